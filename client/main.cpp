@@ -1,0 +1,6 @@
+#include "client/shell/startup.h"
+
+int main(int argc, char **argv)
+{
+    return mx::runClient(argc, argv);
+}

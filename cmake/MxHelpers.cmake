@@ -1,0 +1,55 @@
+# Shared build helpers.
+
+# Every target of ours: warnings, explicit string encodings.
+function(mx_target_defaults target)
+  target_compile_definitions(${target} PRIVATE QT_NO_CAST_FROM_ASCII QT_NO_CAST_TO_ASCII
+    QT_NO_URL_CAST_FROM_STRING QT_USE_QSTRINGBUILDER)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-unused-parameter -Winvalid-pch)
+endfunction()
+
+function(mx_add_optional_subdirectory dir)
+  if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/CMakeLists.txt)
+    add_subdirectory(${dir})
+  endif()
+endfunction()
+
+# Sources of a library folder: every .cpp below it, so a new file needs no edit here.
+function(mx_glob_sources out dir)
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.h ${dir}/*.qrc)
+  set(${out} ${srcs} PARENT_SCOPE)
+endfunction()
+
+# mx_add_test(NAME name SOURCES ... LIBS ... [DATABASE] [GUI] [TIMEOUT s])
+# DATABASE registers the test twice: on a fresh SQLite account set (name_sqlite) and
+# on the private PostgreSQL server that ./test starts (name_pg).
+function(mx_add_test)
+  cmake_parse_arguments(T "DATABASE;GUI" "NAME;TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  set(srcs "")
+  foreach(src ${T_SOURCES})
+    if(IS_ABSOLUTE ${src})
+      list(APPEND srcs ${src})
+    else()
+      list(APPEND srcs ${CMAKE_CURRENT_LIST_DIR}/${src})
+    endif()
+  endforeach()
+  add_executable(${T_NAME} ${srcs})
+  set_target_properties(${T_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  target_link_libraries(${T_NAME} PRIVATE mxtestsupport ${T_LIBS} Qt6::Test)
+  mx_target_defaults(${T_NAME})
+  target_precompile_headers(${T_NAME} REUSE_FROM mxtestsupport)
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 600)
+  endif()
+  set(env "QT_QPA_PLATFORM=offscreen" "MX_APP_DIR=${MX_APP_DIR}" "LANG=C.UTF-8")
+  if(T_DATABASE)
+    add_test(NAME ${T_NAME}_sqlite COMMAND ${T_NAME})
+    set_tests_properties(${T_NAME}_sqlite PROPERTIES TIMEOUT ${T_TIMEOUT}
+      ENVIRONMENT "${env};MX_TEST_EDITION=326")
+    add_test(NAME ${T_NAME}_pg COMMAND ${T_NAME})
+    set_tests_properties(${T_NAME}_pg PROPERTIES TIMEOUT ${T_TIMEOUT}
+      ENVIRONMENT "${env};MX_TEST_EDITION=929")
+  else()
+    add_test(NAME ${T_NAME} COMMAND ${T_NAME})
+    set_tests_properties(${T_NAME} PROPERTIES TIMEOUT ${T_TIMEOUT} ENVIRONMENT "${env}")
+  endif()
+endfunction()

@@ -1,0 +1,172 @@
+#include "core/data/accountsetstore.h"
+
+#include "core/data/helpers.h"
+#include "core/data/passwordhash.h"
+#include "core/data/rightscatalogue.h"
+#include "core/data/schema.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QUuid>
+
+using namespace Qt::StringLiterals;
+
+namespace mx::accountset {
+
+void createTables(Database &db)
+{
+    Transaction tx(db);
+    for (const QString &sql : schema::accountSetStatements(db.edition()))
+        db.exec(sql);
+    tx.commit();
+}
+
+void seedTemplate(Database &db)
+{
+    Transaction tx(db);
+    db.exec(u"INSERT INTO ZlUserInfo (UserCode, UserName, UserPassWord, UserNote, UseState, UserWenTi, UserDaan) "
+            u"VALUES (:c, :n, :p, :note, 1, '', '')"_s,
+            {{u":c"_s, u"admin"_s}, {u":n"_s, u"超级管理员"_s}, {u":p"_s, password::hash(QString())},
+             {u":note"_s, u"系统内置管理员"_s}});
+    QSqlQuery fun = db.prepare(u"INSERT INTO ZlFunModule (MainKey, UpKey, ModuleEnName, ModuleChName, IfForm) "
+                               u"VALUES (:k, :u, :e, :c, :f)"_s);
+    QSqlQuery user = db.prepare(u"INSERT INTO ZlUserModule (UserCode, MainKey, UpKey, ModuleEnName, ModuleChName, IfForm, CanPop) "
+                                u"VALUES ('admin', :k, :u, :e, :c, :f, 1)"_s);
+    for (const auto &m : rights::catalogue()) {
+        const QVariantMap p{{u":k"_s, m.MainKey}, {u":u"_s, m.UpKey}, {u":e"_s, m.ModuleEnName},
+                            {u":c"_s, m.ModuleChName}, {u":f"_s, m.IfForm}};
+        db.run(fun, p);
+        db.run(user, p);
+    }
+    tx.commit();
+}
+
+void createListTable(Database &db, const QStringList &names, const QString &defaultPassword)
+{
+    Transaction tx(db);
+    for (const QString &sql : schema::createStatements(schema::multiDbTable(), db.edition()))
+        db.exec(sql);
+    for (const QString &n : names)
+        db.exec(u"INSERT INTO MultiDBTable (DBName, DBPwd, DBData, DBNote) VALUES (:n, :p, :d, :note)"_s,
+                {{u":n"_s, n}, {u":p"_s, password::hash(defaultPassword)},
+                 {u":d"_s, QDateTime::currentDateTime()}, {u":note"_s, u"系统默认的演示账套"_s}});
+    tx.commit();
+}
+
+namespace {
+bool newSqliteFile(const QString &path, Database &db, QString *error)
+{
+    if (QFile::exists(path)) {
+        *error = u"File exists: "_s + path;
+        return false;
+    }
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly)) {
+        *error = f.errorString();
+        return false;
+    }
+    f.close();
+    return db.openFile(path, error);
+}
+} // namespace
+
+bool buildTemplateFile(const QString &path, QString *error)
+{
+    const QString conn = u"mxbuild-"_s + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    bool ok = false;
+    {
+        Database db(conn);
+        if (!newSqliteFile(path, db, error))
+            return false;
+        try {
+            createTables(db);
+            seedTemplate(db);
+            // A delivered file is one file: fold the write-ahead log back in.
+            db.exec(u"PRAGMA journal_mode = DELETE"_s);
+            ok = true;
+        } catch (const DbError &e) {
+            *error = e.message();
+        }
+        db.close();
+    }
+    if (!ok)
+        QFile::remove(path);
+    return ok;
+}
+
+bool buildListFile(const QString &path, const QStringList &names, const QString &defaultPassword,
+                   QString *error)
+{
+    const QString conn = u"mxbuild-"_s + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    bool ok = false;
+    {
+        Database db(conn);
+        if (!newSqliteFile(path, db, error))
+            return false;
+        try {
+            createListTable(db, names, defaultPassword);
+            db.exec(u"PRAGMA journal_mode = DELETE"_s);
+            ok = true;
+        } catch (const DbError &e) {
+            *error = e.message();
+        }
+        db.close();
+    }
+    if (!ok)
+        QFile::remove(path);
+    return ok;
+}
+
+Outcome createServerAccountSet(const ServerConfig &config, const QString &name,
+                               const QString &password, const QString &note)
+{
+    const QString n = name.trimmed();
+    if (!isSafeFileName(n))
+        return Outcome::warning(u"账套名称不合法，不能含有路径符号或“..”。"_s);
+    const QString suffix = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    QString err;
+    try {
+        // The server's maintenance database creates the others.
+        {
+            Database admin(u"mxadmin-"_s + suffix);
+            if (!admin.openServer(config, u"postgres"_s, &err))
+                return Outcome::error(u"连接到远程服务器失败，请正确配置服务器信息。\r\n"_s + err);
+            const bool listExists = admin.scalar(u"SELECT 1 FROM pg_database WHERE datname = :n"_s,
+                                                 {{u":n"_s, ServerListDatabase}}).isValid();
+            if (!listExists)
+                admin.exec(u"CREATE DATABASE \""_s + ServerListDatabase + u"\" ENCODING 'UTF8' TEMPLATE template0"_s);
+            if (admin.scalar(u"SELECT 1 FROM pg_database WHERE datname = :n"_s, {{u":n"_s, n}}).isValid())
+                return Outcome::warning(u"该账套已存在，请重新输入。"_s);
+            // The name is quoted as an identifier: doubled quotes inside cannot escape it.
+            QString ident = n;
+            ident.replace(u'"', u"\"\""_s);
+            admin.exec(u"CREATE DATABASE \""_s + ident + u"\" ENCODING 'UTF8' TEMPLATE template0"_s);
+            if (!listExists) {
+                Database list(u"mxlist-"_s + suffix);
+                if (!list.openServer(config, ServerListDatabase, &err))
+                    return Outcome::error(err);
+                createListTable(list, {}, QString());
+            }
+        }
+        {
+            Database db(u"mxnew-"_s + suffix);
+            if (!db.openServer(config, n, &err))
+                return Outcome::error(err);
+            createTables(db);
+            seedTemplate(db);
+        }
+        {
+            Database list(u"mxlist-"_s + suffix);
+            if (!list.openServer(config, ServerListDatabase, &err))
+                return Outcome::error(err);
+            list.exec(u"INSERT INTO MultiDBTable (DBName, DBPwd, DBData, DBNote) VALUES (:n, :p, :d, :note)"_s,
+                      {{u":n"_s, n}, {u":p"_s, password::hash(password)},
+                       {u":d"_s, QDateTime::currentDateTime()}, {u":note"_s, note}});
+        }
+    } catch (const DbError &e) {
+        return Outcome::error(u"建立账套失败。"_s + e.message());
+    }
+    return Outcome::info(u"建立账套成功。"_s);
+}
+
+} // namespace mx::accountset

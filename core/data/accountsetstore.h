@@ -1,0 +1,36 @@
+#pragma once
+
+#include "core/data/database.h"
+#include "core/data/outcome.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace mx::accountset {
+
+// The list database of the network edition (the stand-alone one is data/MultiDB.MDB).
+inline const QString ServerListDatabase = QStringLiteral("MutilDB");
+inline const QString DefaultName = QStringLiteral("默认账套");
+// The password a new account set gets when none is typed; SysSet.ini key
+// SysSet/DefaultDBPwd overrides it.
+inline const QString DefaultAccountSetPassword = QStringLiteral("88888888");
+
+// Creates the 55 tables in an empty database (throws DbError).
+void createTables(Database &db);
+// Fills a fresh template: the operator "admin" (in use, empty password, hashed), the rights
+// catalogue, and admin's rights rows allowing everything (throws DbError).
+void seedTemplate(Database &db);
+// Creates the MultiDBTable in an empty database and lists the names given.
+void createListTable(Database &db, const QStringList &names, const QString &defaultPassword);
+
+// Writes a new SQLite file (the target must not exist) built from the schema description.
+bool buildTemplateFile(const QString &path, QString *error);
+bool buildListFile(const QString &path, const QStringList &names, const QString &defaultPassword,
+                   QString *error);
+
+// Network edition: creates database `name` on the server with the tables and the template
+// rows, creating the list database "MutilDB" first when it is missing, and lists it there.
+Outcome createServerAccountSet(const ServerConfig &config, const QString &name,
+                               const QString &password, const QString &note);
+
+} // namespace mx::accountset

@@ -1,0 +1,305 @@
+#include "core/data/database.h"
+
+#include "core/data/money.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QFile>
+#include <QSqlDriver>
+#include <QSqlRecord>
+
+using namespace Qt::StringLiterals;
+
+namespace mx {
+
+DbError::DbError(const QString &message, const QSqlError &error)
+    : std::runtime_error(message.toStdString()), m_message(message), m_error(error)
+{
+}
+
+QString Dialect::dateRange(const QString &column, const QDate &from, const QDate &to) const
+{
+    return u"("_s + column + u" >= '"_s + dateText(from) + u"' AND "_s + column + u" < '"_s
+           + dateText(to.addDays(1)) + u"')"_s;
+}
+
+QString Dialect::boolLiteral(bool value) const
+{
+    return value ? u"TRUE"_s : u"FALSE"_s;
+}
+
+QString Dialect::iif(const QString &cond, const QString &a, const QString &b) const
+{
+    return u"CASE WHEN "_s + cond + u" THEN "_s + a + u" ELSE "_s + b + u" END"_s;
+}
+
+QString Dialect::likeInsensitive() const
+{
+    return m_edition == Edition::Server ? u"ILIKE"_s : u"LIKE"_s;
+}
+
+QString Dialect::quote(const QString &text)
+{
+    QString s = text;
+    s.replace(u'\'', u"''"_s);
+    return u'\'' + s + u'\'';
+}
+
+bool Dialect::isUniqueViolation(const QSqlError &error) const
+{
+    const QString code = error.nativeErrorCode();
+    if (m_edition == Edition::Server)
+        return code == u"23505"_s;
+    // SQLITE_CONSTRAINT (19) / SQLITE_CONSTRAINT_UNIQUE (2067) / PRIMARYKEY (1555)
+    return code == u"19"_s || code == u"2067"_s || code == u"1555"_s
+           || error.databaseText().contains(u"UNIQUE constraint failed"_s);
+}
+
+Database::Database(const QString &connectionName) : m_connectionName(connectionName) {}
+
+Database::~Database()
+{
+    close();
+    if (QSqlDatabase::contains(m_connectionName))
+        QSqlDatabase::removeDatabase(m_connectionName);
+}
+
+QSqlDatabase Database::handle() const
+{
+    return QSqlDatabase::database(m_connectionName, false);
+}
+
+bool Database::isOpen() const
+{
+    return QSqlDatabase::contains(m_connectionName) && handle().isOpen();
+}
+
+void Database::close()
+{
+    if (!QSqlDatabase::contains(m_connectionName))
+        return;
+    {
+        QSqlDatabase db = handle();
+        if (db.isOpen())
+            db.close();
+    }
+    m_txDepth = 0;
+}
+
+bool Database::openFile(const QString &path, QString *error)
+{
+    close();
+    m_dialect = Dialect(Edition::Access);
+    m_filePath = path;
+    m_databaseName.clear();
+    if (!QFile::exists(path)) {
+        // SQLite would create an empty file; an account set is never made that way.
+        *error = u"File not found: "_s + path;
+        return false;
+    }
+    if (QSqlDatabase::contains(m_connectionName))
+        QSqlDatabase::removeDatabase(m_connectionName);
+    QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, m_connectionName);
+    db.setDatabaseName(path);
+    db.setConnectOptions(u"QSQLITE_BUSY_TIMEOUT=15000"_s);
+    if (!db.open()) {
+        *error = db.lastError().text();
+        return false;
+    }
+    // A damaged or foreign file opens without complaint; the first statement tells.
+    try {
+        exec(u"PRAGMA busy_timeout = 15000"_s);
+        exec(u"SELECT COUNT(*) FROM sqlite_master"_s);
+        exec(u"PRAGMA journal_mode = WAL"_s);
+        exec(u"PRAGMA foreign_keys = OFF"_s);
+        exec(u"PRAGMA synchronous = NORMAL"_s);
+    } catch (const DbError &e) {
+        *error = e.message();
+        close();
+        return false;
+    }
+    return true;
+}
+
+bool Database::openServer(const ServerConfig &config, const QString &databaseName, QString *error)
+{
+    close();
+    m_dialect = Dialect(Edition::Server);
+    m_server = config;
+    m_databaseName = databaseName;
+    m_filePath.clear();
+    if (QSqlDatabase::contains(m_connectionName))
+        QSqlDatabase::removeDatabase(m_connectionName);
+    QSqlDatabase db = QSqlDatabase::addDatabase(u"QPSQL"_s, m_connectionName);
+    db.setHostName(config.host);
+    db.setPort(config.port);
+    db.setUserName(config.user);
+    db.setPassword(config.password);
+    db.setDatabaseName(databaseName);
+    db.setConnectOptions(u"connect_timeout="_s + QString::number(config.connectTimeoutSeconds));
+    if (!db.open()) {
+        *error = db.lastError().text();
+        return false;
+    }
+    try {
+        exec(u"SET client_encoding = 'UTF8'"_s);
+    } catch (const DbError &e) {
+        *error = e.message();
+        close();
+        return false;
+    }
+    return true;
+}
+
+bool Database::reopen(QString *error)
+{
+    if (edition() == Edition::Access)
+        return openFile(m_filePath, error);
+    return openServer(m_server, m_databaseName, error);
+}
+
+QVariant Database::toSql(const QVariant &value) const
+{
+    switch (value.typeId()) {
+    case QMetaType::QDate:
+        return value.toDate().isValid() ? QVariant(dateText(value.toDate())) : QVariant();
+    case QMetaType::QDateTime:
+        return value.toDateTime().isValid() ? QVariant(dateTimeText(value.toDateTime())) : QVariant();
+    default:
+        break;
+    }
+    if (value.userType() == qMetaTypeId<Money>()) {
+        const Money m = value.value<Money>();
+        if (edition() == Edition::Server)
+            return m.toSqlText();
+        return m.toDouble();
+    }
+    return value;
+}
+
+QSqlQuery Database::prepare(const QString &sql)
+{
+    QSqlQuery q(handle());
+    q.setForwardOnly(true);
+    if (!q.prepare(sql))
+        throw DbError(q.lastError().text(), q.lastError());
+    return q;
+}
+
+void Database::run(QSqlQuery &q, const QVariantMap &params)
+{
+    for (auto it = params.cbegin(); it != params.cend(); ++it) {
+        const QString name = it.key().startsWith(u':') ? it.key() : u':' + it.key();
+        q.bindValue(name, toSql(it.value()));
+    }
+    if (!q.exec())
+        throw DbError(q.lastError().text(), q.lastError());
+}
+
+QSqlQuery Database::exec(const QString &sql, const QVariantMap &params)
+{
+    if (!isOpen())
+        throw DbError(u"数据库连接未打开。"_s);
+    QSqlQuery q(handle());
+    q.setForwardOnly(true);
+    if (params.isEmpty()) {
+        if (!q.exec(sql))
+            throw DbError(q.lastError().text(), q.lastError());
+        return q;
+    }
+    if (!q.prepare(sql))
+        throw DbError(q.lastError().text(), q.lastError());
+    run(q, params);
+    return q;
+}
+
+QVariant Database::scalar(const QString &sql, const QVariantMap &params)
+{
+    QSqlQuery q = exec(sql, params);
+    if (q.next())
+        return q.value(0);
+    return {};
+}
+
+void Database::begin()
+{
+    if (m_txDepth == 0)
+        exec(edition() == Edition::Access ? u"BEGIN IMMEDIATE"_s : u"BEGIN"_s);
+    ++m_txDepth;
+}
+
+void Database::commit()
+{
+    if (m_txDepth == 0)
+        return;
+    if (m_txDepth == 1)
+        exec(u"COMMIT"_s);
+    --m_txDepth;
+}
+
+void Database::rollback()
+{
+    if (m_txDepth == 0)
+        return;
+    m_txDepth = 0;
+    QSqlQuery q(handle());
+    q.exec(u"ROLLBACK"_s);
+}
+
+Transaction::Transaction(Database &db) : m_db(db)
+{
+    m_outer = !db.inTransaction();
+    if (m_outer)
+        db.begin();
+}
+
+Transaction::~Transaction()
+{
+    if (m_outer && !m_done)
+        m_db.rollback();
+}
+
+void Transaction::commit()
+{
+    if (m_done)
+        return;
+    m_done = true;
+    if (!m_outer)
+        return;
+    try {
+        m_db.commit();
+    } catch (...) {
+        m_db.rollback();
+        throw;
+    }
+}
+
+QDateTime dateTimeFromSql(const QVariant &value)
+{
+    if (value.typeId() == QMetaType::QDateTime)
+        return value.toDateTime();
+    if (value.typeId() == QMetaType::QDate)
+        return value.toDate().startOfDay();
+    const QString s = value.toString().trimmed();
+    QDateTime dt = QDateTime::fromString(s.left(19), u"yyyy-MM-dd hh:mm:ss"_s);
+    if (!dt.isValid())
+        dt = QDateTime::fromString(s.left(19), Qt::ISODate);
+    if (!dt.isValid()) {
+        const QDate d = QDate::fromString(s.left(10), u"yyyy-MM-dd"_s);
+        if (d.isValid())
+            dt = d.startOfDay();
+    }
+    return dt;
+}
+
+QString dateTimeText(const QDateTime &dt)
+{
+    return dt.toString(u"yyyy-MM-dd hh:mm:ss"_s);
+}
+
+QString dateText(const QDate &d)
+{
+    return d.toString(u"yyyy-MM-dd"_s);
+}
+
+} // namespace mx

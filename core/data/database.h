@@ -1,0 +1,139 @@
+#pragma once
+
+#include "core/data/outcome.h"
+
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QString>
+#include <QVariantMap>
+#include <stdexcept>
+
+namespace mx {
+
+// The two editions, with the values SysSet.ini stores in DBType.
+enum class Edition { Access = 326, Server = 929 };
+
+// A failed statement. Core services catch it at their boundary and turn it into an
+// Outcome with the program's text followed by message().
+class DbError : public std::runtime_error {
+public:
+    DbError(const QString &message, const QSqlError &error = {});
+    const QString &message() const { return m_message; }
+    const QSqlError &sqlError() const { return m_error; }
+
+private:
+    QString m_message;
+    QSqlError m_error;
+};
+
+// Every SQL difference between the two editions, in one place.
+class Dialect {
+public:
+    explicit Dialect(Edition edition) : m_edition(edition) {}
+    Edition edition() const { return m_edition; }
+
+    // "(col >= 'from' AND col < 'day after to')": whole days, whatever time a row holds.
+    QString dateRange(const QString &column, const QDate &from, const QDate &to) const;
+    QString boolLiteral(bool value) const;
+    QString iif(const QString &cond, const QString &a, const QString &b) const;
+    // Case-insensitive LIKE for searches (SQLite's LIKE already is for ASCII).
+    QString likeInsensitive() const;
+    // Quotes a text as an SQL literal (single quotes doubled). For the few places where a
+    // literal is part of a stored statement; user values are bound as parameters.
+    static QString quote(const QString &text);
+    bool isUniqueViolation(const QSqlError &error) const;
+
+private:
+    Edition m_edition;
+};
+
+// Where a network-edition account set lives.
+struct ServerConfig {
+    QString host = QStringLiteral("127.0.0.1");
+    int port = 5432;
+    QString user = QStringLiteral("postgres");
+    QString password;
+    int connectTimeoutSeconds = 10;
+};
+
+// The one connection of a process (the data module's ADOCon), with named parameters,
+// the dialect and transactions. Several can exist in tests and in the account-set dialog
+// (each with its own connection name).
+class Database {
+public:
+    explicit Database(const QString &connectionName = QStringLiteral("mxstock"));
+    ~Database();
+    Database(const Database &) = delete;
+    Database &operator=(const Database &) = delete;
+
+    // Opens an existing SQLite account-set file (never creates one). On failure returns
+    // false and the driver's message in *error.
+    bool openFile(const QString &path, QString *error);
+    bool openServer(const ServerConfig &config, const QString &databaseName, QString *error);
+    void close();
+    bool isOpen() const;
+    // Closes and opens again with the same parameters (after maintenance work on the file).
+    bool reopen(QString *error);
+
+    Edition edition() const { return m_dialect.edition(); }
+    const Dialect &dialect() const { return m_dialect; }
+    const QString &filePath() const { return m_filePath; }
+    const QString &databaseName() const { return m_databaseName; }
+    const ServerConfig &serverConfig() const { return m_server; }
+    QSqlDatabase handle() const;
+    const QString &connectionName() const { return m_connectionName; }
+
+    // Runs a statement with named parameters (":name" keys); throws DbError.
+    QSqlQuery exec(const QString &sql, const QVariantMap &params = {});
+    // First column of the first row, or an invalid QVariant when there is no row.
+    QVariant scalar(const QString &sql, const QVariantMap &params = {});
+    // A prepared statement for repeated use with run().
+    QSqlQuery prepare(const QString &sql);
+    void run(QSqlQuery &query, const QVariantMap &params);
+    // Rows changed by the last run of the query.
+    static int affected(const QSqlQuery &query) { return query.numRowsAffected(); }
+
+    // Parameter values as the edition stores them: dates as "yyyy-MM-dd[ hh:mm:ss]" text,
+    // Money as REAL (SQLite) or exact text (PostgreSQL).
+    QVariant toSql(const QVariant &value) const;
+
+    bool inTransaction() const { return m_txDepth > 0; }
+    // Prefer the Transaction guard. begin() on SQLite takes the write lock at once
+    // (BEGIN IMMEDIATE), so two writers wait for each other instead of deadlocking.
+    void begin();
+    void commit();
+    void rollback();
+
+private:
+    friend class Transaction;
+    QString m_connectionName;
+    Dialect m_dialect{Edition::Access};
+    QString m_filePath;
+    QString m_databaseName;
+    ServerConfig m_server;
+    int m_txDepth = 0;
+};
+
+// Rolls back unless committed. A guard opened inside another transaction joins it: only
+// the outermost guard commits or rolls back.
+class Transaction {
+public:
+    explicit Transaction(Database &db);
+    ~Transaction();
+    Transaction(const Transaction &) = delete;
+    Transaction &operator=(const Transaction &) = delete;
+    void commit();
+
+private:
+    Database &m_db;
+    bool m_outer = false;
+    bool m_done = false;
+};
+
+// Reads a datetime column on either edition (SQLite text, PostgreSQL timestamp).
+QDateTime dateTimeFromSql(const QVariant &value);
+QString dateTimeText(const QDateTime &dt); // "yyyy-MM-dd hh:mm:ss"
+QString dateText(const QDate &d);          // "yyyy-MM-dd"
+
+} // namespace mx

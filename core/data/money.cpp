@@ -1,0 +1,192 @@
+#include "core/data/money.h"
+
+#include <cmath>
+
+namespace mx {
+
+namespace {
+
+// Rounds num/den to an integer, halves away from zero; den > 0.
+std::int64_t roundDiv(__int128 num, __int128 den)
+{
+    const bool neg = num < 0;
+    if (neg)
+        num = -num;
+    __int128 q = num / den;
+    const __int128 r = num % den;
+    if (2 * r >= den)
+        ++q;
+    return std::int64_t(neg ? -q : q);
+}
+
+std::int64_t roundDivEven(__int128 num, __int128 den)
+{
+    const bool neg = num < 0;
+    if (neg)
+        num = -num;
+    __int128 q = num / den;
+    const __int128 r = num % den;
+    if (2 * r > den || (2 * r == den && (q % 2) == 1))
+        ++q;
+    return std::int64_t(neg ? -q : q);
+}
+
+} // namespace
+
+Money Money::fromDouble(double value)
+{
+    if (!std::isfinite(value))
+        return {};
+    // Through the shortest decimal text, so 0.1 + 0.2 stored as REAL comes back as 0.3.
+    Money m;
+    if (parse(QString::number(value, 'f', 8), &m))
+        return m;
+    return fromUnits(std::llround(value * Scale));
+}
+
+bool Money::parse(const QString &text, Money *out)
+{
+    QString s = text.trimmed();
+    s.remove(u',');
+    if (s.isEmpty())
+        return false;
+    bool neg = false;
+    int i = 0;
+    if (s[0] == u'-' || s[0] == u'+') {
+        neg = s[0] == u'-';
+        i = 1;
+    }
+    __int128 whole = 0;
+    int digits = 0;
+    for (; i < s.size() && s[i].isDigit(); ++i, ++digits) {
+        whole = whole * 10 + s[i].digitValue();
+        if (whole > (__int128(1) << 62) / Scale)
+            return false;
+    }
+    __int128 frac = 0;
+    int fracDigits = 0;
+    bool roundUp = false;
+    if (i < s.size() && s[i] == u'.') {
+        ++i;
+        for (; i < s.size() && s[i].isDigit(); ++i, ++digits) {
+            if (fracDigits < 4) {
+                frac = frac * 10 + s[i].digitValue();
+                ++fracDigits;
+            } else if (fracDigits == 4) {
+                roundUp = s[i].digitValue() >= 5;
+                ++fracDigits;
+            }
+        }
+    }
+    if (i != s.size() || digits == 0)
+        return false;
+    while (fracDigits < 4) {
+        frac *= 10;
+        ++fracDigits;
+    }
+    __int128 units = whole * Scale + frac + (roundUp ? 1 : 0);
+    *out = fromUnits(std::int64_t(neg ? -units : units));
+    return true;
+}
+
+Money Money::fromVariant(const QVariant &value)
+{
+    if (!value.isValid() || value.isNull())
+        return {};
+    switch (value.typeId()) {
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return fromDouble(value.toDouble());
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+        return fromInt(value.toLongLong());
+    default:
+        break;
+    }
+    if (value.canConvert<Money>() && value.userType() == qMetaTypeId<Money>())
+        return value.value<Money>();
+    Money m;
+    if (parse(value.toString(), &m))
+        return m;
+    return {};
+}
+
+QString Money::toSqlText() const
+{
+    return toString(4);
+}
+
+QString Money::toString(int decimals) const
+{
+    decimals = qBound(0, decimals, 8);
+    std::int64_t units = m_units;
+    // Round to the wanted decimals first (halves away from zero), then print exactly.
+    std::int64_t scaled; // value * 10^decimals
+    if (decimals <= 4) {
+        std::int64_t div = 1;
+        for (int k = decimals; k < 4; ++k)
+            div *= 10;
+        scaled = roundDiv(units, div);
+    } else {
+        scaled = units;
+        for (int k = 4; k < decimals; ++k)
+            scaled *= 10;
+    }
+    const bool neg = scaled < 0;
+    std::uint64_t mag = neg ? std::uint64_t(-scaled) : std::uint64_t(scaled);
+    std::uint64_t pow = 1;
+    for (int k = 0; k < decimals; ++k)
+        pow *= 10;
+    QString s = QString::number(mag / pow);
+    if (decimals > 0)
+        s += u'.' + QString::number(mag % pow).rightJustified(decimals, u'0');
+    return neg ? u'-' + s : s;
+}
+
+QString Money::format(const QString &pattern) const
+{
+    return toString(decimalsOfFormat(pattern));
+}
+
+Money Money::operator*(Money o) const
+{
+    return fromUnits(roundDiv(__int128(m_units) * o.m_units, Scale));
+}
+
+Money Money::operator/(Money o) const
+{
+    if (o.m_units == 0)
+        return {};
+    __int128 num = __int128(m_units) * Scale;
+    __int128 den = o.m_units;
+    if (den < 0) {
+        num = -num;
+        den = -den;
+    }
+    return fromUnits(roundDiv(num, den));
+}
+
+Money Money::divideBankers(Money o) const
+{
+    if (o.m_units == 0)
+        return {};
+    __int128 num = __int128(m_units) * Scale;
+    __int128 den = o.m_units;
+    if (den < 0) {
+        num = -num;
+        den = -den;
+    }
+    return fromUnits(roundDivEven(num, den));
+}
+
+int decimalsOfFormat(const QString &pattern)
+{
+    const int dot = pattern.indexOf(u'.');
+    if (dot < 0)
+        return 0;
+    return qBound(0, int(pattern.size() - dot - 1), 8);
+}
+
+} // namespace mx

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "core/data/database.h"
+
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+namespace mx::schema {
+
+enum class ColumnType { Text, Integer, Counter, Money, Float, Boolean, DateTime };
+
+struct Column {
+    QString name;
+    ColumnType type;
+    int width = 0; // Text only: 0 means no fixed width
+};
+
+struct Index {
+    QStringList columns;
+    bool unique = false;
+};
+
+struct Table {
+    QString name;
+    std::vector<Column> columns;
+    std::vector<Index> indexes;
+
+    const Column *column(const QString &name) const; // case-insensitive
+};
+
+// The 55 tables of an account set, in a stable order.
+const std::vector<Table> &accountSetTables();
+// The one table of the account-set list database.
+const Table &multiDbTable();
+const Table *findTable(const QString &name); // case-insensitive, account-set tables
+
+// The CREATE TABLE and CREATE INDEX statements of a table in an edition's dialect.
+QStringList createStatements(const Table &table, Edition edition);
+QStringList accountSetStatements(Edition edition);
+
+// The 19 bill type codes whose tables are a header (the code) and lines (code + "_2").
+const QStringList &billTableCodes();
+
+// Width of a text column, 0 when it has none or is unknown.
+int textWidth(const QString &table, const QString &column);
+
+} // namespace mx::schema

@@ -1,0 +1,113 @@
+#include "core/data/tdm.h"
+
+#include "core/data/helpers.h"
+#include "core/data/settings.h"
+
+#include <QFile>
+#include <QSqlRecord>
+
+using namespace Qt::StringLiterals;
+
+namespace mx {
+
+QString missingAccountSetText()
+{
+    return u"账套文件不存在，不能启动应用程序！请您与软件开发商联系 "_s + vendor::WebSite + u"。"_s;
+}
+
+Tdm::Tdm(SysParams &params, const QString &connectionName)
+    : m_params(params), m_db(connectionName)
+{
+}
+
+QString Tdm::accountSetFile() const
+{
+    return m_params.dataDir() + m_params.CurDBName.trimmed() + u".MDB"_s;
+}
+
+Outcome Tdm::DataModuleCreate(bool *serverFailed)
+{
+    if (serverFailed)
+        *serverFailed = false;
+    m_params.HelpFile = m_params.AppPath + u"help/index.html"_s;
+    Outcome o;
+    if (m_params.DBType == 326) {
+        o = ConnToAccess();
+    } else if (m_params.DBType == 929) {
+        o = ConnToMSSQL2000();
+        if (!o && serverFailed)
+            *serverFailed = true;
+    } else {
+        return Outcome::error(u"SysSet.ini 中的 DBType 值 "_s + QString::number(m_params.DBType)
+                              + u" 无效，只能是 326（单机版）或 929（网络版）。"_s);
+    }
+    if (!o)
+        return o;
+    InitVar();
+    return {};
+}
+
+Outcome Tdm::ConnToAccess()
+{
+    const QString name = m_params.CurDBName.trimmed();
+    if (!isSafeFileName(name))
+        return Outcome::error(missingAccountSetText());
+    const QString file = accountSetFile();
+    if (!QFile::exists(file))
+        return Outcome::error(missingAccountSetText());
+    QString err;
+    if (!m_db.openFile(file, &err)) {
+        m_db.close();
+        return Outcome::error(u"连接系统数据库发生错误，不能启动应用程序，请您重新启动！\r\n"_s + err);
+    }
+    // A file of another kind opens as SQLite but holds none of our tables.
+    try {
+        m_db.exec(u"SELECT COUNT(*) FROM ZlUserInfo"_s);
+    } catch (const DbError &e) {
+        m_db.close();
+        return Outcome::error(u"连接系统数据库发生错误，不能启动应用程序，请您重新启动！\r\n"_s + e.message());
+    }
+    return {};
+}
+
+Outcome Tdm::ConnToMSSQL2000()
+{
+    const QString name = m_params.CurDBName.trimmed();
+    const ServerConfig cfg = sysset::readServerConfig(m_params.AppPath, name);
+    QString err;
+    if (!m_db.openServer(cfg, name, &err)) {
+        m_db.close();
+        return Outcome::error(u"连接到远程服务器失败，请正确配置服务器信息。\r\n"_s + err);
+    }
+    return {};
+}
+
+void Tdm::InitVar()
+{
+    SysParams &p = m_params;
+    p.CompanyName.clear();
+    p.CompanyAddr.clear();
+    p.CompanyPhone.clear();
+    p.CompanyFax.clear();
+    p.CompanyMan.clear();
+    p.CompanyEmail.clear();
+    try {
+        QSqlQuery q = m_db.exec(u"SELECT * FROM ZlCompany"_s);
+        if (q.next()) {
+            const QSqlRecord r = q.record();
+            p.CompanyName = r.value(u"CompanyName"_s).toString().trimmed();
+            p.CompanyAddr = r.value(u"CompanyAddr"_s).toString().trimmed();
+            p.CompanyPhone = r.value(u"CompanyPhone"_s).toString().trimmed();
+            p.CompanyFax = r.value(u"CompanyFax"_s).toString().trimmed();
+            p.CompanyMan = r.value(u"CompanyMan"_s).toString().trimmed();
+            p.CompanyEmail = r.value(u"CompanyEmail"_s).toString().trimmed();
+        }
+    } catch (const DbError &) {
+        // No company row readable: headings stay empty.
+    }
+    if (!QFile::exists(sysset::path(p.AppPath)))
+        sysset::writeFirstRun(p.AppPath);
+    sysset::readInto(p.AppPath, p);
+}
+
+} // namespace mx

@@ -1,0 +1,250 @@
+// The data module on both editions: connecting, failures with their texts, first run of
+// SysSet.ini, the delivered template.
+#include "core/data/inifile.h"
+#include "core/data/passwordhash.h"
+#include "core/data/schema.h"
+#include "core/data/settings.h"
+#include "core/data/tdm.h"
+#include "tests/support/testaccountset.h"
+
+#include <QtTest>
+
+using namespace Qt::StringLiterals;
+
+class TestDataModule : public QObject {
+    Q_OBJECT
+private slots:
+    void connectsAndCreatesFirstRunSettings()
+    {
+        mx::test::TestAccountSet set;
+        MX_REQUIRE_ACCOUNT_SET(set);
+        // Remove the settings file: the next InitVar writes the first-run values.
+        QFile::remove(mx::sysset::path(set.appPath()));
+        set.tdm().InitVar();
+        mx::IniFile ini(mx::sysset::path(set.appPath()));
+        ini.load();
+        QCOMPARE(ini.sections(), (QStringList{u"FloatSet"_s, u"SysSet"_s, u"Servercfg"_s}));
+        QCOMPARE(ini.keys(u"SysSet"_s),
+                 (QStringList{u"UpdataCnt"_s, u"ShowZero"_s, u"SelectPrice"_s, u"MultiDB"_s, u"OutIfTip"_s,
+                              u"IfZeroStock"_s, u"NoOutStock"_s, u"StartWarning"_s, u"IfLogin"_s,
+                              u"AutoBackup"_s, u"DBType"_s, u"LastLoginUser"_s}));
+        QCOMPARE(ini.readString(u"FloatSet"_s, u"CountSet"_s), u"0."_s);
+        QCOMPARE(set.params().CountSet, u"0."_s);
+        QCOMPARE(set.params().PriceSet, u"0.00"_s);
+        QVERIFY(!ini.hasKey(u"Servercfg"_s, u"PWD"_s)); // the password lives elsewhere
+    }
+
+    void missingCountSetReadsTwoDecimals()
+    {
+        mx::test::TestAccountSet set;
+        MX_REQUIRE_ACCOUNT_SET(set);
+        mx::IniFile ini(mx::sysset::path(set.appPath()));
+        ini.load();
+        ini.removeKey(u"FloatSet"_s, u"CountSet"_s);
+        QVERIFY(ini.save());
+        set.tdm().InitVar();
+        QCOMPARE(set.params().CountSet, u"0.00"_s);
+    }
+
+    void companyFirstRowOnly()
+    {
+        mx::test::TestAccountSet set;
+        MX_REQUIRE_ACCOUNT_SET(set);
+        set.db().exec(u"INSERT INTO ZlCompany (CompanyName, CompanyPhone) VALUES (:a, :b)"_s,
+                      {{u":a"_s, u" O'Brien 贸易 "_s}, {u":b"_s, u"123"_s}});
+        set.db().exec(u"INSERT INTO ZlCompany (CompanyName) VALUES ('second')"_s);
+        set.tdm().InitVar();
+        QCOMPARE(set.params().CompanyName, u"O'Brien 贸易"_s);
+        QCOMPARE(set.params().CompanyPhone, u"123"_s);
+    }
+
+    void templateHoldsAdminAndSchema()
+    {
+        mx::test::TestAccountSet set;
+        MX_REQUIRE_ACCOUNT_SET(set);
+        QSqlQuery q = set.db().exec(u"SELECT UserName, UserPassWord, UseState FROM ZlUserInfo WHERE UserCode = 'admin'"_s);
+        QVERIFY(q.next());
+        QVERIFY(mx::password::isHash(q.value(1).toString()));
+        QVERIFY(mx::password::verify(QString(), q.value(1).toString()));
+        QCOMPARE(q.value(2).toInt(), 1);
+        QCOMPARE(set.db().scalar(u"SELECT COUNT(*) FROM ZlUserModule WHERE UserCode = 'admin' AND CanPop <> 1"_s).toInt(), 0);
+        QVERIFY(set.db().scalar(u"SELECT COUNT(*) FROM ZlFunModule"_s).toInt() > 100);
+        // every described table and column is there
+        for (const auto &t : mx::schema::accountSetTables()) {
+            QStringList cols;
+            for (const auto &c : t.columns)
+                cols << c.name;
+            set.db().exec(u"SELECT "_s + cols.join(u", "_s) + u" FROM "_s + t.name + u" WHERE 1 = 0"_s);
+        }
+        QCOMPARE(int(mx::schema::accountSetTables().size()), 55);
+    }
+
+    void overlongTextIsRefusedNotTruncated()
+    {
+        mx::test::TestAccountSet set;
+        MX_REQUIRE_ACCOUNT_SET(set);
+        bool failed = false;
+        try {
+            set.db().exec(u"INSERT INTO ZlUserInfo (UserCode, UserName, UseState) VALUES (:c, 'x', 1)"_s,
+                          {{u":c"_s, u"ABCDEFGHIJK"_s}});
+        } catch (const mx::DbError &) {
+            failed = true;
+        }
+        QVERIFY(failed);
+    }
+
+    void uniqueBillCodeIsEnforced()
+    {
+        mx::test::TestAccountSet set;
+        MX_REQUIRE_ACCOUNT_SET(set);
+        set.db().exec(u"INSERT INTO CKJH (BillCode, IsSH) VALUES ('JH.20240315-00001', FALSE)"_s);
+        try {
+            set.db().exec(u"INSERT INTO CKJH (BillCode, IsSH) VALUES ('JH.20240315-00001', FALSE)"_s);
+            QFAIL("duplicate stored");
+        } catch (const mx::DbError &e) {
+            QVERIFY(set.db().dialect().isUniqueViolation(e.sqlError()));
+        }
+    }
+
+    void transactionRollsBackUnlessCommitted()
+    {
+        mx::test::TestAccountSet set;
+        MX_REQUIRE_ACCOUNT_SET(set);
+        {
+            mx::Transaction tx(set.db());
+            QVERIFY(set.db().inTransaction());
+            set.db().exec(u"INSERT INTO ZlSpColor (SpColor) VALUES ('红')"_s);
+        }
+        QVERIFY(!set.db().inTransaction());
+        QCOMPARE(set.db().scalar(u"SELECT COUNT(*) FROM ZlSpColor"_s).toInt(), 0);
+        {
+            mx::Transaction tx(set.db());
+            set.db().exec(u"INSERT INTO ZlSpColor (SpColor) VALUES ('蓝')"_s);
+            tx.commit();
+        }
+        QCOMPARE(set.db().scalar(u"SELECT COUNT(*) FROM ZlSpColor"_s).toInt(), 1);
+    }
+
+    void moneyAndDatesRoundTrip()
+    {
+        mx::test::TestAccountSet set;
+        MX_REQUIRE_ACCOUNT_SET(set);
+        set.db().exec(u"INSERT INTO CKJH (BillCode, dDate, BillMoney, IsSH) VALUES ('A', :d, :m, FALSE)"_s,
+                      {{u":d"_s, QDate(2024, 3, 15)}, {u":m"_s, mx::Money::fromUnits(1234567).toVariant()}});
+        QSqlQuery q = set.db().exec(u"SELECT BillMoney, dDate FROM CKJH WHERE "_s
+                                    + set.db().dialect().dateRange(u"dDate"_s, QDate(2024, 3, 15), QDate(2024, 3, 15)));
+        QVERIFY(q.next());
+        QCOMPARE(mx::Money::fromVariant(q.value(0)).toString(4), u"123.4567"_s);
+        QCOMPARE(mx::dateTimeFromSql(q.value(1)).date(), QDate(2024, 3, 15));
+        QCOMPARE(set.db().scalar(u"SELECT COUNT(*) FROM CKJH WHERE "_s
+                                 + set.db().dialect().dateRange(u"dDate"_s, QDate(2024, 3, 16), QDate(2024, 3, 31))).toInt(), 0);
+    }
+};
+
+// Failures of the stand-alone edition that need no server.
+class TestDataModuleFailures : public QObject {
+    Q_OBJECT
+private slots:
+    void missingAndDamagedFiles()
+    {
+        if (mx::test::testEdition() != mx::Edition::Access)
+            QSKIP("stand-alone files only");
+        QTemporaryDir dir;
+        mx::SysParams p;
+        p.AppPath = dir.path() + u'/';
+        QDir().mkpath(p.AppPath + u"data"_s);
+        p.CurDBName = u"nothere"_s;
+        mx::Tdm tdm(p, u"fail1"_s);
+        mx::Outcome o = tdm.DataModuleCreate();
+        QVERIFY(!o.ok);
+        QVERIFY(o.text.startsWith(u"账套文件不存在，不能启动应用程序！请您与软件开发商联系 "_s));
+        QVERIFY(o.text.endsWith(u"。"_s));
+        QVERIFY(!QFile::exists(p.AppPath + u"data/nothere.MDB"_s)); // nothing created
+
+        for (const auto &name : {u"../x"_s, u"a/b"_s, u""_s}) {
+            p.CurDBName = name;
+            QVERIFY(!tdm.DataModuleCreate().ok);
+        }
+
+        QFile bad(p.AppPath + u"data/damaged.MDB"_s);
+        QVERIFY(bad.open(QIODevice::WriteOnly));
+        bad.write(QByteArray(4096, 'x'));
+        bad.close();
+        p.CurDBName = u" damaged "_s;
+        o = tdm.DataModuleCreate();
+        QVERIFY(!o.ok);
+        QVERIFY(o.text.startsWith(u"连接系统数据库发生错误，不能启动应用程序，请您重新启动！\r\n"_s));
+        QCOMPARE(bad.size(), 4096); // left as it was
+    }
+
+    void unreachableServer()
+    {
+        QTemporaryDir dir;
+        mx::SysParams p;
+        p.AppPath = dir.path() + u'/';
+        p.DBType = 929;
+        p.CurDBName = u"x"_s;
+        mx::IniFile ini(mx::sysset::path(p.AppPath));
+        ini.writeString(u"Servercfg"_s, u"ServerIP"_s, u"127.0.0.1"_s);
+        ini.writeString(u"Servercfg"_s, u"ServerPort"_s, u"1"_s);
+        QVERIFY(ini.save());
+        mx::Tdm tdm(p, u"fail2"_s);
+        bool serverFailed = false;
+        const mx::Outcome o = tdm.DataModuleCreate(&serverFailed);
+        QVERIFY(!o.ok);
+        QVERIFY(serverFailed);
+        QVERIFY(o.text.startsWith(u"连接到远程服务器失败，请正确配置服务器信息。\r\n"_s));
+    }
+
+    void startSwitches()
+    {
+        QTemporaryDir dir;
+        const QString app = dir.path() + u'/';
+        QCOMPARE(mx::sysset::readStartSwitches(app).MultiDB, 326); // no file
+        mx::IniFile ini(mx::sysset::path(app));
+        ini.writeInteger(u"Other"_s, u"DBType"_s, 929);
+        QVERIFY(ini.save());
+        QCOMPARE(mx::sysset::readStartSwitches(app).DBType, 326); // no SysSet section
+        ini.writeInteger(u"sysset"_s, u"dbtype"_s, 929);
+        ini.writeInteger(u"sysset"_s, u"MultiDB"_s, 326);
+        QVERIFY(ini.save());
+        const auto s = mx::sysset::readStartSwitches(app);
+        QCOMPARE(s.DBType, 929);
+        QCOMPARE(s.MultiDB, 929); // forced by the network edition
+    }
+
+    void serverPasswordStaysOutOfSettings()
+    {
+        QTemporaryDir dir;
+        const QString app = dir.path() + u'/';
+        mx::ServerConfig c;
+        c.host = u"db.example"_s;
+        c.port = 6543;
+        c.user = u"mx:user"_s;
+        c.password = u"p@ss:w\\rd"_s;
+        QVERIFY(mx::sysset::writeServerConfig(app, 2, c));
+        QFile ini(mx::sysset::path(app));
+        QVERIFY(ini.open(QIODevice::ReadOnly));
+        QVERIFY(!ini.readAll().contains("p@ss"));
+        QCOMPARE(QFile::permissions(mx::sysset::credentialsPath(app)) & (QFileDevice::ReadGroup | QFileDevice::ReadOther),
+                 QFileDevice::Permissions());
+        const mx::ServerConfig back = mx::sysset::readServerConfig(app, u"any"_s);
+        QCOMPARE(back.host, c.host);
+        QCOMPARE(back.port, 6543);
+        QCOMPARE(back.user, c.user);
+        QCOMPARE(back.password, c.password);
+        QCOMPARE(mx::sysset::readLinkFlag(app), 2);
+    }
+};
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    int rc = 0;
+    TestDataModule a;
+    rc |= QTest::qExec(&a, argc, argv);
+    TestDataModuleFailures b;
+    rc |= QTest::qExec(&b, argc, argv);
+    return rc;
+}
+#include "test_datamodule.moc"

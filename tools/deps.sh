@@ -1,0 +1,31 @@
+# Sourced by ./run and ./test: installs the Debian packages the build needs when missing.
+MX_BUILD_PACKAGES="qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-psql
+qt6-translations-l10n libgl1-mesa-dev ninja-build ccache cmake g++ libsqlite3-dev sqlite3
+libfreexl-dev libxlsxwriter-dev libcurl4-openssl-dev libssl-dev fonts-noto-cjk"
+MX_TEST_PACKAGES="postgresql xvfb xauth xdotool imagemagick poppler-utils python3-aiosmtpd"
+MX_TEST_PACKAGES_NORECOMMENDS="libreoffice-calc-nogui"
+
+mx_sudo() { if [ "$(id -u)" = 0 ]; then "$@"; else sudo "$@"; fi; }
+
+# mx_install_missing [--no-install-recommends] PKG...
+mx_install_missing() {
+  local opts="" missing=""
+  if [ "$1" = "--no-install-recommends" ]; then opts="$1"; shift; fi
+  for p in "$@"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
+  done
+  [ -z "$missing" ] && return 0
+  echo "Installing:$missing"
+  mx_sudo env DEBIAN_FRONTEND=noninteractive apt-get update -qq || return 1
+  mx_sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $opts $missing
+}
+
+# mx_build DIR TYPE [extra cmake args]: configures once, then builds only what changed.
+mx_build() {
+  local dir="$1" type="$2"; shift 2
+  if [ ! -f "$dir/build.ninja" ]; then
+    cmake -S "$MX_ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE="$type" \
+      -DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache "$@" || return 1
+  fi
+  cmake --build "$dir"
+}
