@@ -1,0 +1,63 @@
+#include "core/data/numbering.h"
+
+#include <QThread>
+
+using namespace Qt::StringLiterals;
+
+namespace mx {
+
+QString GetBillCode(Database &db, const QString &table, const QString &field, const QString &prefix,
+                    const QDate &day)
+{
+    const QString t = table.trimmed(), f = field.trimmed(), p = prefix.trimmed();
+    if (t.isEmpty() || f.isEmpty() || p.isEmpty())
+        return {};
+    const QString dayPrefix = p + day.toString(u"yyyyMMdd"_s);
+    // Table and field come from the bill type table, never from input.
+    const QVariant max = db.scalar(u"SELECT MAX("_s + f + u") AS MAXNO FROM "_s + t + u" WHERE "_s + f
+                                       + u" LIKE :p"_s,
+                                   {{u":p"_s, dayPrefix + u'%'}});
+    const QString maxNo = max.toString().trimmed();
+    if (maxNo.isEmpty())
+        return dayPrefix + u"-00001"_s;
+    bool ok = false;
+    const int n = maxNo.mid(12, 5).toInt(&ok);
+    if (!ok)
+        throw DbError(u"单据编号格式错误："_s + maxNo);
+    return dayPrefix + u'-' + QString::number(n + 1).rightJustified(5, u'0');
+}
+
+QString saveWithFreshCode(Database &db, const QString &table, const QString &field,
+                          const QString &prefix, const std::function<void(const QString &)> &store,
+                          const QDate &day, int attempts)
+{
+    const bool ownTx = !db.inTransaction();
+    for (int attempt = 1;; ++attempt) {
+        const QString code = GetBillCode(db, table, field, prefix, day);
+        if (ownTx)
+            db.begin();
+        else
+            db.exec(u"SAVEPOINT mx_code"_s);
+        try {
+            store(code);
+            if (ownTx)
+                db.commit();
+            else
+                db.exec(u"RELEASE SAVEPOINT mx_code"_s);
+            return code;
+        } catch (const DbError &e) {
+            if (ownTx) {
+                db.rollback();
+            } else {
+                QSqlQuery q(db.handle());
+                q.exec(u"ROLLBACK TO SAVEPOINT mx_code"_s);
+                q.exec(u"RELEASE SAVEPOINT mx_code"_s);
+            }
+            if (!db.dialect().isUniqueViolation(e.sqlError()) || attempt >= attempts)
+                throw;
+            QThread::msleep(5 * attempt);
+        }
+    }
+}
+
+} // namespace mx

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "core/data/database.h"
+
+#include <QDate>
+#include <QString>
+#include <functional>
+
+namespace mx {
+
+// The next bill number of a table: prefix + yyyyMMdd + "-" + five digits, counted per
+// table and day ("JH.20240315-00001"). Empty when an argument is blank. Throws DbError,
+// also when the stored highest code has no number at position 13.
+QString GetBillCode(Database &db, const QString &table, const QString &field, const QString &prefix,
+                    const QDate &day = QDate::currentDate());
+
+// Saves a new bill under a fresh code. `store` writes the header and lines with the code
+// it is given, inside the caller's transaction; when the code turns out taken (another
+// client saved the same number a moment before), the work is rolled back to a savepoint
+// and redone with the next number. Returns the code stored. Throws DbError.
+QString saveWithFreshCode(Database &db, const QString &table, const QString &field,
+                          const QString &prefix, const std::function<void(const QString &code)> &store,
+                          const QDate &day = QDate::currentDate(), int attempts = 20);
+
+} // namespace mx
