@@ -16,7 +16,7 @@ QString GetBillCode(Database &db, const QString &table, const QString &field, co
     // Table and field come from the bill type table, never from input.
     const QVariant max = db.scalar(u"SELECT MAX("_s + f + u") AS MAXNO FROM "_s + t + u" WHERE "_s + f
                                        + u" LIKE :p"_s,
-                                   {{u":p"_s, dayPrefix + u'%'}});
+                                   {{u":p"_s, QString(dayPrefix + u'%')}});
     const QString maxNo = max.toString().trimmed();
     if (maxNo.isEmpty())
         return dayPrefix + u"-00001"_s;
