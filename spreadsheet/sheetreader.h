@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+namespace mx::sheet {
+
+// One worksheet of a workbook: the first row gives the header, every further row is one
+// record. Numbers read as double, dates as QDate, texts as QString, empty cells as null.
+struct Sheet {
+    QString name;
+    QStringList header;
+    QList<QVariantList> rows;
+};
+
+// Reads every worksheet of an Excel 97-2003 .xls file.
+bool readXls(const QString &path, QList<Sheet> *sheets, QString *error);
+
+} // namespace mx::sheet
