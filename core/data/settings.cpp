@@ -1,5 +1,6 @@
 #include "core/data/settings.h"
 
+#include "core/data/accountsetstore.h"
 #include "core/data/inifile.h"
 
 #include <QFile>
@@ -119,6 +120,14 @@ void readInto(const QString &appPath, SysParams &p)
 void writeLastLoginUser(const QString &appPath, const QString &code)
 {
     IniFile::writeValue(path(appPath), SysSet, u"LastLoginUser"_s, code);
+}
+
+QString readDefaultDBPwd(const QString &appPath)
+{
+    IniFile ini(path(appPath));
+    ini.load();
+    const QString v = ini.readString(SysSet, u"DefaultDBPwd"_s).trimmed();
+    return v.isEmpty() ? accountset::DefaultAccountSetPassword : v;
 }
 
 int readLinkFlag(const QString &appPath)

@@ -26,6 +26,10 @@ void readInto(const QString &appPath, SysParams &p);
 
 void writeLastLoginUser(const QString &appPath, const QString &code);
 
+// The password a new account set gets when none is typed: SysSet/DefaultDBPwd, or the
+// built-in default when the key is missing or blank.
+QString readDefaultDBPwd(const QString &appPath);
+
 // The network edition's connection. The password is kept in a credentials file that only
 // the user can read (PostgreSQL's .pgpass format), never in SysSet.ini.
 ServerConfig readServerConfig(const QString &appPath, const QString &databaseName);
