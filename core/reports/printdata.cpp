@@ -1,0 +1,70 @@
+#include "core/reports/printdata.h"
+
+#include "core/data/money.h"
+
+#include <QSqlField>
+#include <QSqlRecord>
+
+using namespace Qt::StringLiterals;
+
+namespace mx {
+
+int RowSet::indexOf(const QString &column) const
+{
+    for (int i = 0; i < columns.size(); ++i)
+        if (columns[i].compare(column, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+QVariant RowSet::value(int row, const QString &column) const
+{
+    const int c = indexOf(column);
+    if (c < 0 || row < 0 || row >= rows.size())
+        return {};
+    return rows[row].value(c);
+}
+
+RowSet RowSet::fromQuery(QSqlQuery &query)
+{
+    RowSet set;
+    const QSqlRecord rec = query.record();
+    QList<bool> numeric;
+    for (int i = 0; i < rec.count(); ++i) {
+        set.columns << rec.fieldName(i);
+        const int t = rec.field(i).metaType().id();
+        numeric << (t == QMetaType::Double || t == QMetaType::Float);
+    }
+    while (query.next()) {
+        QVariantList row;
+        row.reserve(rec.count());
+        for (int i = 0; i < rec.count(); ++i) {
+            QVariant v = query.value(i);
+            if (numeric[i] && !v.isNull() && v.typeId() != QMetaType::Double)
+                v = Money::fromVariant(v).toDouble();
+            row << v;
+        }
+        set.rows << row;
+    }
+    return set;
+}
+
+Outcome loadBillPrintData(Database &db, TBillType kind, const QString &billCode, RowSet *master, RowSet *detail)
+{
+    const BillPrintKind *k = findBillPrintKind(kind);
+    if (!k)
+        return Outcome::error(u"报表文件不存在，请联系软件开发商。"_s);
+    const QVariantMap params{{u":sCode"_s, billCode.trimmed()}};
+    try {
+        // The header table's name comes from our own table of print kinds.
+        QSqlQuery head = db.exec(u"SELECT * FROM "_s + k->headerTable + u" WHERE BillCode=:sCode"_s, params);
+        *master = RowSet::fromQuery(head);
+        QSqlQuery lines = db.exec(k->detailSql, params);
+        *detail = RowSet::fromQuery(lines);
+    } catch (const DbError &e) {
+        return Outcome::error(u"打印出错,读取系统表失败，错误信息："_s + e.message());
+    }
+    return Outcome::success();
+}
+
+} // namespace mx

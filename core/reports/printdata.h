@@ -1,0 +1,35 @@
+#pragma once
+
+#include "core/data/database.h"
+#include "core/data/outcome.h"
+#include "core/reports/printkinds.h"
+
+#include <QList>
+#include <QStringList>
+#include <QVariant>
+
+namespace mx {
+
+// Rows of named columns as a printout receives them: a bill's header, its lines, or the
+// rows a report window shows (in the order shown).
+struct RowSet {
+    QStringList columns;
+    QList<QVariantList> rows;
+
+    int indexOf(const QString &column) const; // case-insensitive, -1 when missing
+    QVariant value(int row, const QString &column) const;
+    int rowCount() const { return int(rows.size()); }
+    bool isEmpty() const { return rows.isEmpty(); }
+
+    // Reads every row of an executed query. Numbers come out as doubles on both editions
+    // (PostgreSQL hands NUMERIC over as text).
+    static RowSet fromQuery(QSqlQuery &query);
+};
+
+// The header row (master) and the lines (detail) of a stored bill of a bill print kind.
+// A kind without bill data, or a database failure, gives an error with the program's text;
+// an unknown code gives an empty master.
+Outcome loadBillPrintData(Database &db, TBillType kind, const QString &billCode, RowSet *master,
+                          RowSet *detail);
+
+} // namespace mx

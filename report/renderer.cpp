@@ -1,0 +1,206 @@
+#include "report/renderer.h"
+
+#include "report/expander.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QPrinter>
+#include <QTextDocument>
+#include <QTextFrame>
+
+using namespace Qt::StringLiterals;
+
+namespace mx::report {
+
+namespace {
+
+// Pages are laid out at this resolution and scaled to the device that paints them.
+constexpr qreal LayoutDpi = 600;
+
+qreal mmToLayout(qreal mm)
+{
+    return mm / 25.4 * LayoutDpi;
+}
+
+// Space between the page header or footer and the report body.
+constexpr qreal SectionGapMm = 2;
+
+} // namespace
+
+RenderedReport::~RenderedReport() = default;
+
+std::unique_ptr<QTextDocument> RenderedReport::makeDocument(const QString &html) const
+{
+    auto doc = std::make_unique<QTextDocument>();
+    QFont font(m_tpl.page.fontFamily);
+    font.setPointSizeF(m_tpl.page.fontSize);
+    doc->setDefaultFont(font);
+    doc->setDocumentMargin(0);
+    doc->documentLayout()->setPaintDevice(const_cast<QImage *>(&m_device));
+    doc->setHtml(html);
+    doc->setTextWidth(m_width);
+    return doc;
+}
+
+QString RenderedReport::pageHtml(const Section &section, int page) const
+{
+    Expander e(m_tpl, m_bindings);
+    return e.expand(section, page, m_pages).value_or(QString());
+}
+
+std::unique_ptr<RenderedReport> RenderedReport::render(const ReportTemplate &tpl, const Bindings &bindings,
+                                                       QString *error, const std::optional<QPageLayout> &paper)
+{
+    std::unique_ptr<RenderedReport> r(new RenderedReport);
+    r->m_tpl = tpl;
+    r->m_bindings = bindings;
+    r->m_paper = paper ? QPageLayout(paper->pageSize(), paper->orientation(), QMarginsF())
+                       : QPageLayout(tpl.page.size, tpl.page.orientation, QMarginsF());
+    r->m_device = QImage(1, 1, QImage::Format_RGB32);
+    const int dpm = qRound(LayoutDpi / 0.0254);
+    r->m_device.setDotsPerMeterX(dpm);
+    r->m_device.setDotsPerMeterY(dpm);
+
+    Expander e(tpl, bindings);
+    const auto body = e.expand(tpl.body);
+    if (!body) {
+        *error = e.error();
+        return nullptr;
+    }
+    r->m_bodyHtml = *body;
+    // Header and footer are checked now with a stand-in page count; painting fills the real one.
+    const auto header = e.expand(tpl.header, 1, 1);
+    const auto footer = header ? e.expand(tpl.footer, 1, 1) : std::nullopt;
+    if (!header || !footer) {
+        *error = e.error();
+        return nullptr;
+    }
+
+    const QRectF paperMm = r->m_paper.fullRect(QPageLayout::Millimeter);
+    const QMarginsF m = tpl.page.marginsMm;
+    r->m_left = mmToLayout(m.left());
+    r->m_top = mmToLayout(m.top());
+    r->m_width = mmToLayout(paperMm.width() - m.left() - m.right());
+    const qreal usable = mmToLayout(paperMm.height() - m.top() - m.bottom());
+    if (r->m_width < mmToLayout(20) || usable < mmToLayout(20)) {
+        *error = tpl.name + u"：页边距太大，纸张上没有可打印的地方"_s;
+        return nullptr;
+    }
+    // Measured with a three-digit page count so that the real numbers always fit.
+    Expander probe(tpl, bindings);
+    auto measure = [&](const Section &s) -> qreal {
+        if (s.html.trimmed().isEmpty())
+            return 0;
+        const auto doc = r->makeDocument(probe.expand(s, 888, 888).value_or(QString()));
+        return doc->size().height() + mmToLayout(SectionGapMm);
+    };
+    r->m_headerHeight = measure(tpl.header);
+    const qreal footerHeight = measure(tpl.footer);
+    r->m_bodyHeight = usable - r->m_headerHeight - footerHeight;
+    if (r->m_bodyHeight < mmToLayout(20)) {
+        *error = tpl.name + u"：页眉和页脚太高，纸张上没有留给报表内容的地方"_s;
+        return nullptr;
+    }
+    r->m_footerTop = r->m_top + usable - footerHeight + mmToLayout(SectionGapMm);
+
+    r->m_body = r->makeDocument(*body);
+    r->m_body->setPageSize(QSizeF(r->m_width, r->m_bodyHeight));
+    r->m_pages = std::max(1, r->m_body->pageCount());
+    return r;
+}
+
+void RenderedReport::paintPage(QPainter &p, int index, qreal deviceDpi) const
+{
+    if (index < 0 || index >= m_pages)
+        return;
+    p.save();
+    p.scale(deviceDpi / LayoutDpi, deviceDpi / LayoutDpi);
+    QAbstractTextDocumentLayout::PaintContext ctx;
+    ctx.palette.setColor(QPalette::Text, Qt::black);
+
+    auto drawWhole = [&](const QString &html, qreal top) {
+        if (html.trimmed().isEmpty())
+            return;
+        const auto doc = makeDocument(html);
+        p.save();
+        p.translate(m_left, top);
+        ctx.clip = QRectF(QPointF(0, 0), doc->size());
+        doc->documentLayout()->draw(&p, ctx);
+        p.restore();
+    };
+    drawWhole(pageHtml(m_tpl.header, index + 1), m_top);
+
+    p.save();
+    p.translate(m_left, m_top + m_headerHeight);
+    p.setClipRect(QRectF(0, 0, m_width, m_bodyHeight));
+    p.translate(0, -index * m_bodyHeight);
+    ctx.clip = QRectF(0, index * m_bodyHeight, m_width, m_bodyHeight);
+    m_body->documentLayout()->draw(&p, ctx);
+    p.restore();
+
+    drawWhole(pageHtml(m_tpl.footer, index + 1), m_footerTop);
+    p.restore();
+}
+
+bool RenderedReport::print(QPrinter &printer, QString *error) const
+{
+    printer.setFullPage(true);
+    printer.setPageLayout(m_paper);
+    if (!m_tpl.title.isEmpty())
+        printer.setDocName(m_tpl.title);
+    QPainter p;
+    if (!p.begin(&printer)) {
+        *error = u"无法开始打印（没有可用的打印机？）"_s;
+        return false;
+    }
+    for (int i = 0; i < m_pages; ++i) {
+        if (i > 0 && !printer.newPage()) {
+            *error = u"打印机无法换页"_s;
+            return false;
+        }
+        paintPage(p, i, printer.resolution());
+    }
+    return p.end();
+}
+
+bool RenderedReport::writePdf(const QString &path, QString *error) const
+{
+    QPdfWriter writer(path);
+    writer.setPageLayout(m_paper);
+    writer.setResolution(600);
+    writer.setCreator(u"mxstock"_s);
+    writer.setTitle(m_tpl.title);
+    QPainter p;
+    if (!p.begin(&writer)) {
+        *error = u"无法写入文件 "_s + path;
+        return false;
+    }
+    for (int i = 0; i < m_pages; ++i) {
+        if (i > 0)
+            writer.newPage();
+        paintPage(p, i, writer.resolution());
+    }
+    if (!p.end()) {
+        *error = u"无法写入文件 "_s + path;
+        return false;
+    }
+    return true;
+}
+
+QString RenderedReport::plainText() const
+{
+    return m_body ? m_body->toPlainText().trimmed() : QString();
+}
+
+QString RenderedReport::headerText(int page) const
+{
+    return makeDocument(pageHtml(m_tpl.header, page))->toPlainText().trimmed();
+}
+
+QString RenderedReport::footerText(int page) const
+{
+    return makeDocument(pageHtml(m_tpl.footer, page))->toPlainText().trimmed();
+}
+
+} // namespace mx::report
