@@ -1,5 +1,7 @@
 #include "core/data/numbering.h"
 
+#include "core/data/schema.h"
+
 #include <QThread>
 
 using namespace Qt::StringLiterals;
@@ -12,10 +14,14 @@ QString GetBillCode(Database &db, const QString &table, const QString &field, co
     const QString t = table.trimmed(), f = field.trimmed(), p = prefix.trimmed();
     if (t.isEmpty() || f.isEmpty() || p.isEmpty())
         return {};
+    // Table and field are built into the statement: only our own tables and columns pass.
+    const schema::Table *tbl = schema::findTable(t);
+    const schema::Column *column = tbl ? tbl->column(f) : nullptr;
+    if (!column)
+        throw DbError(u"Unknown table or field: "_s + t + u'.' + f);
     const QString dayPrefix = p + day.toString(u"yyyyMMdd"_s);
-    // Table and field come from the bill type table, never from input.
-    const QVariant max = db.scalar(u"SELECT MAX("_s + f + u") AS MAXNO FROM "_s + t + u" WHERE "_s + f
-                                       + u" LIKE :p"_s,
+    const QVariant max = db.scalar(u"SELECT MAX("_s + column->name + u") AS MAXNO FROM "_s + tbl->name
+                                       + u" WHERE "_s + column->name + u" LIKE :p"_s,
                                    {{u":p"_s, QString(dayPrefix + u'%')}});
     const QString maxNo = max.toString().trimmed();
     if (maxNo.isEmpty())
@@ -32,8 +38,19 @@ QString saveWithFreshCode(Database &db, const QString &table, const QString &fie
                           const QDate &day, int attempts)
 {
     const bool ownTx = !db.inTransaction();
+    const auto undo = [&] {
+        if (ownTx) {
+            db.rollback();
+        } else {
+            QSqlQuery q(db.handle());
+            q.exec(u"ROLLBACK TO SAVEPOINT mx_code"_s);
+            q.exec(u"RELEASE SAVEPOINT mx_code"_s);
+        }
+    };
     for (int attempt = 1;; ++attempt) {
         const QString code = GetBillCode(db, table, field, prefix, day);
+        if (code.isEmpty())
+            throw DbError(u"单据编号为空。"_s);
         if (ownTx)
             db.begin();
         else
@@ -46,16 +63,14 @@ QString saveWithFreshCode(Database &db, const QString &table, const QString &fie
                 db.exec(u"RELEASE SAVEPOINT mx_code"_s);
             return code;
         } catch (const DbError &e) {
-            if (ownTx) {
-                db.rollback();
-            } else {
-                QSqlQuery q(db.handle());
-                q.exec(u"ROLLBACK TO SAVEPOINT mx_code"_s);
-                q.exec(u"RELEASE SAVEPOINT mx_code"_s);
-            }
+            undo();
             if (!db.dialect().isUniqueViolation(e.sqlError()) || attempt >= attempts)
                 throw;
             QThread::msleep(5 * attempt);
+        } catch (...) {
+            // Whatever the store threw, nothing of the bill may stay behind.
+            undo();
+            throw;
         }
     }
 }
