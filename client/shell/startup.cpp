@@ -1,13 +1,118 @@
 #include "client/shell/startup.h"
 
+#include "client/shell/context.h"
+#include "client/shell/messages.h"
+#include "client/shell/moduleregistry.h"
+#include "client/shell/tfrmlogin.h"
+#include "client/shell/tfrmmain.h"
+#include "client/shell/tfrmprocess.h"
+#include "client/shell/tfrmselectdb.h"
+#include "core/data/accountsetstore.h"
+#include "core/data/settings.h"
+
 #include <QApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QStyleFactory>
+#include <QTranslator>
+
+using namespace Qt::StringLiterals;
 
 namespace mx {
+
+namespace {
+
+// The server connection dialog, offered when the network edition cannot connect.
+void offerServerSettings(ClientContext &ctx)
+{
+    if (const DialogRunner *r = findDialog(u"TfrmNetConfig"_s))
+        (*r)(ctx, nullptr, 0);
+}
+
+QString applicationFolder()
+{
+    QString path = QCoreApplication::applicationDirPath();
+    if (!path.endsWith(u'/'))
+        path += u'/';
+    return path;
+}
+
+} // namespace
+
+void applyLook(QApplication &app)
+{
+    QApplication::setApplicationName(u"Morvix仓库管理软件"_s);
+    QApplication::setStyle(QStyleFactory::create(u"Fusion"_s));
+    QFont font(u"Noto Sans CJK SC"_s, 9);
+    font.setStyleHint(QFont::SansSerif);
+    QApplication::setFont(font);
+    QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::SimplifiedChineseScript, QLocale::China));
+    auto *qt = new QTranslator(&app);
+    if (qt->load(u"qtbase_zh_CN"_s, QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QApplication::installTranslator(qt);
+}
 
 int runClient(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    return 0;
+    applyLook(app);
+
+    SysParams params;
+    params.AppPath = applicationFolder();
+    const sysset::StartSwitches sw = sysset::readStartSwitches(params.AppPath);
+    params.MultiDB = sw.MultiDB;
+    params.DBType = sw.DBType;
+
+    Tdm tdm(params);
+    ClientContext ctx{tdm, params};
+
+    if (params.MultiDB == 929) {
+        TfrmSelectDB dlg(ctx);
+        if (dlg.openFailed()) {
+            if (params.DBType == 929)
+                offerServerSettings(ctx);
+            return 1;
+        }
+        dlg.exec();
+        if (!dlg.CanLogin())
+            return 0;
+    } else {
+        params.CurDBName = accountset::DefaultName;
+    }
+
+    bool serverFailed = false;
+    Outcome created;
+    if (params.DBType == 929) {
+        BusyStrip busy;
+        created = tdm.DataModuleCreate(&serverFailed);
+    } else {
+        created = tdm.DataModuleCreate(&serverFailed);
+    }
+    if (!created) {
+        ShowError(created.text);
+        if (serverFailed)
+            offerServerSettings(ctx);
+        return 1;
+    }
+
+    {
+        TfrmLogin login(ctx);
+        login.exec();
+        if (!login.CanLogin()) {
+            tdm.db().close();
+            return 0;
+        }
+    }
+
+    int rc = 0;
+    {
+        TfrmMain main(ctx);
+        main.ShowMPIForm(u"TfrmUI"_s);
+        main.showMaximized();
+        rc = QApplication::exec();
+    }
+    tdm.db().close();
+    return rc;
 }
 
 } // namespace mx

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+class QUrl;
+
+namespace mx {
+
+// Starts another program detached from this one (the updater, the notepad and calculator
+// of the home page). Returns false when it could not be started.
+bool startProgram(const QString &program, const QStringList &arguments = {});
+// Opens an address with the desktop's handler (web pages, QQ chats, the help page).
+bool openAddress(const QUrl &url);
+
+// Tests replace the real start with a recorder; nullptr restores it.
+using ProgramStarter = std::function<bool(const QString &program, const QStringList &arguments)>;
+void setProgramStarter(ProgramStarter starter);
+
+// The address of a QQ chat with a support account.
+QUrl qqChatAddress(const QString &account);
+
+} // namespace mx

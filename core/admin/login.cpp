@@ -1,0 +1,175 @@
+#include "core/admin/login.h"
+
+#include "core/data/passwordhash.h"
+#include "core/data/settings.h"
+
+#include <QSqlRecord>
+
+using namespace Qt::StringLiterals;
+
+namespace mx::login {
+
+namespace {
+
+struct UserRow {
+    QString code;
+    QString name;
+    QString password;
+    int useState = 0;
+    QString question;
+    QString answer;
+};
+
+std::optional<UserRow> userRow(Database &db, const QString &code)
+{
+    QSqlQuery q = db.exec(u"SELECT UserCode, UserName, UserPassWord, UseState, UserWenTi, UserDaan "
+                          u"FROM ZlUserInfo WHERE UserCode = :c LIMIT 1"_s,
+                          {{u":c"_s, code}});
+    if (!q.next())
+        return std::nullopt;
+    UserRow r;
+    r.code = q.value(0).toString().trimmed();
+    r.name = q.value(1).toString().trimmed();
+    r.password = q.value(2).toString();
+    r.useState = q.value(3).toInt();
+    r.question = q.value(4).toString().trimmed();
+    r.answer = q.value(5).toString();
+    return r;
+}
+
+// Hashes stored values are compared as they are; a legacy clear value was written trimmed.
+bool matches(const QString &typed, const QString &stored, bool *legacy)
+{
+    if (password::isHash(stored))
+        return password::verify(typed, stored, legacy);
+    *legacy = true;
+    return typed == stored.trimmed();
+}
+
+const QString RecoveryFailed = u"密码找回失败，请正确填入您的信息。"_s;
+
+Outcome checkRecoveryInputs(const QString &code, const QString &question, const QString &answer)
+{
+    if (code.isEmpty())
+        return Outcome::warning(u"请输入用户编码。"_s, u"edtUserCode"_s);
+    if (question.isEmpty())
+        return Outcome::warning(u"请输入密码提示问题。"_s, u"edtWen"_s);
+    if (answer.isEmpty())
+        return Outcome::warning(u"请输入密码提示答案。"_s, u"edtTi"_s);
+    return {};
+}
+
+// Code, question and answer all match; a clear answer is replaced by its hash.
+bool recoveryMatches(Database &db, const QString &code, const QString &question, const QString &answer)
+{
+    const auto row = userRow(db, code);
+    if (!row || row->question != question)
+        return false;
+    bool legacy = false;
+    if (!matches(answer, row->answer, &legacy))
+        return false;
+    if (legacy)
+        db.exec(u"UPDATE ZlUserInfo SET UserDaan = :h WHERE UserCode = :c"_s,
+                {{u":h"_s, password::hash(answer)}, {u":c"_s, row->code}});
+    return true;
+}
+
+} // namespace
+
+std::optional<Operator> findByCode(Database &db, const QString &code)
+{
+    QSqlQuery q = db.exec(u"SELECT UserCode, UserName FROM ZlUserInfo WHERE UserCode = :c"_s,
+                          {{u":c"_s, code.trimmed()}});
+    if (!q.next())
+        return std::nullopt;
+    return Operator{q.value(0).toString().trimmed(), q.value(1).toString().trimmed()};
+}
+
+std::optional<Operator> findByName(Database &db, const QString &name)
+{
+    QSqlQuery q = db.exec(u"SELECT UserCode, UserName FROM ZlUserInfo WHERE UserName = :n"_s,
+                          {{u":n"_s, name.trimmed()}});
+    if (!q.next())
+        return std::nullopt;
+    return Operator{q.value(0).toString().trimmed(), q.value(1).toString().trimmed()};
+}
+
+QStringList operatorNames(Database &db)
+{
+    QStringList out;
+    QSqlQuery q = db.exec(u"SELECT UserName FROM ZlUserInfo"_s);
+    while (q.next())
+        out << q.value(0).toString();
+    return out;
+}
+
+Outcome logIn(Database &db, SysParams &params, const QString &code, const QString &name,
+              const QString &password)
+{
+    const QString c = code.trimmed();
+    const QString n = name.trimmed();
+    const QString p = password.trimmed();
+    if (c.isEmpty())
+        return Outcome::warning(u"请键入用户编码。"_s, u"edtCode"_s);
+    if (n.isEmpty())
+        return Outcome::warning(u"用户名称不能为空。"_s);
+    const auto row = userRow(db, c);
+    if (!row)
+        return Outcome::warning(u"此用户编码不存在。"_s, u"edtCode"_s);
+    if (row->useState == 0)
+        return Outcome::warning(u"该用户已经被停用，请您联系管理员开通用户。"_s);
+    bool legacy = false;
+    if (row->useState != 1 || !matches(p, row->password, &legacy))
+        return Outcome::warning(u"登陆失败，验证用户和密码错误，请重新输入您的密码。"_s, u"edtPassWord"_s);
+    if (legacy)
+        db.exec(u"UPDATE ZlUserInfo SET UserPassWord = :h WHERE UserCode = :c"_s,
+                {{u":h"_s, password::hash(p)}, {u":c"_s, row->code}});
+    params.CurUserCode = c;
+    params.CurUserName = n;
+    params.CurUserPassWord = p;
+    sysset::writeLastLoginUser(params.AppPath, c);
+    return {};
+}
+
+QString hintQuestion(Database &db, const QString &code)
+{
+    const auto row = userRow(db, code.trimmed());
+    return row ? row->question : QString();
+}
+
+Outcome checkRecovery(Database &db, const QString &code, const QString &question, const QString &answer)
+{
+    const QString c = code.trimmed(), w = question.trimmed(), d = answer.trimmed();
+    if (Outcome o = checkRecoveryInputs(c, w, d); !o)
+        return o;
+    try {
+        if (!recoveryMatches(db, c, w, d))
+            return Outcome::warning(RecoveryFailed);
+    } catch (const DbError &e) {
+        return Outcome::error(u"找回失败："_s + e.message());
+    }
+    return Outcome::info(u"身份验证成功，请为该用户设置新密码。"_s);
+}
+
+Outcome recoverPassword(Database &db, const QString &code, const QString &question,
+                        const QString &answer, const QString &newPassword, const QString &repeated)
+{
+    const QString c = code.trimmed(), w = question.trimmed(), d = answer.trimmed();
+    if (Outcome o = checkRecoveryInputs(c, w, d); !o)
+        return o;
+    if (newPassword.trimmed() != repeated.trimmed())
+        return Outcome::warning(u"两次输入的新密码不一致，请重新输入。"_s, u"edtNewPassWord"_s);
+    try {
+        Transaction tx(db);
+        if (!recoveryMatches(db, c, w, d))
+            return Outcome::warning(RecoveryFailed);
+        db.exec(u"UPDATE ZlUserInfo SET UserPassWord = :h WHERE UserCode = :c"_s,
+                {{u":h"_s, password::hash(newPassword.trimmed())}, {u":c"_s, c}});
+        tx.commit();
+    } catch (const DbError &e) {
+        return Outcome::error(u"找回失败："_s + e.message());
+    }
+    return Outcome::info(u"新密码设置成功，请记住新密码。"_s);
+}
+
+} // namespace mx::login
