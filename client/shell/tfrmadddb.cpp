@@ -2,9 +2,8 @@
 
 #include "client/shell/messages.h"
 #include "core/data/accountsetlist.h"
-#include "core/data/helpers.h"
+#include "core/data/accountsets.h"
 
-#include <QFile>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -13,10 +12,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#if __has_include("core/data/accountsets.h")
-#include "core/data/accountsets.h"
-#define MX_HAVE_CREATE_ACCOUNT_SET 1
-#endif
 
 using namespace Qt::StringLiterals;
 
@@ -69,41 +64,19 @@ TfrmAddDB::TfrmAddDB(ClientContext &ctx, QWidget *parent) : TfrmBase(parent), m_
 
 void TfrmAddDB::btnYesClick()
 {
-    const QString name = edtName->text().trimmed();
-    const auto refuse = [this](const QString &text, bool select) {
-        ShowWarning(text, this);
-        edtName->setFocus();
-        if (select)
-            edtName->selectAll();
-    };
-    if (name.isEmpty()) {
-        refuse(u"请输入账套名称！"_s, false);
-        return;
-    }
-    if (name.toUpper() == u"MXSALE.MDB"_s) {
-        refuse(u"系统演示账套，不能建立，请重新输入。"_s, true);
-        return;
-    }
-    if (!isSafeFileName(name)) {
-        refuse(unsafeAccountSetNameText(), true);
-        return;
-    }
-    QString password = edtPWD->text().trimmed();
-    if (password.isEmpty())
-        password = AccountSetList::defaultPassword(m_ctx.params.AppPath);
-    if (QFile::exists(m_ctx.params.dataDir() + name + u".MDB"_s)) {
-        refuse(u"该账套文件已存在，请重新输入。"_s, true);
-        return;
-    }
-#ifdef MX_HAVE_CREATE_ACCOUNT_SET
-    const Outcome o = accountsets::createAccountSet(m_ctx.params.AppPath, name, password,
-                                                    mmNote->toPlainText().trimmed());
-#else
-    const Outcome o = Outcome::error(u"建立账套失败。"_s);
-#endif
+    // The service checks the name in the dialog's order and copies the template; a refused
+    // name keeps the dialog open with the name selected.
+    const Outcome o = accountsets::createAccountSet(m_ctx.params.AppPath, edtName->text(), edtPWD->text(),
+                                                    mmNote->toPlainText());
     showOutcome(o, this);
+    if (!o && o.field == u"edtName"_s) {
+        edtName->setFocus();
+        if (!edtName->text().trimmed().isEmpty())
+            edtName->selectAll();
+        return;
+    }
     if (o)
-        m_created = name;
+        m_created = edtName->text().trimmed();
     accept();
 }
 

@@ -1,8 +1,8 @@
 #include "core/data/accountsetlist.h"
 
+#include "core/data/accountsets.h"
 #include "core/data/accountsetstore.h"
 #include "core/data/helpers.h"
-#include "core/data/inifile.h"
 #include "core/data/passwordhash.h"
 #include "core/data/settings.h"
 #include "core/data/sysparams.h"
@@ -12,11 +12,6 @@
 using namespace Qt::StringLiterals;
 
 namespace mx {
-
-QString unsafeAccountSetNameText()
-{
-    return u"账套名称不合法，不能含有路径符号或“..”。"_s;
-}
 
 namespace {
 // Databases of the server that are never account sets.
@@ -51,9 +46,7 @@ QString AccountSetList::accountSetFile(const QString &name) const
 
 QString AccountSetList::defaultPassword(const QString &appPath)
 {
-    IniFile ini(sysset::path(appPath));
-    ini.load();
-    return ini.readString(u"SysSet"_s, u"DefaultDBPwd"_s, accountset::DefaultAccountSetPassword);
+    return sysset::readDefaultDBPwd(appPath);
 }
 
 Outcome AccountSetList::open()
@@ -113,7 +106,7 @@ Outcome AccountSetList::checkSelection(Purpose purpose, int rowCount, const QStr
                                                            : u"请选择一个账套。"_s);
     // A name from the list becomes a file or database name: it must stay one.
     if (!isSafeFileName(n) || (m_edition == Edition::Server && isReservedServerName(n)))
-        return Outcome::warning(unsafeAccountSetNameText());
+        return Outcome::warning(accountsets::unsafeNameText());
     if (m_edition == Edition::Access && !QFile::exists(accountSetFile(n)))
         return Outcome::error(purpose == Purpose::Delete ? u"当前选中的账套文件不存在，删除失败。"_s
                                                          : u"当前选中的账套文件不存在。"_s);
@@ -152,7 +145,7 @@ Outcome AccountSetList::remove(const QString &name, const QString &password)
 {
     const QString n = name.trimmed();
     if (!isSafeFileName(n) || (m_edition == Edition::Server && isReservedServerName(n)))
-        return Outcome::warning(unsafeAccountSetNameText());
+        return Outcome::warning(accountsets::unsafeNameText());
     try {
         if (!passwordMatches(n, password.trimmed()))
             return Outcome::warning(u"您提供的账套密码不正确，不能删除。"_s);

@@ -64,7 +64,4 @@ private:
     Database m_db;
 };
 
-// The refusal for a name that would not stay a plain file or database name.
-QString unsafeAccountSetNameText();
-
 } // namespace mx
