@@ -35,6 +35,9 @@ std::unique_ptr<QTextDocument> RenderedReport::makeDocument(const QString &html)
     auto doc = std::make_unique<QTextDocument>();
     QFont font(m_tpl.page.fontFamily);
     font.setPointSizeF(m_tpl.page.fontSize);
+    // Without shaping every glyph comes straight from the font's character map, so the
+    // PDF's text reads back as printed (shaped alternates have no character to map to).
+    font.setStyleStrategy(QFont::PreferNoShaping);
     doc->setDefaultFont(font);
     doc->setDocumentMargin(0);
     doc->documentLayout()->setPaintDevice(const_cast<QImage *>(&m_device));
