@@ -189,8 +189,8 @@ void TfrmUI::startConfiguredProgram(const QString &key, const QString &fallback)
 
 bool TfrmUI::UIWebBeforeNavigate2(const QUrl &url)
 {
-    const QString address = url.toString(QUrl::FullyDecoded);
     const QString raw = url.toString();
+    const QString address = QUrl::fromPercentEncoding(raw.toUtf8());
     for (const Marker &m : markerTable()) {
         if (!address.contains(m.text) && !raw.contains(m.text))
             continue;
