@@ -7,6 +7,7 @@
 #include "client/shell/tfrmprocess.h"
 #include "client/shell/tfrmui.h"
 #include "core/admin/autobackup.h"
+#include "core/data/dataservices.h"
 #include "core/data/helpers.h"
 #include "core/data/menucatalogue.h"
 
@@ -22,6 +23,7 @@
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTimer>
 #include <QUrl>
 
 using namespace Qt::StringLiterals;
@@ -259,12 +261,16 @@ void TfrmMain::runItem(const QString &name)
         ShowMPIForm(item->target);
         return;
     case menu::MenuAction::Dialog:
+        if (name == u"mmStockWarning"_s)
+            break; // the check comes before the window
         runDialog(item->target, name);
         return;
     case menu::MenuAction::Builtin:
         break;
     }
-    if (name == u"mmClose"_s) {
+    if (name == u"mmStockWarning"_s) {
+        mmStockWarningClick();
+    } else if (name == u"mmClose"_s) {
         mmCloseClick();
     } else if (name == u"mmOut"_s) {
         close();
@@ -304,6 +310,39 @@ void TfrmMain::runDialog(const QString &target, const QString &itemName)
             ShowNotice(u"打开窗体失败。"_s, this, AppTitle);
         else
             throw;
+    }
+}
+
+bool TfrmMain::stockWarningWindow(bool warnWhenNone)
+{
+    bool warns = false;
+    try {
+        warns = IfShowStockWarning(m_ctx.db());
+    } catch (const DbError &e) {
+        ShowError(e.message(), this);
+        return false;
+    }
+    if (warns) {
+        if (const DialogRunner *r = findDialog(u"TfrmShowStockWarning"_s))
+            (*r)(m_ctx, this, 0);
+    } else if (warnWhenNone) {
+        ShowWarning(u"当前还没有货品库存上下限报警。"_s, this);
+    }
+    return warns;
+}
+
+void TfrmMain::mmStockWarningClick()
+{
+    stockWarningWindow(true);
+}
+
+void TfrmMain::paintEvent(QPaintEvent *event)
+{
+    QMainWindow::paintEvent(event);
+    // The start warning runs once per process, after the first paint has finished.
+    if (m_ctx.params.ShowStartWarning == 1) {
+        m_ctx.params.ShowStartWarning = 0;
+        QTimer::singleShot(0, this, [this] { stockWarningWindow(false); });
     }
 }
 

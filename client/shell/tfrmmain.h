@@ -47,12 +47,14 @@ public:
 
     void mmCloseClick();
     void mmUpdateClick();
+    void mmStockWarningClick();
     // Tests set the clock that names the automatic backup.
     void setClock(std::function<QDateTime()> now) { m_now = std::move(now); }
 
 protected:
     void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     void buildMenu();
@@ -62,6 +64,9 @@ private:
     void closeRequest(QWidget *page);
     void activateCurrent();
     void AutoBackup();
+    // Runs the stock warning check and shows the warning window when goods are outside
+    // their limits; true when they are.
+    bool stockWarningWindow(bool warnWhenNone);
 
     ClientContext &m_ctx;
     QMenuBar *m_menu;

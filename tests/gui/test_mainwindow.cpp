@@ -485,6 +485,42 @@ private slots:
         QCOMPARE(f.sink.boxes.size(), 1);
     }
 
+    void stockWarning()
+    {
+        MainFixture f;
+        MX_REQUIRE_ACCOUNT_SET(f.set);
+        int shown = 0;
+        mx::registerDialog(u"TfrmShowStockWarning"_s, [&shown](mx::ClientContext &, QWidget *, int) { ++shown; });
+        f.set.params().ShowStartWarning = 1;
+        mx::TfrmMain main(f.ctx);
+        main.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&main));
+        QTRY_COMPARE(f.set.params().ShowStartWarning, 0);
+        QTest::qWait(20);
+        QCOMPARE(shown, 0); // nothing outside its limits: the start check stays silent
+        QVERIFY(f.sink.boxes.isEmpty());
+        main.chooseMenuItem(u"mmStockWarning"_s);
+        QCOMPARE(f.sink.texts(), QStringList{u"当前还没有货品库存上下限报警。"_s});
+        QCOMPARE(shown, 0);
+
+        f.set.db().exec(u"INSERT INTO ZlSpInfo (SpCode, SpName, SpLow, SpHi, SpState) VALUES ('SP01', '纸', 10, 0, '启用')"_s);
+        f.set.db().exec(u"INSERT INTO StockInfo (StockID, SpCode, SpName, SpCount, SpCosQty, SpMoney) "
+                        u"VALUES (1, 'SP01', '', 3, 0, 0)"_s);
+        main.chooseMenuItem(u"mmStockWarning"_s);
+        QCOMPARE(shown, 1);
+        QCOMPARE(f.sink.boxes.size(), 1);
+
+        // At start, with goods below their limit, the window opens once.
+        f.set.params().ShowStartWarning = 1;
+        mx::TfrmMain second(f.ctx);
+        second.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&second));
+        QTRY_COMPARE(shown, 2);
+        second.repaint();
+        QTest::qWait(20);
+        QCOMPARE(shown, 2);
+    }
+
     void smallWindows()
     {
         mx::TfrmAbout about;
