@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QScreen>
 #include <QStyleFactory>
 #include <QTranslator>
 
@@ -108,6 +109,9 @@ int runClient(int argc, char **argv)
     {
         TfrmMain main(ctx);
         main.ShowMPIForm(u"TfrmUI"_s);
+        // Without a window manager (a bare X server) maximising is only a request.
+        if (const QScreen *screen = main.screen())
+            main.setGeometry(screen->availableGeometry());
         main.showMaximized();
         rc = QApplication::exec();
     }

@@ -70,7 +70,7 @@ TfrmLogin::TfrmLogin(ClientContext &ctx, QWidget *parent)
 
     auto *image = new QLabel(this);
     image->setObjectName(u"Image1"_s);
-    image->setPixmap(banner(380, 70));
+    image->setPixmap(banner(420, 70));
 
     edtCode = new QLineEdit(this);
     edtCode->setObjectName(u"edtCode"_s);
@@ -107,7 +107,8 @@ TfrmLogin::TfrmLogin(ClientContext &ctx, QWidget *parent)
     pwdLabel->setBuddy(edtPassWord);
 
     auto *grid = new QGridLayout;
-    grid->setContentsMargins(24, 12, 24, 4);
+    grid->setContentsMargins(24, 16, 24, 4);
+    grid->setVerticalSpacing(8);
     grid->setHorizontalSpacing(10);
     grid->addWidget(codeLabel, 0, 0);
     grid->addWidget(edtCode, 0, 1);
@@ -127,7 +128,7 @@ TfrmLogin::TfrmLogin(ClientContext &ctx, QWidget *parent)
     lay->addWidget(image);
     lay->addLayout(grid);
     lay->addLayout(buttons);
-    lay->setSizeConstraint(QLayout::SetFixedSize);
+    setFixedSize(420, sizeHint().height());
 
     setTabOrder(edtCode, cbbName);
     setTabOrder(cbbName, edtPassWord);
