@@ -1,0 +1,707 @@
+#include "core/bills/billservice.h"
+
+#include "core/bills/stockposting.h"
+#include "core/data/helpers.h"
+#include "core/data/numbering.h"
+
+#include <QSqlRecord>
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+
+namespace mx::bills {
+
+namespace {
+
+const QString BillCodeField = u"BillCode"_s;
+
+bool parseCell(const QString &text, Money *out)
+{
+    return Money::parse(text.trimmed(), out);
+}
+
+Money cellOrZero(const QString &text)
+{
+    Money m;
+    parseCell(text, &m);
+    return m;
+}
+
+// The exact value as a plain decimal text ("12.5", "-3", "0").
+QString plain(Money m)
+{
+    QString s = m.toString(4);
+    if (s.contains(u'.')) {
+        while (s.endsWith(u'0'))
+            s.chop(1);
+        if (s.endsWith(u'.'))
+            s.chop(1);
+    }
+    return s == u"-0"_s ? u"0"_s : s;
+}
+
+bool filled(const QString &s)
+{
+    return !s.trimmed().isEmpty();
+}
+
+// The cells a goods line needs before the bill can be stored.
+bool lineComplete(const BillType &type, const BillLine &l)
+{
+    if (!filled(l.SpName))
+        return false;
+    if (type.isStockTake())
+        return filled(l.SpPDQty) && filled(l.SpSysQty) && filled(l.SpQty);
+    if (!filled(l.SpQty) || !filled(l.SpMoney))
+        return false;
+    return !type.requirePrice || filled(l.SpPrice);
+}
+
+// A line whose amount counts into the total (columns 1, 5, 6 and 7 filled).
+bool countsIntoTotal(const BillLine &l)
+{
+    return filled(l.SpCode) && filled(l.SpQty) && filled(l.SpPrice) && filled(l.SpMoney);
+}
+
+struct ParsedLine {
+    int SH;
+    QString SpCode, SpName, SpKg, SpDw, SpNote;
+    Money qty, price, amount, pdQty, sysQty;
+};
+
+// Goods lines of the draft with their numbers parsed; the first unparsable cell refuses.
+Outcome parseLines(const BillType &type, const BillDraft &draft, std::vector<ParsedLine> *out)
+{
+    int next = 1;
+    for (const auto &l : draft.lines)
+        next = std::max(next, l.SH + 1);
+    for (const auto &l : draft.lines) {
+        if (!filled(l.SpCode))
+            continue;
+        ParsedLine p{l.SH > 0 ? l.SH : next++, l.SpCode.trimmed(), l.SpName.trimmed(), l.SpKg.trimmed(),
+                     l.SpDw.trimmed(), l.SpNote.trimmed(), {}, {}, {}, {}, {}};
+        struct Cell {
+            const QString &text;
+            Money *to;
+            QString title;
+        };
+        std::vector<Cell> cells{{l.SpQty, &p.qty, type.grid[type.isStockTake() ? 7 : 5].title}};
+        if (type.isStockTake()) {
+            cells.push_back({l.SpPDQty, &p.pdQty, type.grid[5].title});
+            cells.push_back({l.SpSysQty, &p.sysQty, type.grid[6].title});
+        } else {
+            cells.push_back({l.SpPrice, &p.price, type.grid[6].title});
+            cells.push_back({l.SpMoney, &p.amount, type.grid[7].title});
+        }
+        for (const Cell &c : cells) {
+            if (!filled(c.text))
+                continue;
+            if (!parseCell(c.text, c.to))
+                return Outcome::warning(texts::SaveErrorPrefix + u"第%1行的“%2”不是有效的数字：%3"_s.arg(p.SH).arg(c.title, c.text.trimmed()),
+                                        u"strGrid"_s);
+        }
+        out->push_back(p);
+    }
+    return Outcome::success();
+}
+
+// One header column to write: a bound value or an SQL literal.
+struct HeaderValue {
+    QString column;
+    QVariant value;
+    QString literal;
+    bool insertOnly = false;
+};
+
+struct Keyed {
+    int key = -1;
+    QString name;
+    bool ok = false;
+};
+
+Keyed keyed(const QString &text)
+{
+    Keyed k;
+    const QString t = text.trimmed();
+    k.key = KeyOfText(t, &k.ok);
+    k.ok = k.ok && k.key >= 0;
+    k.name = TextAfter(t, u")"_s).trimmed();
+    return k;
+}
+
+std::vector<HeaderValue> headerValues(const BillType &type, const BillDraft &d, const Dialect &dialect,
+                                      const QString &code, const QString &oper, Money total)
+{
+    const QString f = dialect.boolLiteral(false);
+    const QDateTime now = QDateTime::currentDateTime();
+    std::vector<HeaderValue> v{{u"BillCode"_s, code, {}, true},
+                               {u"dDate"_s, d.dDate, {}, false},
+                               {type.personColumn, d.person.trimmed(), {}, false},
+                               {u"OperMan"_s, oper, {}, false},
+                               {u"InputDate"_s, now, {}, true},
+                               {u"LastDate"_s, now, {}, false},
+                               {u"IsSH"_s, {}, f, true}};
+    if (!type.noteColumn.isEmpty())
+        v.push_back({type.noteColumn, d.note.trimmed(), {}, false});
+    if (!type.remarkColumn.isEmpty())
+        v.push_back({type.remarkColumn, d.remark.trimmed(), {}, false});
+    if (!type.originalColumn.isEmpty())
+        v.push_back({type.originalColumn, d.originalCode.trimmed(), {}, false});
+    if (type.isTransfer()) {
+        const Keyed in = keyed(d.warehouse), out = keyed(d.outWarehouse);
+        v.push_back({u"InCK"_s, in.key, {}, false});
+        v.push_back({u"InCKName"_s, in.name, {}, false});
+        v.push_back({u"OutCK"_s, out.key, {}, false});
+        v.push_back({u"OutCKName"_s, out.name, {}, false});
+        return v;
+    }
+    v.push_back({u"CKid"_s, keyed(d.warehouse).key, {}, false});
+    const QString partner = d.partner.trimmed();
+    switch (type.group) {
+    case BillGroup::Trading:
+        v.push_back({u"UnitCode"_s, TextBefore(partner, u")"_s).trimmed(), {}, false});
+        v.push_back({u"TheUnit"_s, TextAfter(partner, u")"_s).trimmed(), {}, false});
+        v.push_back({u"UnitAddr"_s, d.partnerAddr.trimmed(), {}, false});
+        v.push_back({u"UnitPhone"_s, d.partnerPhone.trimmed(), {}, false});
+        v.push_back({u"UnitMan"_s, d.partnerMan.trimmed(), {}, false});
+        v.push_back({u"IsFp"_s, {}, f, false});
+        v.push_back({u"FpCode"_s, d.fpCode.trimmed(), {}, false});
+        v.push_back({u"NotGetMoney"_s, total.toVariant(), {}, true});
+        v.push_back({u"IsOver"_s, {}, f, true});
+        break;
+    case BillGroup::Department: {
+        const Keyed dept = keyed(partner);
+        v.push_back({u"DeptID"_s, dept.key, {}, false});
+        v.push_back({u"DeptName"_s, dept.name, {}, false});
+        break;
+    }
+    case BillGroup::Counterpart:
+        v.push_back({u"CusCode"_s, TextBefore(partner, u")"_s).trimmed(), {}, false});
+        v.push_back({u"CusName"_s, TextAfter(partner, u")"_s).trimmed(), {}, false});
+        break;
+    default:
+        break;
+    }
+    if (type.hasMoney) {
+        v.push_back({u"BillMoney"_s, total.toVariant(), {}, false});
+        v.push_back({u"GetedMoney"_s, Money().toVariant(), {}, true});
+    }
+    return v;
+}
+
+QString trimmedCode(const QString &code)
+{
+    return code.trimmed();
+}
+
+} // namespace
+
+BillService::BillService(Database &db, const SysParams &params) : m_db(db), m_params(params) {}
+
+QString BillService::newCode(const BillType &type, QString *error)
+{
+    try {
+        return GetBillCode(m_db, type.code, BillCodeField, type.prefix);
+    } catch (const DbError &e) {
+        if (error)
+            *error = e.message();
+        return {};
+    }
+}
+
+Outcome BillService::newBill(const BillType &type, BillDraft *draft)
+{
+    QString err;
+    const QString code = newCode(type, &err);
+    if (code.isEmpty())
+        return Outcome::error(err);
+    *draft = BillDraft();
+    draft->BillCode = code;
+    return Outcome::success();
+}
+
+Outcome BillService::checkInput(const BillType &type, const BillDraft &d) const
+{
+    if (!filled(d.BillCode))
+        return Outcome::warning(texts::CodeMissing, u"edtCode"_s);
+    if (!filled(d.person))
+        return Outcome::warning(texts::PersonMissing, u"edtEmp"_s);
+    if (type.partner != PartnerKind::None) {
+        const bool missing = type.partner == PartnerKind::Department ? !keyed(d.partner).ok : !filled(d.partner);
+        if (missing)
+            return Outcome::warning(type.msg.partnerMissing, type.partnerField);
+    }
+    // A warehouse is its key before ")"; a text without one is no choice.
+    if (!keyed(d.warehouse).ok)
+        return Outcome::warning(type.msg.warehouseMissing, type.warehouseField);
+    if (type.isTransfer()) {
+        if (!keyed(d.outWarehouse).ok)
+            return Outcome::warning(type.msg.outWarehouseMissing, type.outWarehouseField);
+        if (keyed(d.outWarehouse).key == keyed(d.warehouse).key)
+            return Outcome::warning(texts::TransferSameWarehouse, type.outWarehouseField);
+    }
+    bool any = false;
+    for (const auto &l : d.lines) {
+        if (!filled(l.SpCode))
+            continue;
+        if (!lineComplete(type, l))
+            return Outcome::warning(type.msg.linesIncomplete, u"strGrid"_s);
+        any = true;
+    }
+    if (!any)
+        return Outcome::warning(type.msg.linesIncomplete, u"strGrid"_s);
+    return Outcome::success();
+}
+
+Money BillService::computeAmounts(const BillType &type, BillDraft &draft, const QString &moneyFormat,
+                                  const QString &countFormat)
+{
+    for (auto &l : draft.lines) {
+        if (!filled(l.SpCode) || !filled(l.SpName))
+            continue;
+        if (type.isStockTake()) {
+            if (filled(l.SpPDQty) && filled(l.SpSysQty))
+                l.SpQty = (cellOrZero(l.SpPDQty) - cellOrZero(l.SpSysQty)).format(countFormat);
+        } else if (filled(l.SpQty) && filled(l.SpPrice)) {
+            l.SpMoney = (cellOrZero(l.SpQty) * cellOrZero(l.SpPrice)).format(moneyFormat);
+        }
+    }
+    return total(type, draft);
+}
+
+Money BillService::total(const BillType &type, const BillDraft &draft)
+{
+    Money sum;
+    if (type.isStockTake())
+        return sum;
+    for (const auto &l : draft.lines)
+        if (countsIntoTotal(l))
+            sum += cellOrZero(l.SpMoney);
+    return sum;
+}
+
+Outcome BillService::saveNew(const BillType &type, BillDraft &draft)
+{
+    if (Outcome o = checkInput(type, draft); !o)
+        return o;
+    // Refuse unreadable numbers before a code is drawn.
+    std::vector<ParsedLine> parsed;
+    if (Outcome o = parseLines(type, draft, &parsed); !o)
+        return o;
+    QString stored;
+    try {
+        stored = saveWithFreshCode(m_db, type.code, BillCodeField, type.prefix, [&](const QString &code) {
+            const Outcome o = store(type, draft, code, true);
+            if (!o)
+                throw DbError(o.text);
+        });
+    } catch (const DbError &e) {
+        // A refusal of the line parser comes back with its prefix already.
+        const QString t = e.message();
+        return Outcome::warning(t.startsWith(texts::SaveErrorPrefix) ? t : texts::SaveErrorPrefix + t);
+    }
+    draft.BillCode = stored;
+    return Outcome::info(texts::SavedAsDraft);
+}
+
+Outcome BillService::saveEdit(const BillType &type, const BillDraft &draft)
+{
+    if (Outcome o = checkInput(type, draft); !o)
+        return o;
+    const QString code = trimmedCode(draft.BillCode);
+    try {
+        Transaction tx(m_db);
+        const Outcome o = store(type, draft, code, false);
+        if (!o)
+            return o; // rolled back by the guard
+        tx.commit();
+    } catch (const DbError &e) {
+        return Outcome::warning(texts::SaveErrorPrefix + e.message());
+    }
+    return Outcome::info(texts::SavedAsDraft);
+}
+
+// Writes header and lines inside the caller's transaction. An edit only changes a
+// provisional bill: the condition on IsSH makes a concurrent audit win cleanly.
+Outcome BillService::store(const BillType &type, const BillDraft &draft, const QString &code, bool isNew)
+{
+    std::vector<ParsedLine> lines;
+    if (Outcome o = parseLines(type, draft, &lines); !o)
+        return o;
+    const auto values = headerValues(type, draft, m_db.dialect(), code, m_params.CurUserName, total(type, draft));
+    QVariantMap params;
+    int n = 0;
+    auto bind = [&](const HeaderValue &h) {
+        if (!h.literal.isEmpty())
+            return h.literal;
+        const QString name = u":v"_s + QString::number(n++);
+        params.insert(name, h.value);
+        return name;
+    };
+    if (isNew) {
+        QStringList cols, vals;
+        for (const auto &h : values) {
+            cols << h.column;
+            vals << bind(h);
+        }
+        m_db.exec(u"INSERT INTO "_s + type.code + u" ("_s + cols.join(u", "_s) + u") VALUES ("_s
+                      + vals.join(u", "_s) + u')',
+                  params);
+    } else {
+        QStringList sets;
+        for (const auto &h : values)
+            if (!h.insertOnly)
+                sets << h.column + u" = "_s + bind(h);
+        params.insert(u":code"_s, code);
+        QSqlQuery q = m_db.exec(u"UPDATE "_s + type.code + u" SET "_s + sets.join(u", "_s)
+                                    + u" WHERE BillCode = :code AND IsSH = "_s + m_db.dialect().boolLiteral(false),
+                                params);
+        if (Database::affected(q) != 1) {
+            const BillState st = state(type, code);
+            return Outcome::warning(st.exists ? type.msg.editAudited : type.msg.noRecordEdit);
+        }
+        m_db.exec(u"DELETE FROM "_s + type.linesTable() + u" WHERE BillCode = :c"_s, {{u":c"_s, code}});
+    }
+    const QString cols = type.isStockTake() ? u"SpPDQty, SpSysQty, SpQty"_s : u"SpQty, SpPrice, SpMoney"_s;
+    QSqlQuery ins = m_db.prepare(u"INSERT INTO "_s + type.linesTable()
+                                 + u" (BillCode, SH, SpCode, SpName, SpKg, SpDw, "_s + cols
+                                 + u", SpNote) VALUES (:c, :sh, :code, :name, :kg, :dw, :a, :b, :d, :note)"_s);
+    for (const auto &l : lines) {
+        QVariantMap p{{u":c"_s, code},        {u":sh"_s, l.SH},     {u":code"_s, l.SpCode},
+                      {u":name"_s, l.SpName}, {u":kg"_s, l.SpKg},   {u":dw"_s, l.SpDw},
+                      {u":note"_s, l.SpNote}};
+        if (type.isStockTake()) {
+            p.insert(u":a"_s, l.pdQty.toVariant());
+            p.insert(u":b"_s, l.sysQty.toVariant());
+            p.insert(u":d"_s, l.qty.toVariant());
+        } else {
+            p.insert(u":a"_s, l.qty.toVariant());
+            p.insert(u":b"_s, l.price.toVariant());
+            p.insert(u":d"_s, l.amount.toVariant());
+        }
+        m_db.run(ins, p);
+    }
+    return Outcome::success();
+}
+
+BillState BillService::state(const BillType &type, const QString &code)
+{
+    BillState s;
+    const QString money = type.hasMoney ? u", BillMoney, GetedMoney"_s : QString();
+    const QString notGet = type.group == BillGroup::Trading ? u", NotGetMoney"_s : QString();
+    QSqlQuery q = m_db.exec(u"SELECT IsSH, SHMan, OperMan, InputDate, LastDate"_s + money + notGet + u" FROM "_s
+                                + type.code + u" WHERE BillCode = :c"_s,
+                            {{u":c"_s, trimmedCode(code)}});
+    if (!q.next())
+        return s;
+    s.exists = true;
+    s.IsSH = q.value(0).toBool();
+    s.SHMan = q.value(1).toString();
+    s.OperMan = q.value(2).toString();
+    s.InputDate = dateTimeFromSql(q.value(3));
+    s.LastDate = dateTimeFromSql(q.value(4));
+    if (type.hasMoney) {
+        s.BillMoney = Money::fromVariant(q.value(5));
+        s.GetedMoney = Money::fromVariant(q.value(6));
+        if (type.group == BillGroup::Trading)
+            s.NotGetMoney = Money::fromVariant(q.value(7));
+    }
+    return s;
+}
+
+Outcome BillService::canEdit(const BillType &type, const QString &code)
+{
+    try {
+        const BillState st = state(type, code);
+        if (!st.exists && !(type.msg.skipEmptyCodeOnEdit && code.trimmed().isEmpty()))
+            return Outcome::warning(type.msg.noRecordEdit);
+        if (st.IsSH)
+            return Outcome::warning(type.msg.editAudited);
+        if (code.trimmed().isEmpty() && !type.msg.skipEmptyCodeOnEdit)
+            return Outcome::warning(texts::CodeMissing);
+    } catch (const DbError &e) {
+        return Outcome::error(e.message());
+    }
+    return Outcome::success();
+}
+
+Outcome BillService::canDelete(const BillType &type, const QString &code)
+{
+    try {
+        const BillState st = state(type, code);
+        if (!st.exists)
+            return Outcome::warning(type.msg.noRecordDelete);
+        if (st.IsSH)
+            return Outcome::warning(type.msg.deleteAudited);
+    } catch (const DbError &e) {
+        return Outcome::error(e.message());
+    }
+    return Outcome::success();
+}
+
+Outcome BillService::remove(const BillType &type, const QString &code)
+{
+    const QString c = trimmedCode(code);
+    try {
+        Transaction tx(m_db);
+        QSqlQuery q = m_db.exec(u"DELETE FROM "_s + type.code + u" WHERE BillCode = :c AND IsSH = "_s
+                                    + m_db.dialect().boolLiteral(false),
+                                {{u":c"_s, c}});
+        if (Database::affected(q) != 1) {
+            const BillState st = state(type, c);
+            return Outcome::warning(st.exists ? type.msg.deleteAudited : type.msg.noRecordDelete);
+        }
+        // The lines go with the header: a later bill that draws the same code starts empty.
+        m_db.exec(u"DELETE FROM "_s + type.linesTable() + u" WHERE BillCode = :c"_s, {{u":c"_s, c}});
+        tx.commit();
+    } catch (const DbError &e) {
+        return Outcome::error(type.msg.deleteFailedPrefix + e.message());
+    }
+    return Outcome::info(texts::Deleted);
+}
+
+Outcome BillService::deleteLine(const BillType &type, const QString &code, int sh)
+{
+    const QString c = trimmedCode(code);
+    try {
+        const BillState st = state(type, c);
+        if (st.IsSH)
+            return Outcome::warning(type.msg.editAudited);
+        m_db.exec(u"DELETE FROM "_s + type.linesTable() + u" WHERE BillCode = :c AND SH = :sh AND EXISTS (SELECT 1 FROM "_s
+                      + type.code + u" WHERE BillCode = :h AND IsSH = "_s + m_db.dialect().boolLiteral(false) + u')',
+                  {{u":c"_s, c}, {u":sh"_s, sh}, {u":h"_s, c}});
+    } catch (const DbError &e) {
+        return Outcome::error(type.msg.deleteFailedPrefix + e.message());
+    }
+    return Outcome::success();
+}
+
+bool BillService::CheckJHFKBill(const QString &billCode)
+{
+    return m_db.scalar(u"SELECT 1 FROM JHFK_2 WHERE BusBillCode = :c LIMIT 1"_s, {{u":c"_s, billCode.trimmed()}})
+        .isValid();
+}
+
+bool BillService::CheckSXSKBill(const QString &billCode)
+{
+    return m_db.scalar(u"SELECT 1 FROM SXSK_2 WHERE BusBillCode = :c LIMIT 1"_s, {{u":c"_s, billCode.trimmed()}})
+        .isValid();
+}
+
+bool BillService::settled(const BillType &type, const QString &code)
+{
+    switch (type.settle) {
+    case SettleCheck::Payment:
+        return CheckJHFKBill(code);
+    case SettleCheck::Receipt:
+        return CheckSXSKBill(code);
+    case SettleCheck::None:
+        break;
+    }
+    return false;
+}
+
+// Posts (or takes back) every stored line of the bill, inside the caller's transaction.
+void BillService::postBill(const BillType &type, const QString &code, bool reverse)
+{
+    StoredWarehouses wh;
+    {
+        QSqlQuery h = m_db.exec(u"SELECT "_s + (type.isTransfer() ? u"InCK, OutCK"_s : u"CKid, CKid"_s) + u" FROM "_s
+                                    + type.code + u" WHERE BillCode = :c"_s,
+                                {{u":c"_s, code}});
+        if (!h.next())
+            throw DbError(type.msg.noBillAudit);
+        wh.warehouse = h.value(0).toInt();
+        wh.outWarehouse = h.value(1).toInt();
+    }
+    std::vector<StoredLine> lines;
+    {
+        const QString amount = type.isStockTake() ? u"0"_s : u"SpMoney"_s;
+        QSqlQuery q = m_db.exec(u"SELECT SH, SpCode, SpName, SpKg, SpDw, SpColor, SpQty, "_s + amount + u" FROM "_s
+                                    + type.linesTable() + u" WHERE BillCode = :c ORDER BY SH"_s,
+                                {{u":c"_s, code}});
+        while (q.next()) {
+            StoredLine l;
+            l.SH = q.value(0).toInt();
+            l.SpCode = q.value(1).toString();
+            l.SpName = q.value(2).toString();
+            l.SpKg = q.value(3).toString();
+            l.SpDw = q.value(4).toString();
+            l.SpColor = q.value(5).toString();
+            l.qty = Money::fromVariant(q.value(6));
+            l.amount = Money::fromVariant(q.value(7));
+            lines.push_back(l);
+        }
+    }
+    // Rows are touched in one fixed order, so two audits that share goods never wait for
+    // each other crosswise (a deadlock on the server edition).
+    std::vector<StockDelta> deltas;
+    for (const auto &l : lines)
+        for (auto &d : lineDeltas(type, wh, l, reverse))
+            deltas.push_back(std::move(d));
+    std::stable_sort(deltas.begin(), deltas.end(), [](const StockDelta &a, const StockDelta &b) {
+        return a.stockId != b.stockId ? a.stockId < b.stockId : a.SpCode < b.SpCode;
+    });
+    StockPosting posting(m_db);
+    for (const auto &d : deltas)
+        posting.post(d);
+}
+
+Outcome BillService::audit(const BillType &type, const QString &code, AuditOrigin origin)
+{
+    const bool entry = origin == AuditOrigin::EntryWindow;
+    const QString c = trimmedCode(code);
+    auto failed = [&](const QString &err) {
+        if (entry)
+            return Outcome{false, type.msg.auditErrorKind, type.msg.auditErrorPrefix + err, {}};
+        return Outcome::error(texts::ListAuditFailed + err);
+    };
+    try {
+        const BillState st = c.isEmpty() ? BillState() : state(type, c);
+        if (!st.exists)
+            return entry ? Outcome::warning(type.msg.notSavedAudit)
+                         : Outcome{false, MessageKind::Info, type.msg.noBillAudit, {}};
+        if (st.IsSH)
+            return Outcome::warning(type.msg.alreadyAudited);
+        if (m_db.inTransaction())
+            return entry ? Outcome::warning(texts::EntryBusy) : Outcome{false, MessageKind::Info, texts::ListBusy, {}};
+        Transaction tx(m_db);
+        // Only the client whose update flips the flag posts; a second one finds it set.
+        QSqlQuery q = m_db.exec(u"UPDATE "_s + type.code + u" SET IsSH = "_s + m_db.dialect().boolLiteral(true)
+                                    + u", SHMan = :m WHERE BillCode = :c AND IsSH = "_s
+                                    + m_db.dialect().boolLiteral(false),
+                                {{u":m"_s, m_params.CurUserName}, {u":c"_s, c}});
+        if (Database::affected(q) != 1)
+            return Outcome::warning(type.msg.alreadyAudited);
+        postBill(type, c, false);
+        tx.commit();
+    } catch (const DbError &e) {
+        return failed(e.message());
+    }
+    return Outcome::info(entry ? texts::EntryAuditDone : texts::ListAuditDone);
+}
+
+Outcome BillService::unaudit(const BillType &type, const QString &code)
+{
+    const QString c = trimmedCode(code);
+    try {
+        const BillState st = c.isEmpty() ? BillState() : state(type, c);
+        if (!st.exists)
+            return Outcome{false, MessageKind::Info, type.msg.noBillUnaudit, {}};
+        if (!st.IsSH)
+            return Outcome::warning(type.msg.alreadyUnaudited);
+        if (settled(type, c))
+            return Outcome::warning(type.msg.settled);
+        if (m_db.inTransaction())
+            return Outcome{false, MessageKind::Info, texts::ListBusy, {}};
+        Transaction tx(m_db);
+        QSqlQuery q = m_db.exec(u"UPDATE "_s + type.code + u" SET IsSH = "_s + m_db.dialect().boolLiteral(false)
+                                    + u", SHMan = :m WHERE BillCode = :c AND IsSH = "_s
+                                    + m_db.dialect().boolLiteral(true),
+                                {{u":m"_s, m_params.CurUserName}, {u":c"_s, c}});
+        if (Database::affected(q) != 1)
+            return Outcome::warning(type.msg.alreadyUnaudited);
+        // A settlement saved since the first look keeps the bill audited.
+        if (settled(type, c))
+            return Outcome::warning(type.msg.settled);
+        postBill(type, c, true);
+        tx.commit();
+    } catch (const DbError &e) {
+        return Outcome::error(type.msg.unauditFailedPrefix + e.message());
+    }
+    return Outcome::info(type.msg.unauditDone);
+}
+
+Outcome BillService::load(const BillType &type, const QString &code, BillDraft *draft, BillState *stateOut)
+{
+    const QString c = trimmedCode(code);
+    try {
+        QSqlQuery h = m_db.exec(u"SELECT * FROM "_s + type.code + u" WHERE BillCode = :c"_s, {{u":c"_s, c}});
+        if (!h.next())
+            return Outcome::warning(type.msg.noRecordView);
+        const QSqlRecord r = h.record();
+        auto text = [&](const QString &col) { return col.isEmpty() ? QString() : r.value(col).toString().trimmed(); };
+        BillDraft d;
+        d.BillCode = text(u"BillCode"_s);
+        d.dDate = dateTimeFromSql(r.value(u"dDate"_s)).date();
+        d.person = text(type.personColumn);
+        d.note = text(type.noteColumn);
+        d.remark = text(type.remarkColumn);
+        d.originalCode = text(type.originalColumn);
+        auto warehouseText = [&](int id, const QString &storedName) {
+            const QVariant name = m_db.scalar(u"SELECT CKName FROM ZlCKInfo WHERE ID = :i"_s, {{u":i"_s, id}});
+            return DisplayText(id, name.isValid() ? name.toString().trimmed() : storedName);
+        };
+        if (type.isTransfer()) {
+            d.warehouse = warehouseText(r.value(u"InCK"_s).toInt(), text(u"InCKName"_s));
+            d.outWarehouse = warehouseText(r.value(u"OutCK"_s).toInt(), text(u"OutCKName"_s));
+        } else {
+            d.warehouse = warehouseText(r.value(u"CKid"_s).toInt(), {});
+        }
+        switch (type.group) {
+        case BillGroup::Trading:
+            d.partner = text(u"UnitCode"_s) + u')' + text(u"TheUnit"_s);
+            d.partnerAddr = text(u"UnitAddr"_s);
+            d.partnerPhone = text(u"UnitPhone"_s);
+            d.partnerMan = text(u"UnitMan"_s);
+            d.fpCode = text(u"FpCode"_s);
+            break;
+        case BillGroup::Department:
+            d.partner = DisplayText(r.value(u"DeptID"_s).toInt(), text(u"DeptName"_s));
+            break;
+        case BillGroup::Counterpart:
+            d.partner = text(u"CusCode"_s) + u')' + text(u"CusName"_s);
+            break;
+        default:
+            break;
+        }
+        h.finish();
+        const QString nums = type.isStockTake() ? u"SpPDQty, SpSysQty, SpQty"_s : u"SpQty, SpPrice, SpMoney"_s;
+        QSqlQuery q = m_db.exec(u"SELECT SH, SpCode, SpName, SpKg, SpDw, SpNote, SpColor, "_s + nums + u" FROM "_s
+                                    + type.linesTable() + u" WHERE BillCode = :c ORDER BY SH"_s,
+                                {{u":c"_s, c}});
+        while (q.next()) {
+            BillLine l;
+            l.SH = q.value(0).toInt();
+            l.SpCode = q.value(1).toString().trimmed();
+            l.SpName = q.value(2).toString().trimmed();
+            l.SpKg = q.value(3).toString().trimmed();
+            l.SpDw = q.value(4).toString().trimmed();
+            l.SpNote = q.value(5).toString().trimmed();
+            l.SpColor = q.value(6).toString().trimmed();
+            if (type.isStockTake()) {
+                l.SpPDQty = plain(Money::fromVariant(q.value(7)));
+                l.SpSysQty = plain(Money::fromVariant(q.value(8)));
+                l.SpQty = plain(Money::fromVariant(q.value(9)));
+            } else {
+                l.SpQty = plain(Money::fromVariant(q.value(7)));
+                l.SpPrice = plain(Money::fromVariant(q.value(8)));
+                l.SpMoney = plain(Money::fromVariant(q.value(9)));
+            }
+            d.lines.push_back(l);
+        }
+        *draft = d;
+        if (stateOut)
+            *stateOut = state(type, c);
+    } catch (const DbError &e) {
+        return Outcome::error(e.message());
+    }
+    return Outcome::success();
+}
+
+Outcome BillService::bookQuantity(int warehouseId, const QString &spCode, Money *quantity)
+{
+    try {
+        QSqlQuery q = m_db.exec(u"SELECT b.SpCount FROM ZlSpInfo a, StockInfo b WHERE a.SpCode = b.SpCode "
+                                "AND a.SpCode = :c AND b.StockID = :i"_s,
+                                {{u":c"_s, spCode.trimmed()}, {u":i"_s, warehouseId}});
+        if (!q.next())
+            return Outcome::warning(texts::NoStockRowForTake);
+        *quantity = Money::fromVariant(q.value(0));
+    } catch (const DbError &e) {
+        return Outcome::error(e.message());
+    }
+    return Outcome::success();
+}
+
+} // namespace mx::bills

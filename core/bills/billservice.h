@@ -1,0 +1,90 @@
+#pragma once
+
+#include "core/bills/billdraft.h"
+#include "core/bills/billtype.h"
+#include "core/data/database.h"
+#include "core/data/outcome.h"
+#include "core/data/sysparams.h"
+
+#include <QString>
+
+namespace mx::bills {
+
+// Where an audit was started: the entry window and the list window word their refusals
+// and failures differently.
+enum class AuditOrigin { EntryWindow, ListWindow };
+
+// Saves, deletes, audits and un-audits stock bills of every type. Each operation is one
+// transaction on the data module's connection and reports its result as an Outcome with
+// the program's text; nothing here shows a message. The operator's name comes from the
+// system parameters at the time of the call (OperMan of saves, SHMan of audits).
+class BillService {
+public:
+    BillService(Database &db, const SysParams &params);
+
+    // A fresh bill code of the type for today, as the entry window shows it before the
+    // first save. Empty (with the error in *error) when the numbering failed.
+    QString newCode(const BillType &type, QString *error = nullptr);
+    // Resets the draft for a new bill with a fresh code; false when numbering failed.
+    Outcome newBill(const BillType &type, BillDraft *draft);
+
+    // The entry window's input checks, in their fixed order. A refusal names the control
+    // to focus in Outcome::field ("edtCode", "edtEmp", the partner or warehouse control,
+    // "strGrid").
+    Outcome checkInput(const BillType &type, const BillDraft &draft) const;
+
+    // Stores a new bill under a freshly drawn code (another client saving the same number
+    // at the same moment makes it draw the next). On success draft.BillCode holds the code
+    // stored.
+    Outcome saveNew(const BillType &type, BillDraft &draft);
+    // Rewrites the header and all lines of a provisional bill in one transaction. Refused
+    // for an audited bill.
+    Outcome saveEdit(const BillType &type, const BillDraft &draft);
+
+    // The list window's refusals before it opens a bill for change or asks about deleting.
+    Outcome canEdit(const BillType &type, const QString &code);
+    Outcome canDelete(const BillType &type, const QString &code);
+    // Deletes header and lines together; refused for an audited bill.
+    Outcome remove(const BillType &type, const QString &code);
+    // Deletes one stored line at once (the grid's "删除选中行"); nothing when the line is
+    // not stored, refused when the bill is audited.
+    Outcome deleteLine(const BillType &type, const QString &code, int sh);
+
+    // Marks the bill audited and posts its stored lines to StockInfo. A bill is posted
+    // once only, also when two clients audit it at the same moment.
+    Outcome audit(const BillType &type, const QString &code, AuditOrigin origin = AuditOrigin::ListWindow);
+    // Takes the posting back from the stored lines. Refused for a bill that a purchase
+    // payment or sales receipt names (trading types).
+    Outcome unaudit(const BillType &type, const QString &code);
+
+    // A stored bill into a draft (numbers as plain decimal texts) and its state.
+    Outcome load(const BillType &type, const QString &code, BillDraft *draft, BillState *state = nullptr);
+    // The stored bill's state; exists is false when there is no such bill. Throws DbError.
+    BillState state(const BillType &type, const QString &code);
+
+    // Whether a purchase payment line / a sales receipt line names the bill. Throw DbError.
+    bool CheckJHFKBill(const QString &billCode);
+    bool CheckSXSKBill(const QString &billCode);
+
+    // The stock-take's book quantity of goods in a warehouse. Refused with "该仓库下没有此
+    // 商品存在。" when the goods have never been in that warehouse.
+    Outcome bookQuantity(int warehouseId, const QString &spCode, Money *quantity);
+
+    // The entry grid's arithmetic: each complete line's amount (quantity x price, shown
+    // with the money format) or, for a stock-take, its difference (counted - book, with
+    // the count format); returns the bill total. Unparsable numbers count as 0.
+    static Money computeAmounts(const BillType &type, BillDraft &draft, const QString &moneyFormat,
+                                const QString &countFormat);
+    // The total of a bill: the sum of the amounts of its complete lines.
+    static Money total(const BillType &type, const BillDraft &draft);
+
+private:
+    Outcome store(const BillType &type, const BillDraft &draft, const QString &code, bool isNew);
+    void postBill(const BillType &type, const QString &code, bool reverse);
+    bool settled(const BillType &type, const QString &code);
+
+    Database &m_db;
+    const SysParams &m_params;
+};
+
+} // namespace mx::bills
