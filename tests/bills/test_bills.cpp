@@ -3,6 +3,7 @@
 #include "billfixture.h"
 #include "core/bills/billquery.h"
 #include "core/bills/billservice.h"
+#include "core/data/dataservices.h"
 #include "tests/support/testaccountset.h"
 
 #include <QtTest>
@@ -210,7 +211,7 @@ private slots:
         QVERIFY(f.service->audit(t, f.save(t, goodsLine(u"G1"_s, u"10"_s, u"4.00"_s), f.w1)).ok);
         const Stock s = stock(f.db(), f.w1, u"G1"_s);
         QCOMPARE(s, (Stock{true, m("20"), m("20"), m("60")}));
-        QCOMPARE(s.money.divideBankers(s.cosQty), m("3.00"));
+        QCOMPARE(mx::GetCosPrice(f.db(), u"G1"_s), m("3.00"));
     }
 
     void outboundMayGoNegative()
