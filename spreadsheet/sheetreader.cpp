@@ -1,14 +1,164 @@
 #include "spreadsheet/sheetreader.h"
 
+#include <QDate>
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+
+#include <freexl.h>
+
 using namespace Qt::StringLiterals;
 
 namespace mx::sheet {
 
-bool readXls(const QString &path, QList<Sheet> *sheets, QString *error)
+namespace {
+
+QString freexlMessage(int code)
+{
+    switch (code) {
+    case FREEXL_FILE_NOT_FOUND:
+        return u"文件不存在或无法打开。"_s;
+    case FREEXL_INSUFFICIENT_MEMORY:
+        return u"内存不足。"_s;
+    case FREEXL_INVALID_CFBF_HEADER:
+    case FREEXL_CFBF_INVALID_SIGNATURE:
+    case FREEXL_BIFF_WORKBOOK_NOT_FOUND:
+    case FREEXL_BIFF_INVALID_BOF:
+        return u"不是 Excel 97-2003 工作簿（.xls）文件。"_s;
+    case FREEXL_UNSUPPORTED_CHARSET:
+    case FREEXL_INVALID_CHARACTER:
+        return u"文件中的文字编码无法识别。"_s;
+    default:
+        return u"文件已损坏或格式无法识别（错误代码 %1）。"_s.arg(code);
+    }
+}
+
+bool fail(QString *error, const QString &text)
 {
     if (error)
-        *error = u"尚未实现。"_s;
+        *error = text;
     return false;
+}
+
+QVariant cellValue(const FreeXL_CellValue &cell)
+{
+    switch (cell.type) {
+    case FREEXL_CELL_INT:
+        return double(cell.value.int_value);
+    case FREEXL_CELL_DOUBLE:
+        return cell.value.double_value;
+    case FREEXL_CELL_TEXT:
+    case FREEXL_CELL_SST_TEXT:
+        return QString::fromUtf8(cell.value.text_value);
+    case FREEXL_CELL_DATE:
+        return QDate::fromString(QString::fromLatin1(cell.value.text_value), u"yyyy-MM-dd"_s);
+    case FREEXL_CELL_DATETIME:
+        return QDateTime::fromString(QString::fromLatin1(cell.value.text_value), u"yyyy-MM-dd hh:mm:ss"_s);
+    case FREEXL_CELL_TIME:
+        return QTime::fromString(QString::fromLatin1(cell.value.text_value), u"hh:mm:ss"_s);
+    default:
+        return {};
+    }
+}
+
+// A column title as the import shows it: a title cell that is not text is shown as text,
+// an empty one takes the name F1, F2, ... by its position.
+QString headerName(const QVariant &v, int column)
+{
+    QString s;
+    if (v.typeId() == QMetaType::Double)
+        s = QString::number(v.toDouble(), 'g', 15);
+    else if (v.typeId() == QMetaType::QDate)
+        s = v.toDate().toString(u"yyyy-MM-dd"_s);
+    else if (v.typeId() == QMetaType::QDateTime)
+        s = v.toDateTime().toString(u"yyyy-MM-dd hh:mm:ss"_s);
+    else
+        s = v.toString();
+    if (s.trimmed().isEmpty())
+        s = u"F%1"_s.arg(column + 1);
+    return s;
+}
+
+bool readSheet(const void *handle, unsigned short index, Sheet *sheet, QString *error)
+{
+    const char *name = nullptr;
+    int rc = freexl_get_worksheet_name(handle, index, &name);
+    if (rc != FREEXL_OK)
+        return fail(error, freexlMessage(rc));
+    sheet->name = QString::fromUtf8(name);
+    rc = freexl_select_active_worksheet(handle, index);
+    if (rc != FREEXL_OK)
+        return fail(error, freexlMessage(rc));
+    unsigned int rows = 0;
+    unsigned short columns = 0;
+    rc = freexl_worksheet_dimensions(handle, &rows, &columns); // counts, not last indexes
+    if (rc != FREEXL_OK)
+        return fail(error, freexlMessage(rc));
+
+    for (unsigned int r = 0; r < rows; ++r) {
+        QVariantList values;
+        values.reserve(columns);
+        for (unsigned short c = 0; c < columns; ++c) {
+            FreeXL_CellValue cell;
+            rc = freexl_get_cell_value(handle, r, c, &cell);
+            if (rc != FREEXL_OK)
+                return fail(error, u"工作表“%1”第 %2 行第 %3 列：%4"_s.arg(sheet->name).arg(r + 1).arg(c + 1)
+                                       .arg(freexlMessage(rc)));
+            values.append(cellValue(cell));
+        }
+        if (r == 0) {
+            for (int c = 0; c < values.size(); ++c)
+                sheet->header.append(headerName(values.at(c), c));
+        } else {
+            sheet->rows.append(values);
+        }
+    }
+    // Formatted but empty rows at the end of a sheet are not records.
+    auto isEmpty = [](const QVariantList &row) {
+        return std::all_of(row.cbegin(), row.cend(), [](const QVariant &v) {
+            return v.isNull() || (v.typeId() == QMetaType::QString && v.toString().trimmed().isEmpty());
+        });
+    };
+    while (!sheet->rows.isEmpty() && isEmpty(sheet->rows.constLast()))
+        sheet->rows.removeLast();
+    return true;
+}
+
+} // namespace
+
+bool readXls(const QString &path, QList<Sheet> *sheets, QString *error)
+{
+    sheets->clear();
+    if (!QFileInfo(path).isFile())
+        return fail(error, u"文件“%1”不存在。"_s.arg(path));
+    const void *handle = nullptr;
+    int rc = freexl_open(QFile::encodeName(path).constData(), &handle);
+    if (rc != FREEXL_OK) {
+        if (handle)
+            freexl_close(handle);
+        return fail(error, freexlMessage(rc));
+    }
+    struct Closer {
+        const void *h;
+        ~Closer() { freexl_close(h); }
+    } closer{handle};
+
+    unsigned int info = 0;
+    if (freexl_get_info(handle, FREEXL_BIFF_PASSWORD, &info) == FREEXL_OK && info == FREEXL_BIFF_OBFUSCATED)
+        return fail(error, u"工作簿有密码保护，无法读取。"_s);
+    unsigned int count = 0;
+    rc = freexl_get_info(handle, FREEXL_BIFF_SHEET_COUNT, &count);
+    if (rc != FREEXL_OK)
+        return fail(error, freexlMessage(rc));
+    for (unsigned int i = 0; i < count; ++i) {
+        Sheet sheet;
+        if (!readSheet(handle, static_cast<unsigned short>(i), &sheet, error)) {
+            sheets->clear();
+            return false;
+        }
+        sheets->append(sheet);
+    }
+    return true;
 }
 
 } // namespace mx::sheet

@@ -1,0 +1,147 @@
+// Office Open XML workbook through libxlsxwriter, in its constant-memory mode: rows are
+// streamed out in order, so a 100,000-row grid never sits in memory as cells.
+#include "spreadsheet/cellvalue.h"
+#include "spreadsheet/sheetwriter.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryFile>
+
+#include <xlsxwriter.h>
+
+#include <cstdio>
+
+using namespace Qt::StringLiterals;
+
+namespace mx::sheet {
+
+namespace {
+
+constexpr int XlsxMaxRows = 1048576;
+constexpr int XlsxMaxColumns = 16384;
+constexpr int ProgressEvery = 500;
+
+bool fail(QString *error, const QString &text)
+{
+    if (error)
+        *error = text;
+    return false;
+}
+
+// XML 1.0 has no place for most control characters; the file would not open.
+QByteArray xmlText(const QString &s)
+{
+    QString t = s;
+    for (QChar &ch : t)
+        if (ch.unicode() < 0x20 && ch != u'\t' && ch != u'\n' && ch != u'\r')
+            ch = u' ';
+    return t.toUtf8();
+}
+
+} // namespace
+
+bool writeXlsx(const QString &path, const QString &sheetName, const QList<Column> &columns,
+               const RowSource &rows, QString *error, const Progress &progress)
+{
+    const int rowCount = rows.rowCount();
+    if (!checkSize(rowCount, int(columns.size()), XlsxMaxRows, XlsxMaxColumns, u"Excel (.xlsx)"_s, error))
+        return false;
+
+    // The workbook is written beside the target and renamed over it at the end, so that a
+    // cancelled or failed export leaves nothing behind.
+    const QFileInfo target(path);
+    QTemporaryFile temp(target.absolutePath() + u"/.%1.XXXXXX.part"_s.arg(target.fileName()));
+    if (!temp.open())
+        return fail(error, u"无法写入文件“%1”：%2"_s.arg(target.fileName(), temp.errorString()));
+    temp.close();
+    const QByteArray tempName = QFile::encodeName(temp.fileName());
+
+    lxw_workbook_options options = {};
+    options.constant_memory = LXW_TRUE;
+    lxw_workbook *book = workbook_new_opt(tempName.constData(), &options);
+    if (!book)
+        return fail(error, u"无法建立工作簿。"_s);
+    auto discard = [&](const QString &text) {
+        lxw_workbook_free(book);
+        return fail(error, text);
+    };
+
+    const QByteArray name = safeSheetName(sheetName).toUtf8();
+    lxw_worksheet *sheet = workbook_add_worksheet(book, name.constData());
+    if (!sheet)
+        return discard(u"无法建立工作表“%1”。"_s.arg(QString::fromUtf8(name)));
+
+    lxw_format *title = workbook_add_format(book);
+    format_set_bold(title);
+    lxw_format *date = workbook_add_format(book);
+    format_set_num_format(date, "yyyy-mm-dd");
+    lxw_format *dateTime = workbook_add_format(book);
+    format_set_num_format(dateTime, "yyyy-mm-dd hh:mm:ss");
+    QList<lxw_format *> numberFormats(columns.size(), nullptr);
+    QHash<int, lxw_format *> byDecimals;
+    for (int c = 0; c < columns.size(); ++c) {
+        const int d = std::clamp(columns.at(c).decimals, 0, 10);
+        if (!byDecimals.contains(d)) {
+            lxw_format *f = workbook_add_format(book);
+            const QByteArray pattern = d ? "0." + QByteArray(d, '0') : QByteArray("0");
+            format_set_num_format(f, pattern.constData());
+            byDecimals.insert(d, f);
+        }
+        numberFormats[c] = byDecimals.value(d);
+        const int width = columns.at(c).widthChars > 0 ? std::min(columns.at(c).widthChars, 255) : 8;
+        worksheet_set_column(sheet, lxw_col_t(c), lxw_col_t(c), width, nullptr);
+    }
+
+    for (int c = 0; c < columns.size(); ++c) {
+        const QString t = columns.at(c).title.left(MaxCellText);
+        if (!t.isEmpty())
+            worksheet_write_string(sheet, 0, lxw_col_t(c), xmlText(t).constData(), title);
+    }
+
+    for (int r = 0; r < rowCount; ++r) {
+        if (progress && r % ProgressEvery == 0 && r > 0 && !progress(r))
+            return discard(u"导出已取消。"_s);
+        const lxw_row_t sheetRow = lxw_row_t(r + 1);
+        for (int c = 0; c < columns.size(); ++c) {
+            const Column &col = columns.at(c);
+            const CellValue v = resolveCell(rows.cell(r, c), col.kind);
+            lxw_error e = LXW_NO_ERROR;
+            switch (v.type) {
+            case CellValue::Empty:
+                break;
+            case CellValue::Text:
+                e = worksheet_write_string(sheet, sheetRow, lxw_col_t(c), xmlText(v.text).constData(), nullptr);
+                break;
+            case CellValue::Number:
+                e = worksheet_write_number(sheet, sheetRow, lxw_col_t(c), v.number,
+                                           (col.kind == CellKind::Number || v.money) ? numberFormats.at(c) : nullptr);
+                break;
+            case CellValue::Date:
+                e = worksheet_write_number(sheet, sheetRow, lxw_col_t(c), v.number, date);
+                break;
+            case CellValue::DateTime:
+                e = worksheet_write_number(sheet, sheetRow, lxw_col_t(c), v.number, dateTime);
+                break;
+            }
+            if (e != LXW_NO_ERROR)
+                return discard(u"写入第 %1 行第 %2 列失败：%3"_s.arg(r + 1).arg(c + 1)
+                                   .arg(QString::fromUtf8(lxw_strerror(e))));
+        }
+    }
+    if (progress && !progress(rowCount))
+        return discard(u"导出已取消。"_s);
+
+    const lxw_error closed = workbook_close(book); // writes the file and frees the workbook
+    if (closed != LXW_NO_ERROR)
+        return fail(error, u"写入文件“%1”失败：%2"_s.arg(target.fileName(), QString::fromUtf8(lxw_strerror(closed))));
+    if (std::rename(tempName.constData(), QFile::encodeName(target.absoluteFilePath()).constData()) != 0)
+        return fail(error, u"无法写入文件“%1”：%2"_s.arg(target.fileName(), QString::fromLocal8Bit(strerror(errno))));
+    temp.setAutoRemove(false);
+    // The temporary file was private to us; the export is an ordinary user file.
+    QFile::setPermissions(target.absoluteFilePath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                                         | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+    return true;
+}
+
+} // namespace mx::sheet
