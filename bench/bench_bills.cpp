@@ -1,0 +1,369 @@
+// Saving, auditing and un-auditing one large purchase receipt, through the bill service
+// and through the bare engine (SQLite C API / libpq) running the same statements.
+//
+//   bench_bills [--edition 326|929] [--lines 1000] [--runs 5]
+//
+// The network edition uses the server of PGHOST/PGPORT/PGUSER (tools/pgtest.sh).
+#include "core/bills/billservice.h"
+#include "core/data/accountsetstore.h"
+#include "core/data/database.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <QUuid>
+#include <algorithm>
+#include <functional>
+#include <libpq-fe.h>
+#include <sqlite3.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QTextStream out(stdout);
+
+struct Figures {
+    std::vector<double> ms;
+    void add(double v) { ms.push_back(v); }
+    QString text() const
+    {
+        auto v = ms;
+        std::sort(v.begin(), v.end());
+        const double median = v[v.size() / 2];
+        return u"median %1 ms, best %2 ms"_s.arg(median, 0, 'f', 1).arg(v.front(), 0, 'f', 1);
+    }
+};
+
+double timed(const std::function<void()> &work)
+{
+    QElapsedTimer t;
+    t.start();
+    work();
+    return double(t.nsecsElapsed()) / 1e6;
+}
+
+mx::bills::BillDraft bigReceipt(int lines, int warehouse)
+{
+    mx::bills::BillDraft d;
+    d.BillCode = u"JH.bench"_s;
+    d.person = u"张三"_s;
+    d.partner = u"S01)东方公司"_s;
+    d.warehouse = QString::number(warehouse) + u")总仓"_s;
+    for (int i = 1; i <= lines; ++i) {
+        mx::bills::BillLine l;
+        l.SH = i;
+        l.SpCode = u"B%1"_s.arg(i, 5, 10, QChar(u'0'));
+        l.SpName = u"货品"_s + QString::number(i);
+        l.SpKg = u"规格"_s;
+        l.SpDw = u"个"_s;
+        l.SpQty = QString::number(i % 7 + 1) + u".5"_s;
+        l.SpPrice = u"1.25"_s;
+        d.lines.push_back(l);
+    }
+    mx::bills::BillService::computeAmounts(*mx::bills::findBillType(u"CKJH"_s), d, u"0.0000"_s, u"0.00"_s);
+    return d;
+}
+
+// The statements the service runs, for the bare engines.
+const char *StateSql = "SELECT IsSH, SHMan, OperMan, InputDate, LastDate, BillMoney, GetedMoney, NotGetMoney "
+                       "FROM CKJH WHERE BillCode = %1";
+const char *SettledSql = "SELECT 1 FROM JHFK_2 WHERE BusBillCode = %1 LIMIT 1";
+const char *FlipSql = "UPDATE CKJH SET IsSH = %1, SHMan = %2 WHERE BillCode = %3 AND IsSH = %4";
+const char *HeaderSql = "SELECT CKid, CKid FROM CKJH WHERE BillCode = %1";
+const char *LinesSql = "SELECT SH, SpCode, SpName, SpKg, SpDw, SpColor, SpQty, SpMoney FROM CKJH_2 "
+                       "WHERE BillCode = %1 ORDER BY SH";
+const char *UpsertSql =
+    "INSERT INTO StockInfo (StockID, SpCode, SpName, SpKg, SpDw, SpCount, SpCosQty, SpMoney) "
+    "VALUES (%1, %2, %3, %4, %5, %6, %7, %8) ON CONFLICT (StockID, SpCode) DO UPDATE SET SpName = excluded.SpName, "
+    "SpKg = excluded.SpKg, SpDw = excluded.SpDw, SpCount = ROUND(COALESCE(StockInfo.SpCount, 0) + excluded.SpCount, 4), "
+    "SpCosQty = ROUND(COALESCE(StockInfo.SpCosQty, 0) + excluded.SpCosQty, 4), "
+    "SpMoney = ROUND(COALESCE(StockInfo.SpMoney, 0) + excluded.SpMoney, 4)";
+const char *LineInsertSql = "INSERT INTO CKJH_2 (BillCode, SH, SpCode, SpName, SpKg, SpDw, SpQty, SpPrice, SpMoney, "
+                            "SpNote) VALUES (%1, %2, %3, %4, %5, %6, %7, %8, %9, %10)";
+
+QByteArray withPlaceholders(const char *sql, bool pg, int count)
+{
+    QString s = QString::fromUtf8(sql);
+    for (int i = count; i >= 1; --i)
+        s.replace(u'%' + QString::number(i), pg ? u'$' + QString::number(i) : u"?"_s);
+    return s.toUtf8();
+}
+
+// The bare SQLite engine: prepared statements on the C API, nothing else.
+struct BareSqlite {
+    sqlite3 *db = nullptr;
+    explicit BareSqlite(const QString &file)
+    {
+        sqlite3_open(file.toUtf8().constData(), &db);
+        sqlite3_busy_timeout(db, 15000);
+        sqlite3_exec(db, "PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL", nullptr, nullptr, nullptr);
+    }
+    ~BareSqlite() { sqlite3_close(db); }
+    sqlite3_stmt *prep(const char *sql, int n)
+    {
+        sqlite3_stmt *s = nullptr;
+        if (sqlite3_prepare_v2(db, withPlaceholders(sql, false, n).constData(), -1, &s, nullptr) != SQLITE_OK)
+            qFatal("%s", sqlite3_errmsg(db));
+        return s;
+    }
+    void exec(const char *sql) { sqlite3_exec(db, sql, nullptr, nullptr, nullptr); }
+    void text(sqlite3_stmt *s, int i, const QByteArray &v) { sqlite3_bind_text(s, i, v.constData(), v.size(), SQLITE_TRANSIENT); }
+    void drain(sqlite3_stmt *s)
+    {
+        while (sqlite3_step(s) == SQLITE_ROW) {
+        }
+        sqlite3_reset(s);
+    }
+
+    void audit(const QByteArray &code, bool reverse)
+    {
+        sqlite3_stmt *state = prep(StateSql, 1), *settled = prep(SettledSql, 1), *flip = prep(FlipSql, 4),
+                     *header = prep(HeaderSql, 1), *lines = prep(LinesSql, 1), *up = prep(UpsertSql, 8);
+        text(state, 1, code);
+        drain(state);
+        if (reverse) {
+            text(settled, 1, code);
+            drain(settled);
+        }
+        exec("BEGIN IMMEDIATE");
+        sqlite3_bind_int(flip, 1, reverse ? 0 : 1);
+        text(flip, 2, "bench");
+        text(flip, 3, code);
+        sqlite3_bind_int(flip, 4, reverse ? 1 : 0);
+        drain(flip);
+        if (reverse) {
+            text(settled, 1, code);
+            drain(settled);
+        }
+        text(header, 1, code);
+        sqlite3_step(header);
+        const int wh = sqlite3_column_int(header, 0);
+        sqlite3_reset(header);
+        text(lines, 1, code);
+        struct L { QByteArray code, name, kg, dw; double qty, money; };
+        std::vector<L> ls;
+        while (sqlite3_step(lines) == SQLITE_ROW)
+            ls.push_back({QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(lines, 1))),
+                          QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(lines, 2))),
+                          QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(lines, 3))),
+                          QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(lines, 4))),
+                          sqlite3_column_double(lines, 6), sqlite3_column_double(lines, 7)});
+        const double dir = reverse ? -1 : 1;
+        for (const L &l : ls) {
+            sqlite3_bind_int(up, 1, wh);
+            text(up, 2, l.code);
+            text(up, 3, l.name);
+            text(up, 4, l.kg);
+            text(up, 5, l.dw);
+            sqlite3_bind_double(up, 6, dir * l.qty);
+            sqlite3_bind_double(up, 7, dir * l.qty);
+            sqlite3_bind_double(up, 8, dir * l.money);
+            drain(up);
+        }
+        exec("COMMIT");
+        for (auto *s : {state, settled, flip, header, lines, up})
+            sqlite3_finalize(s);
+    }
+
+    void save(const QByteArray &code, const mx::bills::BillDraft &d)
+    {
+        sqlite3_stmt *max = prep("SELECT MAX(BillCode) FROM CKJH WHERE BillCode LIKE %1", 1);
+        sqlite3_stmt *ins = prep(LineInsertSql, 10);
+        exec("BEGIN IMMEDIATE");
+        text(max, 1, "JH.%");
+        drain(max);
+        exec(QByteArray("INSERT INTO CKJH (BillCode, dDate, JhMan, IsSH, CKid) VALUES ('" + code
+                        + "', '2024-03-15', 'x', 0, 1)")
+                 .constData());
+        for (const auto &l : d.lines) {
+            text(ins, 1, code);
+            sqlite3_bind_int(ins, 2, l.SH);
+            text(ins, 3, l.SpCode.toUtf8());
+            text(ins, 4, l.SpName.toUtf8());
+            text(ins, 5, l.SpKg.toUtf8());
+            text(ins, 6, l.SpDw.toUtf8());
+            sqlite3_bind_double(ins, 7, l.SpQty.toDouble());
+            sqlite3_bind_double(ins, 8, l.SpPrice.toDouble());
+            sqlite3_bind_double(ins, 9, l.SpMoney.toDouble());
+            text(ins, 10, {});
+            drain(ins);
+        }
+        exec("COMMIT");
+        sqlite3_finalize(max);
+        sqlite3_finalize(ins);
+    }
+};
+
+// The bare PostgreSQL engine: libpq with server-side prepared statements.
+struct BarePg {
+    PGconn *conn = nullptr;
+    explicit BarePg(const QString &dbName)
+    {
+        const QByteArray info = "dbname=" + dbName.toUtf8();
+        conn = PQconnectdb(info.constData());
+        if (PQstatus(conn) != CONNECTION_OK)
+            qFatal("%s", PQerrorMessage(conn));
+        prepare("state", StateSql, 1);
+        prepare("settled", SettledSql, 1);
+        prepare("flip", FlipSql, 4);
+        prepare("header", HeaderSql, 1);
+        prepare("lines", LinesSql, 1);
+        prepare("up", UpsertSql, 8);
+        prepare("ins", LineInsertSql, 10);
+    }
+    ~BarePg() { PQfinish(conn); }
+    void prepare(const char *name, const char *sql, int n)
+    {
+        PGresult *r = PQprepare(conn, name, withPlaceholders(sql, true, n).constData(), 0, nullptr);
+        if (PQresultStatus(r) != PGRES_COMMAND_OK)
+            qFatal("%s", PQerrorMessage(conn));
+        PQclear(r);
+    }
+    PGresult *run(const char *name, const std::vector<QByteArray> &args)
+    {
+        std::vector<const char *> p;
+        for (const auto &a : args)
+            p.push_back(a.constData());
+        PGresult *r = PQexecPrepared(conn, name, int(p.size()), p.data(), nullptr, nullptr, 0);
+        const auto st = PQresultStatus(r);
+        if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK)
+            qFatal("%s", PQerrorMessage(conn));
+        return r;
+    }
+    void exec(const char *sql) { PQclear(PQexec(conn, sql)); }
+
+    void audit(const QByteArray &code, bool reverse)
+    {
+        PQclear(run("state", {code}));
+        if (reverse)
+            PQclear(run("settled", {code}));
+        exec("BEGIN");
+        PQclear(run("flip", {reverse ? "false" : "true", "bench", code, reverse ? "true" : "false"}));
+        if (reverse)
+            PQclear(run("settled", {code}));
+        PGresult *h = run("header", {code});
+        const QByteArray wh = PQgetvalue(h, 0, 0);
+        PQclear(h);
+        PGresult *ls = run("lines", {code});
+        for (int i = 0; i < PQntuples(ls); ++i) {
+            mx::Money q, m;
+            mx::Money::parse(QString::fromUtf8(PQgetvalue(ls, i, 6)), &q);
+            mx::Money::parse(QString::fromUtf8(PQgetvalue(ls, i, 7)), &m);
+            if (reverse) {
+                q = -q;
+                m = -m;
+            }
+            PQclear(run("up", {wh, PQgetvalue(ls, i, 1), PQgetvalue(ls, i, 2), PQgetvalue(ls, i, 3),
+                               PQgetvalue(ls, i, 4), q.toSqlText().toUtf8(), q.toSqlText().toUtf8(),
+                               m.toSqlText().toUtf8()}));
+        }
+        PQclear(ls);
+        exec("COMMIT");
+    }
+
+    void save(const QByteArray &code, const mx::bills::BillDraft &d)
+    {
+        exec("BEGIN");
+        exec("SELECT MAX(BillCode) FROM CKJH WHERE BillCode LIKE 'JH.%'");
+        exec(QByteArray("INSERT INTO CKJH (BillCode, dDate, JhMan, IsSH, CKid) VALUES ('" + code
+                        + "', '2024-03-15', 'x', false, 1)")
+                 .constData());
+        for (const auto &l : d.lines)
+            PQclear(run("ins", {code, QByteArray::number(l.SH), l.SpCode.toUtf8(), l.SpName.toUtf8(), l.SpKg.toUtf8(),
+                                l.SpDw.toUtf8(), l.SpQty.toUtf8(), l.SpPrice.toUtf8(), l.SpMoney.toUtf8(), ""}));
+        exec("COMMIT");
+    }
+};
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    auto option = [&](const QString &name, const QString &def) {
+        const int i = args.indexOf(name);
+        return i >= 0 && i + 1 < args.size() ? args[i + 1] : def;
+    };
+    const bool server = option(u"--edition"_s, u"326"_s) == u"929"_s;
+    const int lines = option(u"--lines"_s, u"1000"_s).toInt();
+    const int runs = option(u"--runs"_s, u"5"_s).toInt();
+
+    QTemporaryDir dir;
+    mx::Database db(u"bench"_s);
+    QString err, dbName;
+    mx::ServerConfig cfg;
+    if (server) {
+        cfg.host = qEnvironmentVariable("PGHOST", u"127.0.0.1"_s);
+        cfg.port = qEnvironmentVariable("PGPORT", u"5432"_s).toInt();
+        cfg.user = qEnvironmentVariable("PGUSER", u"postgres"_s);
+        dbName = u"mxbench_"_s + QUuid::createUuid().toString(QUuid::Id128).left(12);
+        mx::Database admin(u"bench-admin"_s);
+        if (!admin.openServer(cfg, u"postgres"_s, &err))
+            qFatal("%s", qPrintable(err));
+        admin.exec(u"CREATE DATABASE "_s + dbName);
+        if (!db.openServer(cfg, dbName, &err))
+            qFatal("%s", qPrintable(err));
+        mx::accountset::createTables(db);
+    } else {
+        dbName = dir.filePath(u"bench.MDB"_s);
+        if (!mx::accountset::buildTemplateFile(dbName, &err) || !db.openFile(dbName, &err))
+            qFatal("%s", qPrintable(err));
+    }
+    db.exec(u"INSERT INTO ZlCKInfo (CKName) VALUES ('总仓')"_s);
+    const int warehouse = db.scalar(u"SELECT MIN(ID) FROM ZlCKInfo"_s).toInt();
+
+    mx::SysParams params;
+    params.CurUserName = u"bench"_s;
+    mx::bills::BillService service(db, params);
+    const auto &type = *mx::bills::findBillType(u"CKJH"_s);
+    const mx::bills::BillDraft receipt = bigReceipt(lines, warehouse);
+
+    out << (server ? "PostgreSQL" : "SQLite") << ", purchase receipt of " << lines << " lines, " << runs
+        << " runs\n";
+    Figures save, audit, unaudit;
+    for (int r = 0; r < runs; ++r) {
+        mx::bills::BillDraft d = receipt;
+        mx::Outcome o;
+        save.add(timed([&] { o = service.saveNew(type, d); }));
+        if (!o)
+            qFatal("%s", qPrintable(o.text));
+        audit.add(timed([&] { o = service.audit(type, d.BillCode); }));
+        if (!o)
+            qFatal("%s", qPrintable(o.text));
+        unaudit.add(timed([&] { o = service.unaudit(type, d.BillCode); }));
+        if (!o)
+            qFatal("%s", qPrintable(o.text));
+    }
+    out << "  service  save     " << save.text() << "\n  service  audit    " << audit.text()
+        << "\n  service  unaudit  " << unaudit.text() << "\n";
+    out.flush();
+    db.close();
+
+    Figures bsave, baudit, bunaudit;
+    auto bare = [&](auto &engine) {
+        for (int r = 0; r < runs; ++r) {
+            const QByteArray code = "JH.bare-" + QByteArray::number(r);
+            bsave.add(timed([&] { engine.save(code, receipt); }));
+            baudit.add(timed([&] { engine.audit(code, false); }));
+            bunaudit.add(timed([&] { engine.audit(code, true); }));
+        }
+    };
+    if (server) {
+        BarePg pg(dbName);
+        bare(pg);
+    } else {
+        BareSqlite lite(dbName);
+        bare(lite);
+    }
+    out << "  bare     save     " << bsave.text() << "\n  bare     audit    " << baudit.text()
+        << "\n  bare     unaudit  " << bunaudit.text() << "\n";
+    if (server) {
+        mx::Database admin(u"bench-drop"_s);
+        if (admin.openServer(cfg, u"postgres"_s, &err))
+            admin.exec(u"DROP DATABASE IF EXISTS "_s + dbName + u" WITH (FORCE)"_s);
+    }
+    return 0;
+}
