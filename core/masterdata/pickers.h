@@ -1,0 +1,70 @@
+#pragma once
+
+#include "core/data/database.h"
+#include "core/data/money.h"
+#include "core/data/outcome.h"
+#include "core/masterdata/listquery.h"
+#include "core/masterdata/registers.h"
+
+#include <optional>
+
+namespace mx::masterdata {
+
+// The four pickers that bills, reports and dialogs choose a record with.
+enum class PickerKind { Goods, Partners, Employees, FeeItems };
+
+struct PickerDef {
+    PickerKind kind;
+    QString windowClass;  // "TfrmSelectSp"
+    QString caption;      // "商品选择"
+    QString table;
+    QString keyField;     // the column the rows are ordered by
+    std::vector<ListColumn> columns;
+    std::vector<SearchField> searchFields;
+    QString stateField;   // only records in this state are offered
+    QString stateValue;
+    QString classTable;
+    QString menuItem;     // the add button follows this menu entry's right
+    std::optional<RegisterId> reg; // the register whose dialog the add button opens
+    QString hint;         // "双击可选中商品信息"
+    QString emptyText;    // taking a row from an empty list
+    QString addCaption;
+    QString returnCaption;
+};
+
+const PickerDef &pickerDef(PickerKind kind);
+
+// Which price column the goods picker shows for the calling bill's kind: "SX"/"CK" the
+// selling price, "JH"/"RK" the purchase price (case-insensitive), anything else neither.
+enum class PriceColumn { None, Selling, Purchase };
+PriceColumn priceColumnFor(const QString &billType);
+
+class PickerService {
+public:
+    PickerService(Database &db, PickerKind kind);
+    const PickerDef &def() const { return m_def; }
+
+    // The offered records (in use), limited to the classes given (all when empty).
+    // Throws DbError.
+    RowSet list(const QList<int> &classIds = {});
+    // The offered records whose field contains the key, across all classes: refuses
+    // "请选择一个查询字段。" (field) / "请输入查询关键字。" (key) first; a database error
+    // comes back as an error outcome with its text.
+    Outcome search(const QString &field, const QString &key, RowSet *out);
+
+    // The result text of a row: the goods code, the partner's display text
+    // "CusCode)CusName", the employee's name, the fee item's name (all trimmed);
+    // or the refusal when the list is empty or the row unusable.
+    Outcome take(const RowSet &rows, int row, QString *result) const;
+
+private:
+    Filter stateFilter() const;
+    Database &m_db;
+    const PickerDef &m_def;
+};
+
+// The stock of a goods item in a warehouse: the label text "当前库存量：" + the quantity,
+// "当前库存量：0" without a stock row. Database errors give the "0" text too.
+QString stockLabelText(Database &db, int warehouseId, const QString &spCode);
+
+} // namespace mx::masterdata
