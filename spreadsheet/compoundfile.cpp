@@ -1,6 +1,5 @@
 #include "spreadsheet/compoundfile.h"
 
-#include <QBuffer>
 #include <QByteArray>
 #include <QIODevice>
 #include <QList>
@@ -13,9 +12,8 @@ namespace mx::sheet {
 namespace {
 
 constexpr int SectorSize = 512;
-constexpr int MiniSectorSize = 64;
 constexpr qint64 MiniStreamCutoff = 4096;
-constexpr int EntriesPerSector = SectorSize / 4; // FAT and mini FAT entries per sector
+constexpr int EntriesPerSector = SectorSize / 4; // FAT entries per sector
 constexpr int HeaderDifatEntries = 109;
 constexpr int DifatEntriesPerSector = EntriesPerSector - 1; // the last one links the next
 
@@ -67,9 +65,8 @@ QByteArray directorySector(const QString &streamName, quint32 rootStart, quint64
     return dir;
 }
 
-QByteArray header(quint32 fatSectors, quint32 firstDirSector, quint32 firstMiniFat,
-                  quint32 miniFatSectors, quint32 firstDifat, quint32 difatSectors,
-                  const QList<quint32> &fatLocations)
+QByteArray header(quint32 fatSectors, quint32 firstDirSector, quint32 firstDifat,
+                  quint32 difatSectors, const QList<quint32> &fatLocations)
 {
     QByteArray h(SectorSize, '\0');
     static const unsigned char signature[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
@@ -84,8 +81,8 @@ QByteArray header(quint32 fatSectors, quint32 firstDirSector, quint32 firstMiniF
     put32(h, 48, firstDirSector);
     put32(h, 52, 0); // transactions unused
     put32(h, 56, quint32(MiniStreamCutoff));
-    put32(h, 60, firstMiniFat);
-    put32(h, 64, miniFatSectors);
+    put32(h, 60, EndOfChain); // no mini FAT
+    put32(h, 64, 0);
     put32(h, 68, firstDifat);
     put32(h, 72, difatSectors);
     for (int i = 0; i < HeaderDifatEntries; ++i)
@@ -102,55 +99,16 @@ bool writeAll(QIODevice *out, const QByteArray &bytes, QString *error)
     return false;
 }
 
-// Small streams: directory, mini FAT, mini stream container, FAT, each in its own sectors.
-bool writeSmall(QIODevice *out, const QString &streamName, const QByteArray &stream, QString *error)
-{
-    const qint64 miniSectors = sectorsFor(stream.size(), MiniSectorSize);
-    const qint64 containerBytes = miniSectors * MiniSectorSize;
-    const qint64 containerSectors = sectorsFor(containerBytes, SectorSize);
-    const quint32 dirSector = 0, miniFatSector = 1, containerStart = 2;
-    const quint32 fatSector = quint32(containerStart + containerSectors);
-    const qint64 total = fatSector + 1; // at most 11 sectors: one FAT sector is plenty
-
-    QByteArray fat(SectorSize, '\xFF');
-    put32(fat, 4 * dirSector, EndOfChain);
-    put32(fat, 4 * miniFatSector, EndOfChain);
-    for (qint64 s = 0; s < containerSectors; ++s)
-        put32(fat, int(4 * (containerStart + s)),
-              s + 1 < containerSectors ? quint32(containerStart + s + 1) : EndOfChain);
-    put32(fat, 4 * fatSector, FatSect);
-    Q_ASSERT(total <= EntriesPerSector);
-
-    QByteArray miniFat(SectorSize, '\xFF');
-    for (qint64 m = 0; m < miniSectors; ++m)
-        put32(miniFat, int(4 * m), m + 1 < miniSectors ? quint32(m + 1) : EndOfChain);
-
-    QByteArray container = stream;
-    container.append(QByteArray(containerSectors * SectorSize - stream.size(), '\0'));
-
-    QByteArray file = header(1, dirSector, miniFatSector, 1, EndOfChain, 0, {fatSector});
-    file += directorySector(streamName, containerStart, quint64(containerBytes), 0,
-                            quint64(stream.size()));
-    file += miniFat;
-    file += container;
-    file += fat;
-    return writeAll(out, file, error);
-}
-
 } // namespace
 
 bool writeCompoundFile(QIODevice *out, const QString &streamName, qint64 streamSize,
                        const std::function<bool(QIODevice *)> &writeStream, QString *error)
 {
     if (streamSize < MiniStreamCutoff) {
-        QBuffer buffer;
-        buffer.open(QIODevice::WriteOnly);
-        if (!writeStream(&buffer))
-            return false;
-        Q_ASSERT(buffer.data().size() == streamSize);
-        return writeSmall(out, streamName, buffer.data(), error);
+        if (error)
+            *error = u"工作簿数据过短。"_s;
+        return false;
     }
-
     // Layout: the stream in sectors 0..S-1, then one directory sector, then the FAT sectors,
     // then the DIFAT sectors (needed once the FAT outgrows the 109 places in the header).
     const qint64 streamSectors = sectorsFor(streamSize, SectorSize);
@@ -179,7 +137,7 @@ bool writeCompoundFile(QIODevice *out, const QString &streamName, qint64 streamS
     for (qint64 i = 0; i < fatSectors; ++i)
         fatLocations.append(quint32(firstFat + i));
 
-    if (!writeAll(out, header(quint32(fatSectors), dirSector, EndOfChain, 0,
+    if (!writeAll(out, header(quint32(fatSectors), dirSector,
                               difatSectors ? firstDifat : EndOfChain, quint32(difatSectors), fatLocations),
                   error))
         return false;

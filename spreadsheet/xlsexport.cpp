@@ -23,6 +23,7 @@ constexpr int MaxRecordData = 8224; // BIFF8 limit on one record's data
 constexpr int MaxColumns = 256;
 constexpr int RowBlock = 32;        // rows per block of ROW records, as Excel groups them
 constexpr int ProgressEvery = 500;
+constexpr qint64 MinStreamSize = 4096;
 constexpr quint16 DefaultRowHeight = 285; // twips, fits the 12-point default font
 
 enum : quint16 {
@@ -485,7 +486,12 @@ bool writeXls(const QString &path, const QString &sheetName, const QList<Column>
     qToLittleEndian(quint32(book.size()), book.data() + patchAt); // the worksheet's BOF follows
     const QByteArray head = sheetHead(columns, rowCount + 1);
     const QByteArray tail = sheetTail();
-    const qint64 streamSize = book.size() + head.size() + cells.size() + tail.size();
+    const qint64 dataSize = book.size() + head.size() + cells.size() + tail.size();
+    // A workbook stream under 4096 bytes would go into the mini stream, which Excel does
+    // not read its workbook from; readers stop at the worksheet's EOF record, so the
+    // stream is padded with zeros, as other writers do.
+    const QByteArray padding(std::max<qint64>(0, MinStreamSize - dataSize), '\0');
+    const qint64 streamSize = dataSize + padding.size();
 
     QString writeError;
     const bool written = writeCompoundFile(&out, u"Workbook"_s, streamSize, [&](QIODevice *dev) {
@@ -497,7 +503,7 @@ bool writeXls(const QString &path, const QString &sheetName, const QList<Column>
         while (!(chunk = cellsFile.read(1 << 20)).isEmpty())
             if (dev->write(chunk) != chunk.size())
                 return false;
-        return dev->write(tail) == tail.size();
+        return dev->write(tail) == tail.size() && dev->write(padding) == padding.size();
     }, &writeError);
     if (!written || !out.commit()) {
         const QString why = !writeError.isEmpty() ? writeError

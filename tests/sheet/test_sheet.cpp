@@ -1,9 +1,11 @@
 // Spreadsheet export and import: files written by our .xls and .xlsx writers are read back
 // through FreeXL and through LibreOffice (converted to CSV), cell by cell.
 #include "core/data/money.h"
+#include "spreadsheet/compoundfile.h"
 #include "spreadsheet/sheetreader.h"
 #include "spreadsheet/sheetwriter.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
@@ -195,6 +197,74 @@ bool convertToCsv(const QString &file, const QString &outDir, QList<QStringList>
     return true;
 }
 
+// Reads a workbook written from goodsRows through FreeXL and compares every cell.
+void compareWithFreeXl(const QString &path, const TableSource &source)
+{
+    QString error;
+    QList<Sheet> sheets;
+    QVERIFY2(readXls(path, &sheets, &error), qPrintable(error));
+    QCOMPARE(sheets.size(), 1);
+    const Sheet &sheet = sheets.first();
+    QCOMPARE(sheet.name, u"商品资料"_s);
+    QStringList titles;
+    for (const Column &c : goodsColumns())
+        titles << c.title;
+    QCOMPARE(sheet.header, titles);
+    const int rows = source.rowCount();
+    QCOMPARE(sheet.rows.size(), rows);
+    for (int r = 0; r < rows; ++r) {
+        for (int c = 0; c < goodsColumns().size(); ++c) {
+            const QVariant expected = readBack(source.rows.at(r).at(c));
+            const QVariant actual = sheet.rows.at(r).value(c);
+            if (actual != expected || actual.typeId() != expected.typeId())
+                QFAIL(qPrintable(u"row %1 column %2: %3 instead of %4"_s.arg(r).arg(c).arg(
+                    actual.toString().left(60), expected.toString().left(60))));
+        }
+    }
+}
+
+// Follows a compound file's header, DIFAT chain, FAT and directory to the bytes of its
+// one stream, checking every link on the way.
+QByteArray streamOfCompoundFile(const QByteArray &file, QString *streamName)
+{
+    auto u32 = [&](qint64 at) { return qFromLittleEndian<quint32>(file.constData() + at); };
+    auto sector = [&](quint32 s) { return 512 + qint64(s) * 512; };
+    if (file.size() < 512 || file.size() % 512 != 0 || u32(0) != 0xE011CFD0u)
+        return {};
+    const quint32 fatCount = u32(44);
+    QList<quint32> fatSectors;
+    for (int i = 0; i < 109 && fatSectors.size() < qsizetype(fatCount); ++i)
+        fatSectors << u32(76 + 4 * i);
+    quint32 difat = u32(68);
+    for (quint32 d = 0; d < u32(72); ++d) {
+        for (int i = 0; i < 127 && fatSectors.size() < qsizetype(fatCount); ++i)
+            fatSectors << u32(sector(difat) + 4 * i);
+        difat = u32(sector(difat) + 4 * 127);
+    }
+    if (difat != 0xFFFFFFFEu)
+        return {};
+    QList<quint32> fat;
+    for (quint32 f : fatSectors)
+        for (int i = 0; i < 128; ++i)
+            fat << u32(sector(f) + 4 * i);
+    auto chain = [&](quint32 start, qint64 size) {
+        QByteArray out;
+        for (quint32 s = start; s != 0xFFFFFFFEu; s = fat.value(s, 0xFFFFFFFEu)) {
+            if (s >= quint32(fat.size()) || sector(s) + 512 > file.size() || out.size() > file.size())
+                return QByteArray();
+            out.append(file.constData() + sector(s), 512);
+        }
+        return out.size() >= size ? out.left(size) : QByteArray();
+    };
+    const QByteArray dir = chain(u32(48), 512);
+    if (dir.size() < 256 || dir.at(66) != 5 || dir.at(128 + 66) != 2)
+        return {};
+    *streamName = QString::fromUtf16(reinterpret_cast<const char16_t *>(dir.constData() + 128),
+                                     qFromLittleEndian<quint16>(dir.constData() + 128 + 64) / 2 - 1);
+    return chain(qFromLittleEndian<quint32>(dir.constData() + 128 + 116),
+                 qFromLittleEndian<quint32>(dir.constData() + 128 + 120));
+}
+
 using Writer = bool (*)(const QString &, const QString &, const QList<Column> &, const RowSource &, QString *,
                         const Progress &);
 
@@ -209,7 +279,7 @@ private slots:
     {
         QTest::addColumn<int>("rows");
         QTest::newRow("title only") << 0;
-        QTest::newRow("small file in the mini stream") << 3;
+        QTest::newRow("small file, padded workbook stream") << 3;
         QTest::newRow("1000 rows") << 1000;
     }
     void xlsReadsBackThroughFreeXl()
@@ -221,25 +291,7 @@ private slots:
         QString error;
         QVERIFY2(writeXls(path, u"商品资料"_s, goodsColumns(), source, &error), qPrintable(error));
 
-        QList<Sheet> sheets;
-        QVERIFY2(readXls(path, &sheets, &error), qPrintable(error));
-        QCOMPARE(sheets.size(), 1);
-        const Sheet &sheet = sheets.first();
-        QCOMPARE(sheet.name, u"商品资料"_s);
-        QStringList titles;
-        for (const Column &c : goodsColumns())
-            titles << c.title;
-        QCOMPARE(sheet.header, titles);
-        QCOMPARE(sheet.rows.size(), rows);
-        for (int r = 0; r < rows; ++r) {
-            for (int c = 0; c < goodsColumns().size(); ++c) {
-                const QVariant expected = readBack(source.rows.at(r).at(c));
-                const QVariant actual = sheet.rows.at(r).value(c);
-                if (actual != expected || actual.typeId() != expected.typeId())
-                    QFAIL(qPrintable(u"row %1 column %2: %3 instead of %4"_s.arg(r).arg(c).arg(
-                        actual.toString().left(60), expected.toString().left(60))));
-            }
-        }
+        compareWithFreeXl(path, source);
     }
 
     void libreOfficeShowsTheCells_data()
@@ -284,6 +336,31 @@ private slots:
         }
     }
 
+    // Workbooks that users bring come from other programs, with their own cell records
+    // (RK numbers, blanks, run-length cells). LibreOffice's Excel 97 export stands in for them.
+    void readerTakesWorkbooksOfOtherPrograms()
+    {
+        QTemporaryDir dir;
+        const QString xlsx = dir.filePath(u"商品.xlsx"_s);
+        const TableSource source = goodsRows(1000);
+        QString error;
+        QVERIFY2(writeXlsx(xlsx, u"商品资料"_s, goodsColumns(), source, &error), qPrintable(error));
+        const QString soffice = QStandardPaths::findExecutable(u"soffice"_s);
+        if (soffice.isEmpty()) {
+            if (qEnvironmentVariableIsEmpty("MX_TEST_REQUIRE_PG"))
+                QSKIP("soffice not installed");
+            QFAIL("soffice not installed");
+        }
+        QTemporaryDir profile;
+        const QString outDir = dir.filePath(u"lo"_s);
+        QProcess p;
+        p.start(soffice, {u"--headless"_s, u"-env:UserInstallation="_s + QUrl::fromLocalFile(profile.path()).toString(),
+                          u"--convert-to"_s, u"xls"_s, u"--outdir"_s, outDir, xlsx});
+        QVERIFY(p.waitForFinished(240000));
+        QVERIFY2(QFile::exists(outDir + u"/商品.xls"_s), p.readAllStandardError().constData());
+        compareWithFreeXl(outDir + u"/商品.xls"_s, source);
+    }
+
     // The largest sheet an .xls holds is bigger than one FAT sector table can address, so
     // the compound file needs DIFAT sectors.
     void fullXlsSheetRoundTrips()
@@ -320,6 +397,36 @@ private slots:
         QCOMPARE(csv.size(), XlsMaxRows);
         QCOMPARE(csv.last().value(0), u"行65534"_s);
         QCOMPARE(csv.last().value(2), u"6553.40"_s);
+    }
+
+    // Streams of every size class: one FAT sector, the header's 109 FAT places full, one and
+    // several DIFAT sectors.
+    void compoundFileChains_data()
+    {
+        QTest::addColumn<int>("size");
+        QTest::newRow("4 KiB") << 4096;
+        QTest::newRow("one FAT sector") << 128 * 512 - 3 * 512;
+        QTest::newRow("109 FAT sectors") << 109 * 128 * 512 - 2 * 512 - 111 * 512;
+        QTest::newRow("one DIFAT sector") << 12 * 1024 * 1024 + 5;
+        QTest::newRow("three DIFAT sectors") << 40 * 1024 * 1024 + 333;
+    }
+    void compoundFileChains()
+    {
+        QFETCH(int, size);
+        QByteArray stream(size, Qt::Uninitialized);
+        for (int i = 0; i < size; ++i)
+            stream[i] = char((i * 2654435761u) >> 13);
+        QBuffer file;
+        file.open(QIODevice::WriteOnly);
+        QString error;
+        QVERIFY2(writeCompoundFile(&file, u"Workbook"_s, size, [&](QIODevice *out) {
+            return out->write(stream) == stream.size();
+        }, &error), qPrintable(error));
+        QString name;
+        const QByteArray back = streamOfCompoundFile(file.data(), &name);
+        QCOMPARE(name, u"Workbook"_s);
+        QCOMPARE(back.size(), stream.size());
+        QVERIFY(back == stream);
     }
 
     void xlsRefusesTooManyRows()
