@@ -1,19 +1,88 @@
-#include "core/data/helpers.h"
+// mxstock-cli [--app-dir DIR] [--account-set NAME] [--operator CODE] COMMAND [ARGS]
+// Runs the services of the client for scripts, scheduled jobs and servers.
+#include "cli/command.h"
+#include "cli/session.h"
 
 #include <QCoreApplication>
-#include <QTextStream>
+#include <QDir>
+#include <QFileInfo>
 
 using namespace Qt::StringLiterals;
+
+namespace {
+
+std::vector<mx::cli::Command> allCommands()
+{
+    std::vector<mx::cli::Command> all;
+    for (auto family : {mx::cli::versionCommands, mx::cli::accountSetCommands, mx::cli::maintenanceCommands}) {
+        auto cmds = family();
+        all.insert(all.end(), cmds.begin(), cmds.end());
+    }
+    return all;
+}
+
+QString usage(const std::vector<mx::cli::Command> &cmds)
+{
+    QString u = u"usage: mxstock-cli [--app-dir DIR] [--account-set NAME] [--operator CODE] COMMAND [ARGS]\n"_s;
+    for (const auto &c : cmds)
+        u += u"  "_s + QString(c.words.join(u' ') + u' ' + c.arguments).trimmed() + u"\n      "_s + c.summary
+             + u'\n';
+    return u;
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    QTextStream out(stdout);
-    const QStringList args = app.arguments().mid(1);
-    if (args.value(0) == u"version"_s) {
-        out << mx::GetFullVersion() << '\n';
-        return 0;
+    QTextStream out(stdout), err(stderr);
+    mx::cli::Context ctx{QCoreApplication::applicationDirPath(), {}, u"admin"_s, out, err};
+    const auto commands = allCommands();
+
+    // Global options stand before the command.
+    QStringList args = app.arguments().mid(1);
+    while (!args.isEmpty() && args.first().startsWith(u"--"_s)) {
+        const QString opt = args.takeFirst();
+        if (opt == u"--help"_s) {
+            out << usage(commands);
+            return mx::cli::ExitOk;
+        }
+        if (args.isEmpty() || (opt != u"--app-dir"_s && opt != u"--account-set"_s && opt != u"--operator"_s)) {
+            err << usage(commands);
+            return mx::cli::ExitUsage;
+        }
+        const QString value = args.takeFirst();
+        if (opt == u"--app-dir"_s)
+            ctx.appPath = QFileInfo(value).absoluteFilePath();
+        else if (opt == u"--account-set"_s)
+            ctx.accountSet = value;
+        else
+            ctx.operatorCode = value;
     }
-    QTextStream(stderr) << "usage: mxstock-cli version\n";
-    return 2;
+    if (!ctx.appPath.endsWith(u'/'))
+        ctx.appPath += u'/';
+    if (!QFileInfo(ctx.appPath).isDir()) {
+        err << "no such application folder: " << ctx.appPath << '\n';
+        return mx::cli::ExitUsage;
+    }
+
+    // The command whose words match the most leading arguments.
+    const mx::cli::Command *found = nullptr;
+    for (const auto &c : commands) {
+        if (args.mid(0, c.words.size()) == c.words && (!found || c.words.size() > found->words.size()))
+            found = &c;
+    }
+    if (!found) {
+        err << usage(commands);
+        return mx::cli::ExitUsage;
+    }
+    const QStringList rest = args.mid(found->words.size());
+    mx::cli::Session session;
+    if (found->needsLogin) {
+        const mx::Outcome o = session.open(ctx.appPath, ctx.accountSet, ctx.operatorCode);
+        if (!o)
+            return mx::cli::report(ctx, o);
+        ctx.session = &session;
+    }
+    return found->run(ctx, rest);
 }

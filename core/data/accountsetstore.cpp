@@ -117,53 +117,115 @@ bool buildListFile(const QString &path, const QStringList &names, const QString 
     return ok;
 }
 
+namespace {
+
+// SQLSTATEs of CREATE DATABASE for a name that exists: 42P04 when it was there before,
+// 23505 when another creator committed it while this one was at work.
+bool nameTaken(const QSqlError &e)
+{
+    return e.nativeErrorCode() == u"42P04"_s || e.nativeErrorCode() == u"23505"_s;
+}
+
+QString quotedIdent(const QString &name)
+{
+    QString ident = name;
+    ident.replace(u'"', u"\"\""_s);
+    return u'"' + ident + u'"';
+}
+
+bool databaseExists(Database &admin, const QString &name)
+{
+    return admin.scalar(u"SELECT 1 FROM pg_database WHERE datname = :n"_s, {{u":n"_s, name}}).isValid();
+}
+
+// Creates a database unless it exists; false when it existed already (also when another
+// creator made it a moment ago).
+bool createDatabase(Database &admin, const QString &name)
+{
+    if (databaseExists(admin, name))
+        return false;
+    try {
+        admin.exec(u"CREATE DATABASE "_s + quotedIdent(name) + u" ENCODING 'UTF8' TEMPLATE template0"_s);
+    } catch (const DbError &e) {
+        if (nameTaken(e.sqlError()))
+            return false;
+        throw;
+    }
+    return true;
+}
+
+void dropDatabase(Database &admin, const QString &name)
+{
+    try {
+        admin.exec(u"DROP DATABASE IF EXISTS "_s + quotedIdent(name) + u" WITH (FORCE)"_s);
+    } catch (const DbError &) {
+    }
+}
+
+// The list table, created once however many creators arrive together: they queue on a
+// lock of the list database and only the first finds the table missing.
+void ensureListTable(Database &list)
+{
+    Transaction tx(list);
+    list.exec(u"SELECT pg_advisory_xact_lock(929326)"_s);
+    if (list.scalar(u"SELECT to_regclass('multidbtable')"_s).toString().isEmpty())
+        createListTable(list, {}, QString());
+    tx.commit();
+}
+
+} // namespace
+
 Outcome createServerAccountSet(const ServerConfig &config, const QString &name,
                                const QString &password, const QString &note)
 {
     const QString n = name.trimmed();
+    if (n.isEmpty())
+        return Outcome::warning(u"请输入账套名称！"_s, u"edtName"_s);
     if (!isSafeFileName(n))
-        return Outcome::warning(u"账套名称不合法，不能含有路径符号或“..”。"_s);
+        return Outcome::warning(u"账套名称不合法，不能含有路径符号或“..”。"_s, u"edtName"_s);
+    // The server cuts longer names short, and the account set could then not be found.
+    if (n.toUtf8().size() > 63)
+        return Outcome::warning(u"账套名称太长，请重新输入。"_s, u"edtName"_s);
     const QString suffix = QUuid::createUuid().toString(QUuid::WithoutBraces);
     QString err;
+    Database admin(u"mxadmin-"_s + suffix);
+    if (!admin.openServer(config, u"postgres"_s, &err))
+        return Outcome::error(u"连接到远程服务器失败，请正确配置服务器信息。\r\n"_s + err);
+    bool created = false;
     try {
-        // The server's maintenance database creates the others.
+        createDatabase(admin, ServerListDatabase);
         {
-            Database admin(u"mxadmin-"_s + suffix);
-            if (!admin.openServer(config, u"postgres"_s, &err))
-                return Outcome::error(u"连接到远程服务器失败，请正确配置服务器信息。\r\n"_s + err);
-            const bool listExists = admin.scalar(u"SELECT 1 FROM pg_database WHERE datname = :n"_s,
-                                                 {{u":n"_s, ServerListDatabase}}).isValid();
-            if (!listExists)
-                admin.exec(u"CREATE DATABASE \""_s + ServerListDatabase + u"\" ENCODING 'UTF8' TEMPLATE template0"_s);
-            if (admin.scalar(u"SELECT 1 FROM pg_database WHERE datname = :n"_s, {{u":n"_s, n}}).isValid())
-                return Outcome::warning(u"该账套已存在，请重新输入。"_s);
-            // The name is quoted as an identifier: doubled quotes inside cannot escape it.
-            QString ident = n;
-            ident.replace(u'"', u"\"\""_s);
-            admin.exec(u"CREATE DATABASE \""_s + ident + u"\" ENCODING 'UTF8' TEMPLATE template0"_s);
-            if (!listExists) {
-                Database list(u"mxlist-"_s + suffix);
-                if (!list.openServer(config, ServerListDatabase, &err))
-                    return Outcome::error(err);
-                createListTable(list, {}, QString());
-            }
+            Database list(u"mxlist-"_s + suffix);
+            if (!list.openServer(config, ServerListDatabase, &err))
+                return Outcome::error(u"建立账套失败。"_s + err);
+            ensureListTable(list);
         }
+        if (!createDatabase(admin, n))
+            return Outcome::warning(u"该账套已存在，请重新输入。"_s, u"edtName"_s);
+        created = true;
         {
             Database db(u"mxnew-"_s + suffix);
             if (!db.openServer(config, n, &err))
-                return Outcome::error(err);
+                throw DbError(err);
             createTables(db);
             seedTemplate(db);
         }
         {
             Database list(u"mxlist-"_s + suffix);
             if (!list.openServer(config, ServerListDatabase, &err))
-                return Outcome::error(err);
+                throw DbError(err);
+            Transaction tx(list);
+            // A row left behind by a database dropped by hand would block the name.
+            list.exec(u"DELETE FROM MultiDBTable WHERE DBName = :n"_s, {{u":n"_s, n}});
             list.exec(u"INSERT INTO MultiDBTable (DBName, DBPwd, DBData, DBNote) VALUES (:n, :p, :d, :note)"_s,
                       {{u":n"_s, n}, {u":p"_s, password::hash(password)},
                        {u":d"_s, QDateTime::currentDateTime()}, {u":note"_s, note}});
+            tx.commit();
         }
     } catch (const DbError &e) {
+        // Nothing half-made stays on the server.
+        if (created)
+            dropDatabase(admin, n);
         return Outcome::error(u"建立账套失败。"_s + e.message());
     }
     return Outcome::info(u"建立账套成功。"_s);

@@ -29,7 +29,9 @@ bool buildListFile(const QString &path, const QStringList &names, const QString 
                    QString *error);
 
 // Network edition: creates database `name` on the server with the tables and the template
-// rows, creating the list database "MutilDB" first when it is missing, and lists it there.
+// rows, creating the list database "MutilDB" first when it is missing, and lists it there
+// with the password hashed. Several creators may run at once; a name taken on the server
+// is refused with "该账套已存在，请重新输入。", and a failure leaves no database behind.
 Outcome createServerAccountSet(const ServerConfig &config, const QString &name,
                                const QString &password, const QString &note);
 

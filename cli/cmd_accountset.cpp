@@ -1,0 +1,39 @@
+// Account sets: creating one in the stand-alone data folder or on the server.
+#include "cli/command.h"
+#include "core/data/accountsets.h"
+#include "core/data/accountsetstore.h"
+#include "core/data/settings.h"
+
+using namespace Qt::StringLiterals;
+
+namespace mx::cli {
+
+namespace {
+
+int create(Context &ctx, const QStringList &args)
+{
+    const Options o = Options::parse(args, {u"password"_s, u"note"_s}, {u"server"_s});
+    if (!o.error.isEmpty() || o.positional.size() != 1)
+        return usageError(ctx, (o.error.isEmpty() ? QString() : o.error + u'\n')
+                                   + u"usage: mxstock-cli account-set create NAME [--password P] [--note TEXT] [--server]"_s);
+    const QString name = o.positional.first();
+    const QString password = o.value(u"password"_s);
+    const QString note = o.value(u"note"_s);
+    if (!o.has(u"server"_s))
+        return report(ctx, accountsets::createAccountSet(ctx.appPath, name, password, note));
+    // The server's maintenance database is where databases are created.
+    const ServerConfig cfg = sysset::readServerConfig(ctx.appPath, u"postgres"_s);
+    const QString pwd = password.trimmed().isEmpty() ? sysset::readDefaultDBPwd(ctx.appPath) : password.trimmed();
+    return report(ctx, accountset::createServerAccountSet(cfg, name, pwd, note.trimmed()));
+}
+
+} // namespace
+
+std::vector<Command> accountSetCommands()
+{
+    return {{{u"account-set"_s, u"create"_s}, u"NAME [--password P] [--note TEXT] [--server]"_s,
+             u"creates an account set (stand-alone: a copy of the template; --server: on PostgreSQL)"_s,
+             false, create}};
+}
+
+} // namespace mx::cli

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "core/data/outcome.h"
+
+#include <QString>
+#include <QStringList>
+#include <QMap>
+#include <QSet>
+#include <QTextStream>
+#include <functional>
+#include <vector>
+
+class QSqlQuery;
+
+namespace mx::cli {
+
+class Session;
+
+// What every command gets: the global options and the two output streams. A command
+// that needs the account set asks for the session (opened and logged in on first use).
+struct Context {
+    QString appPath;       // ends in "/"
+    QString accountSet;    // empty: the default the client would use
+    QString operatorCode = QStringLiteral("admin");
+    QTextStream &out;
+    QTextStream &err;
+    Session *session = nullptr; // set for commands with needsLogin
+};
+
+// Exit codes: 0 done, 1 refused or failed, 2 wrong usage.
+enum Exit { ExitOk = 0, ExitRefused = 1, ExitUsage = 2 };
+
+struct Command {
+    QStringList words;  // "account-set", "create"
+    QString arguments;  // usage text of the arguments
+    QString summary;
+    bool needsLogin;
+    std::function<int(Context &, const QStringList &args)> run;
+};
+
+// Each command family adds its commands here (one file per family).
+std::vector<Command> versionCommands();
+std::vector<Command> accountSetCommands();
+std::vector<Command> maintenanceCommands();
+
+// Prints an outcome: success text (if any) on standard output, a refusal or error on
+// standard error. Returns the exit code.
+int report(Context &ctx, const Outcome &o);
+int usageError(Context &ctx, const QString &text);
+// Rows of a query as tab-separated text with a header line.
+void printTable(Context &ctx, QSqlQuery &query);
+
+// Options of a command: "--name value" pairs and flags, the rest positional. Unknown
+// options are an error.
+struct Options {
+    QStringList positional;
+    QMap<QString, QString> values;
+    QSet<QString> flags;
+    QString error;
+
+    static Options parse(const QStringList &args, const QStringList &valueOptions, const QStringList &flagOptions);
+    QString value(const QString &name, const QString &def = {}) const { return values.value(name, def); }
+    bool has(const QString &name) const { return flags.contains(name) || values.contains(name); }
+};
+
+} // namespace mx::cli
