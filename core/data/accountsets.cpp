@@ -13,6 +13,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <stdio.h>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -38,12 +40,18 @@ bool copyTemplate(const QString &source, const QString &target, QString *error)
         return false;
     }
     QFile::setPermissions(tmp, QFile::permissions(tmp) | QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    // link() fails when the target exists, atomically (a rename would replace it).
-    const int rc = ::link(QFile::encodeName(tmp).constData(), QFile::encodeName(target).constData());
-    const int linkErrno = errno;
+    // link() fails when the target exists, atomically (a plain rename would replace it).
+    // File systems without hard links get the same guarantee from renameat2().
+    const QByteArray from = QFile::encodeName(tmp), to = QFile::encodeName(target);
+    int rc = ::link(from.constData(), to.constData());
+    int code = rc == 0 ? 0 : errno;
+    if (rc != 0 && code != EEXIST) {
+        rc = ::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE);
+        code = rc == 0 ? 0 : errno;
+    }
     QFile::remove(tmp);
     if (rc != 0) {
-        *error = QString::fromLocal8Bit(strerror(linkErrno));
+        *error = QString::fromLocal8Bit(strerror(code));
         return false;
     }
     return true;
