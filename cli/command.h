@@ -42,6 +42,7 @@ struct Command {
 std::vector<Command> versionCommands();
 std::vector<Command> accountSetCommands();
 std::vector<Command> maintenanceCommands();
+std::vector<Command> billCommands();
 
 // Prints an outcome: success text (if any) on standard output, a refusal or error on
 // standard error. Returns the exit code.

@@ -14,7 +14,8 @@ namespace {
 std::vector<mx::cli::Command> allCommands()
 {
     std::vector<mx::cli::Command> all;
-    for (auto family : {mx::cli::versionCommands, mx::cli::accountSetCommands, mx::cli::maintenanceCommands}) {
+    for (auto family : {mx::cli::versionCommands, mx::cli::accountSetCommands, mx::cli::maintenanceCommands,
+                          mx::cli::billCommands}) {
         auto cmds = family();
         all.insert(all.end(), cmds.begin(), cmds.end());
     }
