@@ -175,6 +175,16 @@ QString safeSheetName(const QString &name)
     return s;
 }
 
+int columnWidthChars(const Column &column)
+{
+    int chars = column.widthChars > 0 ? std::min(column.widthChars, 255) : 8;
+    if (column.kind == CellKind::Date)
+        chars = std::max(chars, 11);
+    else if (column.kind == CellKind::DateTime)
+        chars = std::max(chars, 20);
+    return chars;
+}
+
 bool checkSize(int rows, int columns, int maxRows, int maxColumns, const QString &kind, QString *error)
 {
     QString text;

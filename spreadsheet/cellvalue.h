@@ -25,6 +25,10 @@ bool excelSerial(const QDateTime &dateTime, double *serial);
 // or ending with an apostrophe.
 QString safeSheetName(const QString &name);
 
+// A column's width in characters: the column's own, but never so narrow that a date or a
+// date and time shows as "###".
+int columnWidthChars(const Column &column);
+
 // Excel stores at most 32,767 characters in a cell.
 constexpr int MaxCellText = 32767;
 

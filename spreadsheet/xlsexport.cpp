@@ -325,7 +325,7 @@ QByteArray sheetHead(const QList<Column> &columns, int sheetRows)
     appendRecord(s, rtWsBool, Data().u16(0x04C1));
     appendRecord(s, rtDefColWidth, Data().u16(8));
     for (int c = 0; c < columns.size(); ++c) {
-        const int chars = columns.at(c).widthChars > 0 ? std::min(columns.at(c).widthChars, 255) : 8;
+        const int chars = columnWidthChars(columns.at(c));
         appendRecord(s, rtColInfo, Data().u16(quint16(c)).u16(quint16(c)).u16(quint16(chars * 256))
                                        .u16(Formats::General).u16(0).u16(0));
     }

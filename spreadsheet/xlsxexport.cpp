@@ -32,6 +32,8 @@ bool fail(QString *error, const QString &text)
 // XML 1.0 has no place for most control characters; the file would not open.
 QByteArray xmlText(const QString &s)
 {
+    if (std::none_of(s.cbegin(), s.cend(), [](QChar ch) { return ch.unicode() < 0x20; }))
+        return s.toUtf8();
     QString t = s;
     for (QChar &ch : t)
         if (ch.unicode() < 0x20 && ch != u'\t' && ch != u'\n' && ch != u'\r')
@@ -89,8 +91,7 @@ bool writeXlsx(const QString &path, const QString &sheetName, const QList<Column
             byDecimals.insert(d, f);
         }
         numberFormats[c] = byDecimals.value(d);
-        const int width = columns.at(c).widthChars > 0 ? std::min(columns.at(c).widthChars, 255) : 8;
-        worksheet_set_column(sheet, lxw_col_t(c), lxw_col_t(c), width, nullptr);
+        worksheet_set_column(sheet, lxw_col_t(c), lxw_col_t(c), columnWidthChars(columns.at(c)), nullptr);
     }
 
     for (int c = 0; c < columns.size(); ++c) {
