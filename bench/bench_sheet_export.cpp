@@ -1,5 +1,6 @@
 // Times the export of a large grid: 100,000 rows x 10 columns to .xlsx and the largest
-// .xls sheet (65,535 rows x 10 columns), then reads the .xls back through FreeXL. The bare
+// .xls sheet (65,535 rows x 10 columns), then reads the .xls back through FreeXL (with and
+// without a date column). The bare
 // libxlsxwriter run writes the same cells from prepared values, which shows what the row
 // source and the cell conversion cost on top of the library itself.
 //   bench_sheet_export [--keep DIR]
@@ -142,5 +143,31 @@ int main(int argc, char **argv)
         return 1;
     }
     report("readXls (FreeXL) of that file", t.elapsed(), QString());
-    return sheets.value(0).rows.size() == full.rowCount() ? 0 : 1;
+    const bool ok = sheets.value(0).rows.size() == full.rowCount();
+
+    // FreeXL turns each date cell into text by counting days from 1900 one by one while it
+    // opens the file; the same sheet without its date column shows what that costs.
+    QList<Column> noDates = columns;
+    noDates.removeAt(3);
+    class WithoutDates : public RowSource {
+    public:
+        explicit WithoutDates(const RowSource &s) : m_s(s) {}
+        int rowCount() const override { return m_s.rowCount(); }
+        QVariant cell(int row, int column) const override { return m_s.cell(row, column < 3 ? column : column + 1); }
+
+    private:
+        const RowSource &m_s;
+    } withoutDates(full);
+    const QString xls2 = dir + u"/bench-65535-nodates.xls"_s;
+    if (!writeXls(xls2, u"Bench"_s, noDates, withoutDates, &error)) {
+        std::fprintf(stderr, "xls: %s\n", qPrintable(error));
+        return 1;
+    }
+    t.start();
+    if (!readXls(xls2, &sheets, &error)) {
+        std::fprintf(stderr, "read: %s\n", qPrintable(error));
+        return 1;
+    }
+    report("readXls of the same without the date column", t.elapsed(), xls2);
+    return ok && sheets.value(0).rows.size() == full.rowCount() ? 0 : 1;
 }
