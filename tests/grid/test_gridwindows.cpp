@@ -310,7 +310,8 @@ private slots:
         mx::ClientContext ctx{set.tdm(), set.params()};
         GoodsList w(ctx, mx::test::goodsSql());
         w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QApplication::setActiveWindow(&w);
+        QVERIFY(QTest::qWaitForWindowActive(&w));
         QToolButton *add = w.button(u"btnAdd"_s);
         QCOMPARE(add->text(), u"    新增    "_s);
         QCOMPARE(add->toolTip(), u"打开新增记录窗体"_s);
@@ -355,6 +356,33 @@ private slots:
         // Escape does not close a module page.
         QTest::keyClick(&w, Qt::Key_Escape);
         QVERIFY(w.isVisible());
+        QVERIFY(sink.boxes.isEmpty());
+    }
+
+    void managerAppliesRightsWhenShown()
+    {
+        mx::test::TestAccountSet set;
+        MX_REQUIRE_ACCOUNT_SET(set);
+        mx::test::insertGoods(set.db());
+        set.db().exec(u"INSERT INTO ZlUserModule (UserCode, MainKey, UpKey, ModuleEnName, IfForm, CanPop) VALUES "
+                      "('u1', 9001, 0, 'mmTestGoods', 1, 1), ('u1', 9002, 9001, 'btnDel', 0, 0), "
+                      "('u1', 9003, 9001, 'btnAdd', 0, 1)"_s);
+        set.params().CurUserCode = u"u1"_s;
+        mx::test::RecordingSink sink;
+        mx::ClientContext ctx{set.tdm(), set.params()};
+        GoodsList w(ctx, mx::test::goodsSql());
+        w.setModuleName(u"mmTestGoods"_s);
+        w.show();
+        QApplication::setActiveWindow(&w);
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QVERIFY(!w.button(u"btnDel"_s)->isEnabled());
+        QVERIFY(w.button(u"btnAdd"_s)->isEnabled());
+        QVERIFY(!w.findChild<QAction *>(u"N3"_s)->isEnabled());
+        w.grid()->setFocus();
+        QTest::keyClick(w.grid(), Qt::Key_D, Qt::ControlModifier);
+        QTest::keyClick(w.grid(), Qt::Key_A, Qt::ControlModifier);
+        QCOMPARE(w.deletes, 0);
+        QCOMPARE(w.adds, 1);
         QVERIFY(sink.boxes.isEmpty());
     }
 

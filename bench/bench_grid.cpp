@@ -1,0 +1,107 @@
+// bench_grid: the list grid on a large account set (see mxbench-gen).
+//   bench_grid --db FILE [--out DIR] [--sql "SELECT ..."]
+// Loads the goods list into a DataGrid, sorts it by name (pinyin) and by price, exports it
+// to .xlsx, and prints the time of each step with the process's peak memory after it.
+#include "client/widgets/datagrid.h"
+#include "client/widgets/gridexport.h"
+#include "core/data/database.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTextStream>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Peak resident memory of the process so far, in MiB.
+double peakMiB()
+{
+    QFile f(u"/proc/self/status"_s);
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    return 0;
+}
+
+void report(const char *step, qint64 ms, const QString &extra = {})
+{
+    QTextStream(stdout) << QString::fromLatin1(step).leftJustified(28) << QString::number(ms).rightJustified(7)
+                        << " ms   peak " << QString::number(peakMiB(), 'f', 1) << " MiB" << (extra.isEmpty() ? u""_s : u"   "_s + extra)
+                        << "\n";
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QString file, outDir = QDir::tempPath(), sql = u"SELECT * FROM ZlSpInfo"_s;
+    const QStringList args = app.arguments();
+    for (int i = 1; i + 1 < args.size(); i += 2) {
+        if (args[i] == u"--db"_s)
+            file = args[i + 1];
+        else if (args[i] == u"--out"_s)
+            outDir = args[i + 1];
+        else if (args[i] == u"--sql"_s)
+            sql = args[i + 1];
+    }
+    if (file.isEmpty()) {
+        QTextStream(stderr) << "usage: bench_grid --db FILE [--out DIR] [--sql SELECT]\n";
+        return 2;
+    }
+    mx::Database db(u"bench"_s);
+    QString error;
+    if (!db.openFile(file, &error)) {
+        QTextStream(stderr) << error << "\n";
+        return 1;
+    }
+    report("start", 0);
+
+    mx::DataGrid grid;
+    grid.resize(1200, 700);
+    grid.show();
+    QElapsedTimer t;
+    t.start();
+    int batches = 0;
+    grid.open(db, sql, {}, [&](int) {
+        ++batches;
+        QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    });
+    report("load", t.elapsed(), u"%1 rows, %2 columns, %3 paint breaks"_s.arg(grid.rowCount()).arg(grid.columnCount()).arg(batches));
+
+    t.restart();
+    grid.titleClick(grid.columnOfField(u"SpName"_s));
+    QApplication::processEvents();
+    report("sort by name (pinyin)", t.elapsed(), grid.text(0, grid.columnOfField(u"SpName"_s)));
+    t.restart();
+    grid.titleClick(grid.columnOfField(u"SpName"_s));
+    QApplication::processEvents();
+    report("sort by name, descending", t.elapsed());
+    t.restart();
+    grid.titleClick(grid.columnOfField(u"SpPrice"_s));
+    QApplication::processEvents();
+    report("sort by price", t.elapsed());
+    t.restart();
+    grid.titleClick(grid.columnOfField(u"InputDate"_s));
+    QApplication::processEvents();
+    report("sort by input date", t.elapsed());
+    grid.titleClick(grid.columnOfField(u"SpName"_s));
+
+    const QString xlsx = QDir(outDir).filePath(u"bench_grid.xlsx"_s);
+    QFile::remove(xlsx);
+    t.restart();
+    if (!mx::ExportGridToXls(&grid, u"商品资料"_s, xlsx, &error)) {
+        QTextStream(stderr) << "export failed: " << error << "\n";
+        return 1;
+    }
+    report("export .xlsx", t.elapsed(), u"%1 KiB"_s.arg(QFileInfo(xlsx).size() / 1024));
+    QFile::remove(xlsx);
+    return 0;
+}
