@@ -94,6 +94,15 @@ int main(int argc, char **argv)
     report("sort by input date", t.elapsed());
     grid.titleClick(grid.columnOfField(u"SpName"_s));
 
+    // What the export reads from the grid, without the writer.
+    t.restart();
+    qint64 cells = 0;
+    const QList<int> shown = grid.shownColumns();
+    for (int r = 0; r < grid.rowCount(); ++r)
+        for (int c : shown)
+            cells += grid.cellValue(r, c).isValid();
+    report("walk all cells", t.elapsed(), u"%1 non-null cells"_s.arg(cells));
+
     const QString xlsx = QDir(outDir).filePath(u"bench_grid.xlsx"_s);
     QFile::remove(xlsx);
     t.restart();

@@ -353,6 +353,14 @@ private slots:
         w.button(u"btnFirst"_s)->click();
         QCOMPARE(w.grid()->currentRow(), 0);
 
+        // A refresh under the waiting strip reloads the rows.
+        set.db().exec(u"DELETE FROM ZlSpInfo WHERE SpCode = 'G04'"_s);
+        w.runBusy([&](const mx::GridLoadProgress &progress) {
+            w.grid()->open(set.db(), mx::test::goodsSql(), {}, progress);
+        });
+        QCOMPARE(w.grid()->rowCount(), 3);
+        QCOMPARE(QApplication::overrideCursor(), nullptr);
+
         // Escape does not close a module page.
         QTest::keyClick(&w, Qt::Key_Escape);
         QVERIFY(w.isVisible());
