@@ -15,8 +15,12 @@ class BoxSink : public MessageSink {
 public:
     void show(MessageKind kind, const QString &caption, const QString &text, QWidget *parent) override
     {
-        QMessageBox box(kind == MessageKind::Error ? QMessageBox::Critical : QMessageBox::NoIcon, caption,
-                        text, QMessageBox::Ok, parent ? parent : QApplication::activeWindow());
+        // The login dialog's own refusals ("提示") carry the warning icon; the others none.
+        const QMessageBox::Icon icon = kind == MessageKind::Error ? QMessageBox::Critical
+                                       : (kind == MessageKind::Warning && caption == u"提示"_s)
+                                           ? QMessageBox::Warning
+                                           : QMessageBox::NoIcon;
+        QMessageBox box(icon, caption, text, QMessageBox::Ok, parent ? parent : QApplication::activeWindow());
         box.button(QMessageBox::Ok)->setText(u"确定"_s);
         box.exec();
     }

@@ -13,6 +13,9 @@ namespace mx {
 // "TfrmCKJH"), so the menu, the home page and other windows open them without knowing
 // their C++ types. A window's .cpp registers itself with a static Registrar; the program
 // links mxclient whole, so every registration is present.
+// Main-menu items that the main window does not handle itself and that open no window
+// class (mmBackup, mmRest, mmReBuildData, N3, N4) run the dialog registered under the
+// item's own name, e.g. registerDialog("mmBackup", ...).
 using PageFactory = std::function<QWidget *(ClientContext &ctx)>;
 // Runs a modal dialog; `arg` is the kind argument some menu items pass (TfrmGroup:2).
 using DialogRunner = std::function<void(ClientContext &ctx, QWidget *parent, int arg)>;

@@ -2,12 +2,22 @@
 
 #include <QChildEvent>
 #include <QKeyEvent>
+#include <QScreen>
 
 namespace mx {
 
 TfrmBase::TfrmBase(QWidget *parent) : QDialog(parent)
 {
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+}
+
+void TfrmBase::showEvent(QShowEvent *event)
+{
+    if (!parentWidget() && isWindow() && !testAttribute(Qt::WA_Moved)) {
+        if (const QScreen *s = screen())
+            move(s->availableGeometry().center() - QPoint(width() / 2, height() / 2));
+    }
+    QDialog::showEvent(event);
 }
 
 void TfrmBase::watch(QObject *o)

@@ -15,6 +15,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void childEvent(QChildEvent *event) override;
+    // A window without a parent opens centred on its screen.
+    void showEvent(QShowEvent *event) override;
 
 private:
     void watch(QObject *o);
