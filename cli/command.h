@@ -43,6 +43,7 @@ std::vector<Command> versionCommands();
 std::vector<Command> accountSetCommands();
 std::vector<Command> maintenanceCommands();
 std::vector<Command> billCommands();
+std::vector<Command> printCommands();
 
 // Prints an outcome: success text (if any) on standard output, a refusal or error on
 // standard error. Returns the exit code.

@@ -4,6 +4,7 @@
 #include "cli/session.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QDir>
 #include <QFileInfo>
 
@@ -15,7 +16,7 @@ std::vector<mx::cli::Command> allCommands()
 {
     std::vector<mx::cli::Command> all;
     for (auto family : {mx::cli::versionCommands, mx::cli::accountSetCommands, mx::cli::maintenanceCommands,
-                          mx::cli::billCommands}) {
+                        mx::cli::billCommands, mx::cli::printCommands}) {
         auto cmds = family();
         all.insert(all.end(), cmds.begin(), cmds.end());
     }
@@ -31,11 +32,34 @@ QString usage(const std::vector<mx::cli::Command> &cmds)
     return u;
 }
 
+// Whether the command (the first word after the global options) lays out documents.
+bool printsDocuments(int argc, char **argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray a(argv[i]);
+        if (a == "--app-dir" || a == "--account-set" || a == "--operator")
+            ++i;
+        else if (!a.startsWith("--"))
+            return a == "print";
+    }
+    return false;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
+    // Printing lays out text, which needs the GUI application; it runs on the offscreen
+    // platform (no window is shown), the other commands without it.
+    std::unique_ptr<QCoreApplication> guard;
+    if (printsDocuments(argc, argv)) {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        guard = std::make_unique<QGuiApplication>(argc, argv);
+    } else {
+        guard = std::make_unique<QCoreApplication>(argc, argv);
+    }
+    QCoreApplication &app = *guard;
     QTextStream out(stdout), err(stderr);
     mx::cli::Context ctx{QCoreApplication::applicationDirPath(), {}, u"admin"_s, out, err};
     const auto commands = allCommands();

@@ -133,6 +133,7 @@ private slots:
         QTest::newRow("bool yes") << QVariant(true) << u"bool:已审核/未审核"_s << u"已审核"_s;
         QTest::newRow("bool int no") << QVariant(0) << u"bool:已审核/未审核"_s << u"未审核"_s;
         QTest::newRow("plain double") << QVariant(12.5) << QString() << u"12.5"_s;
+        QTest::newRow("plain null number") << QVariant(QMetaType::fromType<double>()) << QString() << QString();
         QTest::newRow("plain midnight") << QVariant(QDateTime(QDate(2024, 1, 2), QTime(0, 0))) << QString()
                                         << u"2024-01-02"_s;
     }
