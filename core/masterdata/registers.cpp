@@ -27,9 +27,10 @@ InputField number(const QString &f, const QString &label, const QString &control
 {
     return {f, label, control, k, true, empty, {}};
 }
-InputField choice(const QString &f, const QString &label, const QString &control, QStringList items)
+InputField choice(const QString &f, const QString &label, const QString &control, QStringList items,
+                  const QString &def)
 {
-    return {f, label, control, K::Text, false, {}, std::move(items)};
+    return {f, label, control, K::Text, false, def, std::move(items)};
 }
 
 const QString kInUse = u"启用"_s;
@@ -68,7 +69,7 @@ RegisterDef goods()
                 in(u"SpKg"_s, u"规格型号"_s, u"edtKg"_s),
                 in(u"SpColor"_s, u"商品颜色"_s, u"cbbColor"_s),
                 in(u"SpPinPai"_s, u"商品品牌"_s, u"cbbPinPai"_s),
-                choice(u"SpState"_s, u"商品状态 "_s, u"cbbState"_s, {kInUse, kStopped}),
+                choice(u"SpState"_s, u"商品状态 "_s, u"cbbState"_s, {kStopped, kInUse}, kInUse),
                 in(u"SpDw"_s, u"计量单位"_s, u"edtDw"_s),
                 number(u"SpPrice"_s, u"入库价"_s, u"edtPrices"_s, K::Money),
                 number(u"SpOutPrice"_s, u"出库价"_s, u"edtOutPrice"_s, K::Money),
@@ -139,7 +140,7 @@ RegisterDef partners()
                 in(u"CusBank"_s, u"开户行"_s, u"edtBank"_s),
                 in(u"CusAccNo"_s, u"帐号"_s, u"edtAcc"_s),
                 in(u"CusTaxNo"_s, u"税号"_s, u"edtTax"_s),
-                choice(u"CusState"_s, u"使用状态 "_s, u"cbbState"_s, {kInUse, kStopped}),
+                choice(u"CusState"_s, u"使用状态 "_s, u"cbbState"_s, {kInUse, kStopped}, kInUse),
                 number(u"CusPrice"_s, u"销售折扣"_s, u"edtJK"_s, K::Money, u"1"_s),
                 in(u"ClassID"_s, u"所属分类"_s, u"edtClass"_s, K::Class)};
     d.required = {{u"CusCode"_s, u"往来单位编码不能为空。"_s},
@@ -189,12 +190,12 @@ RegisterDef employees()
                       {u"职员状态"_s, u"EmpState"_s}};
     d.inputs = {in(u"EmpCode"_s, u"工号"_s, u"edtCode"_s),
                 in(u"EmpName"_s, u"职员姓名"_s, u"edtName"_s),
-                choice(u"EmpSex"_s, u"性别 "_s, u"cbbSex"_s, {u"男性"_s, u"女性"_s, u"未知"_s}),
+                choice(u"EmpSex"_s, u"性别 "_s, u"cbbSex"_s, {u"男性"_s, u"女性"_s, u"未知"_s}, u"男性"_s),
                 in(u"EmpPhone"_s, u"联系电话"_s, u"edtPhone"_s),
                 in(u"EmpAddr"_s, u"联系地址"_s, u"edtAddr"_s),
                 in(u"EmpInDate"_s, u"入职日期"_s, u"dDate"_s, K::Date),
                 in(u"EmpNote"_s, u"备注 "_s, u"mmNote"_s),
-                choice(u"EmpState"_s, u"职员状态"_s, u"cbbState"_s, {u"在职"_s, u"离职"_s}),
+                choice(u"EmpState"_s, u"职员状态"_s, u"cbbState"_s, {u"在职"_s, u"离职"_s}, u"在职"_s),
                 in(u"ClassID"_s, u"所属部门"_s, u"edtClass"_s, K::Class)};
     d.required = {{u"EmpCode"_s, u"工号不能为空。"_s},
                   {u"EmpName"_s, u"姓名不能为空。"_s},

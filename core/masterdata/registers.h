@@ -39,8 +39,9 @@ struct InputField {
     QString control;
     FieldKind kind = FieldKind::Text;
     bool numeric = false;   // digits and the point only; converted and checked on save
-    QString emptyValue;     // what an empty numeric input becomes ("0", the discount "1")
-    QStringList choices;    // combo boxes with fixed entries, the default first
+    QString emptyValue;     // what an empty numeric input becomes ("0", the discount "1");
+                            // for a combo box with fixed entries, its default entry
+    QStringList choices;    // combo boxes with fixed entries
 };
 
 // A required input with the warning its absence gives, in the order the dialog checks.

@@ -1,0 +1,386 @@
+#include "client/masterdata/pickerwindows.h"
+
+#include "client/masterdata/classtreeops.h"
+#include "client/masterdata/inputs.h"
+#include "client/masterdata/modal.h"
+#include "client/masterdata/rowsetmodel.h"
+#include "client/masterdata/tfrmeditregister.h"
+#include "client/shell/messages.h"
+#include "client/shell/tfrmmain.h"
+#include "core/data/rights.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSortFilterProxyModel>
+#include <QSplitter>
+#include <QTableView>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+using namespace mx::masterdata;
+
+namespace mx {
+
+namespace {
+
+QTableView *makeGrid(QWidget *parent, QAbstractItemModel *model)
+{
+    auto *grid = new QTableView(parent);
+    grid->setObjectName(u"DBGrid"_s);
+    grid->setModel(model);
+    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    grid->setAlternatingRowColors(true);
+    grid->verticalHeader()->setDefaultSectionSize(22);
+    grid->verticalHeader()->hide();
+    grid->horizontalHeader()->setSectionsMovable(true);
+    return grid;
+}
+
+// Whether the operator may open a register: the main window's menu entry when there is
+// one, else the rights rows themselves.
+bool menuEnabled(ClientContext &ctx, QWidget *w, const QString &item)
+{
+    if (TfrmMain *main = TfrmMain::of(w))
+        if (QAction *a = main->menuItem(item))
+            return a->isEnabled();
+    try {
+        return rights::menuAllowed(ctx.db(), ctx.params.CurUserCode, item);
+    } catch (const DbError &) {
+        return false;
+    }
+}
+
+struct WaitCursor {
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+};
+
+} // namespace
+
+TfrmSelectRecord::TfrmSelectRecord(ClientContext &ctx, PickerKind kind, QWidget *parent)
+    : TfrmBase(parent), m_ctx(ctx), m_def(pickerDef(kind)), m_svc(ctx.db(), kind)
+{
+    setObjectName(m_def.windowClass.mid(1));
+    setWindowTitle(m_def.caption);
+    setToolTip(m_def.hint);
+
+    tvClass = new QTreeWidget(this);
+    tvClass->setObjectName(u"tvClass"_s);
+    tvClass->setHeaderHidden(true);
+    tvClass->setEditTriggers(QAbstractItemView::NoEditTriggers);
+
+    auto *lblField = new QLabel(u"查询字段 "_s, this);
+    cbbField = new ChoiceBox(this);
+    cbbField->setObjectName(u"cbbField"_s);
+    for (const auto &f : m_def.searchFields)
+        cbbField->addItem(f.caption, f.field);
+    cbbField->setCurrentIndex(-1);
+    auto *lblKey = new QLabel(u"查询内容"_s, this);
+    edtKey = new QLineEdit(this);
+    edtKey->setObjectName(u"edtKey"_s);
+    btnSearch = new QPushButton(u"查询(&F)"_s, this);
+    btnSearch->setObjectName(u"btnSearch"_s);
+
+    m_model = new RowSetModel(m_def.columns, ctx.params, this);
+    m_proxy = new QSortFilterProxyModel(this);
+    m_proxy->setSourceModel(m_model);
+    m_proxy->setSortRole(RowSetModel::SortRole);
+    DBGrid = makeGrid(this, m_proxy);
+    // rows keep the query's order until a title is clicked
+    DBGrid->setSortingEnabled(true);
+    DBGrid->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+    m_proxy->sort(-1);
+    for (int i = 0; i < int(m_def.columns.size()); ++i)
+        DBGrid->setColumnHidden(i, !m_def.columns[size_t(i)].visible);
+
+    btnSelect = new QPushButton(u"选中(&S)"_s, this);
+    btnSelect->setObjectName(u"btnSelect"_s);
+    btnAdd = new QPushButton(m_def.addCaption, this);
+    btnAdd->setObjectName(u"btnAdd"_s);
+    btnClose = new QPushButton(m_def.returnCaption, this);
+    btnClose->setObjectName(u"btnClose"_s);
+    for (QPushButton *b : {btnSearch, btnSelect, btnAdd, btnClose})
+        b->setAutoDefault(false);
+
+    auto *search = new QHBoxLayout;
+    search->addWidget(lblField);
+    search->addWidget(cbbField);
+    search->addWidget(lblKey);
+    search->addWidget(edtKey, 1);
+    search->addWidget(btnSearch);
+    auto *right = new QWidget(this);
+    auto *rightLayout = new QVBoxLayout(right);
+    rightLayout->setContentsMargins(0, 0, 0, 0);
+    rightLayout->addLayout(search);
+    rightLayout->addWidget(DBGrid, 1);
+    auto *splitter = new QSplitter(this);
+    splitter->addWidget(tvClass);
+    splitter->addWidget(right);
+    splitter->setStretchFactor(1, 1);
+    splitter->setSizes({180, 620});
+
+    auto *bottom = new QHBoxLayout;
+    if (kind == PickerKind::Goods) {
+        lblCKID = new QLabel(u"仓库ID："_s, this);
+        lblCKID->setObjectName(u"lblCKID"_s);
+        lblStock = new QLabel(u"当前库存量："_s, this);
+        lblStock->setObjectName(u"lblStock"_s);
+        bottom->addWidget(lblCKID);
+        bottom->addWidget(lblStock);
+    }
+    bottom->addStretch();
+    bottom->addWidget(btnSelect);
+    bottom->addWidget(btnAdd);
+    bottom->addWidget(btnClose);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(splitter, 1);
+    layout->addLayout(bottom);
+    resize(860, 520);
+
+    connect(tvClass, &QTreeWidget::currentItemChanged, this, [this] { listClass(); });
+    connect(btnSearch, &QPushButton::clicked, this, [this] { btnSearchClick(false); });
+    connect(btnSelect, &QPushButton::clicked, this, &TfrmSelectRecord::btnSelectClick);
+    connect(DBGrid, &QTableView::doubleClicked, this, [this] { btnSelectClick(); });
+    connect(btnAdd, &QPushButton::clicked, this, &TfrmSelectRecord::btnAddClick);
+    connect(btnClose, &QPushButton::clicked, this, [this] {
+        m_result.clear();
+        m_chosen.clear();
+        reject();
+    });
+    connect(DBGrid->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] { showStock(); });
+    edtKey->installEventFilter(this);
+    DBGrid->installEventFilter(this);
+    cbbField->installEventFilter(this);
+}
+
+TfrmSelectRecord::~TfrmSelectRecord() = default;
+
+void TfrmSelectRecord::applyPriceColumns()
+{
+    if (m_def.kind != PickerKind::Goods)
+        return;
+    const PriceColumn pc = priceColumnFor(BillType);
+    DBGrid->setColumnHidden(m_model->columnOf(u"SpOutPrice"_s), pc != PriceColumn::Selling);
+    DBGrid->setColumnHidden(m_model->columnOf(u"SpPrice"_s), pc != PriceColumn::Purchase);
+    const bool stock = FCKID != -100;
+    lblCKID->setVisible(stock);
+    lblStock->setVisible(stock);
+    if (stock)
+        lblCKID->setText(u"仓库ID："_s + QString::number(FCKID));
+}
+
+void TfrmSelectRecord::prepare()
+{
+    m_result.clear();
+    m_chosen.clear();
+    btnAdd->setEnabled(menuEnabled(m_ctx, parentWidget() ? parentWidget() : this, m_def.menuItem));
+    applyPriceColumns();
+    // selecting the root lists every record in use
+    LoadClassTree(m_ctx.db(), m_def.classTable, tvClass, this);
+    listClass();
+}
+
+QString TfrmSelectRecord::choose()
+{
+    prepare();
+    runModal(this);
+    return m_result;
+}
+
+void TfrmSelectRecord::listClass()
+{
+    WaitCursor wait;
+    const QTreeWidgetItem *item = tvClass->currentItem();
+    try {
+        m_model->setRows(m_svc.list(item && !isRootNode(item) ? CollectClassIDs(item) : QList<int>{}));
+    } catch (const DbError &e) {
+        ShowError(e.message(), this);
+    }
+    if (m_proxy->rowCount() > 0)
+        DBGrid->setCurrentIndex(m_proxy->index(0, 0));
+    showStock();
+}
+
+void TfrmSelectRecord::btnSearchClick(bool fromEnter)
+{
+    RowSet rows;
+    const Outcome o = m_svc.search(cbbField->currentIndex() < 0 ? QString() : cbbField->currentData().toString(),
+                                   edtKey->text(), &rows);
+    if (!o) {
+        showOutcome(o, this);
+        if (o.field == u"cbbField"_s)
+            cbbField->QComboBox::showPopup();
+        else if (o.field == u"edtKey"_s)
+            edtKey->setFocus();
+        return;
+    }
+    {
+        WaitCursor wait;
+        m_model->setRows(std::move(rows));
+    }
+    if (m_proxy->rowCount() > 0)
+        DBGrid->setCurrentIndex(m_proxy->index(0, 0));
+    showStock();
+    if (fromEnter) {
+        edtKey->setFocus();
+        edtKey->selectAll();
+    }
+}
+
+int TfrmSelectRecord::currentRow() const
+{
+    const QModelIndex i = DBGrid->currentIndex();
+    return i.isValid() ? m_proxy->mapToSource(i).row() : (m_model->rowCount() > 0 ? 0 : -1);
+}
+
+void TfrmSelectRecord::showStock()
+{
+    if (m_def.kind != PickerKind::Goods || FCKID == -100)
+        return;
+    const int row = currentRow();
+    if (row < 0) {
+        lblStock->setText(u"当前库存量：0"_s);
+        return;
+    }
+    lblStock->setText(stockLabelText(m_ctx.db(), FCKID, m_model->rows().value(row, u"SpCode"_s).toString()));
+}
+
+void TfrmSelectRecord::btnSelectClick()
+{
+    QString text;
+    const int row = currentRow();
+    const Outcome o = m_svc.take(m_model->rows(), row, &text);
+    if (!o) {
+        showOutcome(o, this);
+        return;
+    }
+    m_result = text;
+    m_chosen.clear();
+    const RowSet &rs = m_model->rows();
+    for (int c = 0; c < rs.fields.size(); ++c)
+        m_chosen.insert(rs.fields[c], rs.rows[size_t(row)][c]);
+    accept();
+}
+
+void TfrmSelectRecord::btnAddClick()
+{
+    if (!m_def.reg)
+        return;
+    std::unique_ptr<TfrmEditRegister> dlg(createEditDialog(m_ctx, *m_def.reg, this));
+    dlg->AddRecord();
+    dlg.reset();
+    if (tvClass->topLevelItemCount() > 0)
+        tvClass->setCurrentItem(tvClass->topLevelItem(0));
+    listClass();
+}
+
+bool TfrmSelectRecord::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
+        if (enter && watched == edtKey) {
+            btnSearchClick(true);
+            return true;
+        }
+        if (enter && watched == DBGrid) {
+            btnSelectClick();
+            return true;
+        }
+        if (enter && watched == cbbField) {
+            edtKey->setFocus();
+            return true;
+        }
+    }
+    return TfrmBase::eventFilter(watched, event);
+}
+
+void TfrmSelectRecord::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    // a double click anywhere on the partner picker takes the row
+    if (m_def.kind == PickerKind::Partners)
+        btnSelectClick();
+    TfrmBase::mouseDoubleClickEvent(event);
+}
+
+TfrmSelectFee::TfrmSelectFee(ClientContext &ctx, QWidget *parent)
+    : TfrmBase(parent), m_ctx(ctx), m_svc(ctx.db(), PickerKind::FeeItems)
+{
+    setObjectName(u"frmSelectFee"_s);
+    setWindowTitle(pickerDef(PickerKind::FeeItems).caption);
+    m_model = new RowSetModel(pickerDef(PickerKind::FeeItems).columns, ctx.params, this);
+    DBGrid = makeGrid(this, m_model);
+    DBGrid->horizontalHeader()->setStretchLastSection(true);
+    btnSelect = new QPushButton(u"选择(&S)"_s, this);
+    btnSelect->setObjectName(u"btnSelect"_s);
+    btnClose = new QPushButton(u"关闭(&C)"_s, this);
+    btnClose->setObjectName(u"btnClose"_s);
+    for (QPushButton *b : {btnSelect, btnClose})
+        b->setAutoDefault(false);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(btnSelect);
+    buttons->addWidget(btnClose);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(DBGrid, 1);
+    layout->addLayout(buttons);
+    resize(320, 400);
+    connect(btnSelect, &QPushButton::clicked, this, &TfrmSelectFee::btnSelectClick);
+    connect(DBGrid, &QTableView::doubleClicked, this, [this] { btnSelectClick(); });
+    connect(btnClose, &QPushButton::clicked, this, [this] {
+        FstrFeeName.clear();
+        m_model->setRows({});
+        reject();
+    });
+    DBGrid->installEventFilter(this);
+}
+
+void TfrmSelectFee::prepare()
+{
+    FstrFeeName.clear();
+    try {
+        m_model->setRows(m_svc.list());
+    } catch (const DbError &e) {
+        ShowError(u"获取费用项目失败。"_s + e.message(), this);
+    }
+    if (m_model->rowCount() > 0)
+        DBGrid->setCurrentIndex(m_model->index(0, 0));
+}
+
+QString TfrmSelectFee::choose()
+{
+    prepare();
+    runModal(this);
+    return FstrFeeName;
+}
+
+void TfrmSelectFee::btnSelectClick()
+{
+    const QModelIndex i = DBGrid->currentIndex();
+    QString name;
+    const Outcome o = m_svc.take(m_model->rows(), i.isValid() ? i.row() : 0, &name);
+    if (!o) {
+        showOutcome(o, this);
+        return;
+    }
+    FstrFeeName = name;
+    m_model->setRows({});
+    accept();
+}
+
+QString pickEmployeeName(ClientContext &ctx, QWidget *parent)
+{
+    TfrmSelectRecord dlg(ctx, PickerKind::Employees, parent);
+    return dlg.choose();
+}
+
+} // namespace mx

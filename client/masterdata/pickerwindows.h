@@ -1,0 +1,105 @@
+#pragma once
+
+#include "client/shell/context.h"
+#include "client/shell/tfrmbase.h"
+#include "core/masterdata/pickers.h"
+
+#include <QVariantMap>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QSortFilterProxyModel;
+class QTableView;
+class QTreeWidget;
+
+namespace mx {
+
+class ChoiceBox;
+class RowSetModel;
+
+// The goods, partner and employee pickers (TfrmSelectSp, TfrmSelectCustom, TfrmSelectEmp):
+// a class tree, a search bar, the records in use, and take / add / return buttons.
+class TfrmSelectRecord : public TfrmBase {
+    Q_OBJECT
+public:
+    TfrmSelectRecord(ClientContext &ctx, masterdata::PickerKind kind, QWidget *parent = nullptr);
+    ~TfrmSelectRecord() override;
+
+    // Goods only, set before showing: the calling bill's kind ("SX", "JH", ...) and the
+    // warehouse whose stock is shown (-100: none).
+    QString BillType;
+    int FCKID = -100;
+
+    // Prepares the lists and shows the dialog modally; returns the result text.
+    QString choose();
+    // Prepares without showing (also called by choose()).
+    void prepare();
+
+    QString result() const { return m_result; }
+    QString GetSpCode() const { return m_result; }
+    QString GetCusCode() const { return m_result; }
+    QString GetEmpCode() const { return m_result; }
+    // Every field of the chosen row (the goods' specification, unit, prices ...).
+    QVariantMap chosenRow() const { return m_chosen; }
+
+    QTreeWidget *tvClass;
+    ChoiceBox *cbbField;
+    QLineEdit *edtKey;
+    QPushButton *btnSearch;
+    QTableView *DBGrid;
+    QPushButton *btnSelect;
+    QPushButton *btnAdd;
+    QPushButton *btnClose;
+    QLabel *lblCKID = nullptr;
+    QLabel *lblStock = nullptr;
+
+    void btnSearchClick(bool fromEnter = false);
+    void btnSelectClick();
+    void btnAddClick();
+    void listClass();
+    RowSetModel *model() const { return m_model; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+
+private:
+    void showStock();
+    int currentRow() const;
+    void applyPriceColumns();
+
+    ClientContext &m_ctx;
+    const masterdata::PickerDef &m_def;
+    masterdata::PickerService m_svc;
+    RowSetModel *m_model;
+    QSortFilterProxyModel *m_proxy;
+    QString m_result;
+    QVariantMap m_chosen;
+};
+
+// The fee item picker: the names of the fee items; "选择(&S)" takes one.
+class TfrmSelectFee : public TfrmBase {
+    Q_OBJECT
+public:
+    explicit TfrmSelectFee(ClientContext &ctx, QWidget *parent = nullptr);
+    QString choose();
+    void prepare();
+    QString FstrFeeName;
+
+    QTableView *DBGrid;
+    QPushButton *btnSelect;
+    QPushButton *btnClose;
+    void btnSelectClick();
+    RowSetModel *model() const { return m_model; }
+
+private:
+    ClientContext &m_ctx;
+    masterdata::PickerService m_svc;
+    RowSetModel *m_model;
+};
+
+// The employee picker for a name input (warehouse keeper, bill handler): the name or empty.
+QString pickEmployeeName(ClientContext &ctx, QWidget *parent);
+
+} // namespace mx

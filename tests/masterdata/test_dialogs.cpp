@@ -1,0 +1,456 @@
+// The edit dialogs, the class selection, the pick lists and the pickers as the user sees
+// them: captions, enabled states, the boxes shown with their texts, and what is stored.
+#include "client/masterdata/modal.h"
+#include "client/masterdata/pickerwindows.h"
+#include "client/masterdata/rowsetmodel.h"
+#include "client/masterdata/tfrmclassselect.h"
+#include "client/masterdata/tfrmeditregister.h"
+#include "client/masterdata/tfrmgroup.h"
+#include "client/masterdata/inputs.h"
+#include "client/shell/moduleregistry.h"
+#include "core/data/money.h"
+#include "tests/support/recordingsink.h"
+#include "tests/support/testaccountset.h"
+
+#include <QtTest>
+#include <QtWidgets>
+
+using namespace Qt::StringLiterals;
+using namespace mx::masterdata;
+using mx::test::RecordingSink;
+
+namespace {
+
+int addClass(mx::Database &db, const QString &table, int parent, const QString &name)
+{
+    return db.scalar(u"INSERT INTO "_s + table + u" (ParentID, ClassName) VALUES (:p, :n) RETURNING MainID"_s,
+                     {{u":p"_s, parent}, {u":n"_s, name}})
+        .toInt();
+}
+
+template <typename T> T *child(QWidget *w, const QString &name)
+{
+    T *c = w->findChild<T *>(name);
+    if (!c)
+        qWarning() << "no control" << name;
+    return c;
+}
+
+// Types the text key by key as a user would (Chinese characters arrive as key text).
+void keys(QWidget *w, const QString &text)
+{
+    for (const QChar ch : text) {
+        QKeyEvent press(QEvent::KeyPress, ch.unicode() < 128 ? QKeySequence(QString(ch))[0].key() : Qt::Key(0),
+                        Qt::NoModifier, QString(ch));
+        QApplication::sendEvent(w, &press);
+        QKeyEvent release(QEvent::KeyRelease, press.key(), Qt::NoModifier, QString(ch));
+        QApplication::sendEvent(w, &release);
+    }
+}
+
+void type(QWidget *w, const QString &name, const QString &text)
+{
+    auto *e = child<QLineEdit>(w, name);
+    e->clear();
+    keys(e, text);
+}
+
+// One fresh account set with a context, the operator's name and recorded boxes.
+struct Fixture {
+    mx::test::TestAccountSet set;
+    mx::ClientContext ctx{set.tdm(), set.params()};
+    RecordingSink sink;
+    Fixture() { set.params().CurUserName = u"管理员"_s; }
+};
+
+} // namespace
+
+class TestDialogs : public QObject {
+    Q_OBJECT
+private slots:
+    void goodsAddStaysOpenForTheNext()
+    {
+        Fixture f;
+        MX_REQUIRE_ACCOUNT_SET(f.set);
+        const int cls = addClass(f.set.db(), u"ZlSpClass"_s, 0, u"五金"_s);
+        std::unique_ptr<mx::TfrmEditRegister> dlg(mx::createEditDialog(f.ctx, RegisterId::Goods, nullptr));
+        QCOMPARE(dlg->objectName(), u"frmEditSp"_s);
+        bool ran = false;
+        mx::ModalRunnerScope runner([&](QDialog *d) {
+            ran = true;
+            QCOMPARE(d->windowTitle(), u"新增记录"_s);
+            QVERIFY(!child<QPushButton>(d, u"btnAdd"_s)->isEnabled());
+            QCOMPARE(child<QComboBox>(d, u"cbbState"_s)->currentText(), u"启用"_s);
+            // nothing typed: the first check speaks and focuses the code
+            child<QPushButton>(d, u"btnSave"_s)->click();
+            QCOMPARE(f.sink.lastText(), u"商品编码不能为空。"_s);
+            QCOMPARE(f.sink.boxes.last().caption, u"系统警告"_s);
+            QCOMPARE(d->focusWidget(), child<QWidget>(d, u"edtCode"_s));
+            type(d, u"edtCode"_s, u"G001"_s);
+            type(d, u"edtName"_s, u"六角螺丝"_s);
+            child<QPushButton>(d, u"btnSave"_s)->click();
+            QCOMPARE(f.sink.lastText(), u"该商品所属分类不能为空，请检查是否添加了商品分类信息。"_s);
+            QCOMPARE(d->focusWidget(), child<QWidget>(d, u"edtClass"_s));
+            child<QLineEdit>(d, u"edtClass"_s)->setText(QString::number(cls) + u")五金"_s);
+            // numeric inputs take digits and the point only
+            type(d, u"edtPrices"_s, u"1a2.5元"_s);
+            QCOMPARE(child<QLineEdit>(d, u"edtPrices"_s)->text(), u"12.5"_s);
+            type(d, u"edtSN"_s, u"6901234567890"_s);
+            f.sink.clear();
+            child<QPushButton>(d, u"btnSave"_s)->click();
+            QCOMPARE(f.sink.texts(), QStringList{u"保存成功，可继续录入下笔记录。"_s});
+            QCOMPARE(f.sink.boxes.last().caption, u"友情提示"_s);
+            // ready for the next record: empty, add mode
+            QCOMPARE(d->windowTitle(), u"新增记录"_s);
+            QVERIFY(child<QLineEdit>(d, u"edtCode"_s)->text().isEmpty());
+            QVERIFY(child<QLineEdit>(d, u"edtPrices"_s)->text().isEmpty());
+            QVERIFY(child<QPushButton>(d, u"btnSave"_s)->isEnabled());
+            QVERIFY(!child<QPushButton>(d, u"btnAdd"_s)->isEnabled());
+            // the same code again is refused, code focused
+            type(d, u"edtCode"_s, u"G001"_s);
+            type(d, u"edtName"_s, u"另一个"_s);
+            child<QLineEdit>(d, u"edtClass"_s)->setText(QString::number(cls) + u")五金"_s);
+            child<QPushButton>(d, u"btnSave"_s)->click();
+            QCOMPARE(f.sink.lastText(), u"注：商品编码具有唯一性，不能重复。系统已存在了相同的商品资料编码，重新录入。"_s);
+            QCOMPARE(d->focusWidget(), child<QWidget>(d, u"edtCode"_s));
+            // an overlong code is refused, never cut
+            type(d, u"edtCode"_s, QString(51, u'X'));
+            child<QPushButton>(d, u"btnSave"_s)->click();
+            QCOMPARE(f.sink.lastText(), u"商品编码不能超过50个字符，请重新输入。"_s);
+            child<QPushButton>(d, u"btnClose"_s)->click();
+        });
+        dlg->AddRecord();
+        QVERIFY(ran);
+        QSqlQuery q = f.set.db().exec(u"SELECT SpCode, SpName, SpPrice, SpOutPrice, SpSN, OperMan, SpState FROM ZlSpInfo"_s);
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toString(), u"G001"_s);
+        QCOMPARE(mx::Money::fromVariant(q.value(2)).toSqlText(), u"12.5000"_s);
+        QCOMPARE(mx::Money::fromVariant(q.value(3)), mx::Money()); // empty price stored as 0
+        QCOMPARE(q.value(4).toString(), u"6901234567890"_s);
+        QCOMPARE(q.value(5).toString(), u"管理员"_s);
+        QCOMPARE(q.value(6).toString(), u"启用"_s);
+        QVERIFY(!q.next());
+    }
+
+    void stoppedGoodsAskEveryTime()
+    {
+        Fixture f;
+        MX_REQUIRE_ACCOUNT_SET(f.set);
+        const int cls = addClass(f.set.db(), u"ZlSpClass"_s, 0, u"五金"_s);
+        std::unique_ptr<mx::TfrmEditRegister> dlg(mx::createEditDialog(f.ctx, RegisterId::Goods, nullptr));
+        f.sink.answers = {false, true};
+        mx::ModalRunnerScope runner([&](QDialog *d) {
+            type(d, u"edtCode"_s, u"G9"_s);
+            type(d, u"edtName"_s, u"旧货"_s);
+            child<QLineEdit>(d, u"edtClass"_s)->setText(QString::number(cls) + u")五金"_s);
+            child<mx::ChoiceBox>(d, u"cbbState"_s)->setShownText(u"停用"_s);
+            child<QPushButton>(d, u"btnSave"_s)->click(); // No: nothing stored
+            QCOMPARE(f.sink.lastText(), u"是否真的要停用该商品资料？停用后将不能在业务单据中使用本商品资料，继续吗？"_s);
+            QCOMPARE(f.set.db().scalar(u"SELECT COUNT(*) FROM ZlSpInfo"_s).toInt(), 0);
+            QCOMPARE(child<QLineEdit>(d, u"edtCode"_s)->text(), u"G9"_s);
+            child<QPushButton>(d, u"btnSave"_s)->click(); // Yes
+            QCOMPARE(f.sink.lastText(), u"保存成功，可继续录入下笔记录。"_s);
+            d->reject();
+        });
+        dlg->AddRecord();
+        QCOMPARE(f.set.db().scalar(u"SELECT SpState FROM ZlSpInfo"_s).toString(), u"停用"_s);
+    }
+
+    void modifyAndView()
+    {
+        Fixture f;
+        MX_REQUIRE_ACCOUNT_SET(f.set);
+        const int cls = addClass(f.set.db(), u"ZlCustomClass"_s, 0, u"客户"_s);
+        RegisterService svc(f.set.db(), registerDef(RegisterId::Partners));
+        QVERIFY(svc.insert({{u"CusCode"_s, u"C1"_s}, {u"CusName"_s, u"华东"_s}, {u"CusState"_s, u"启用"_s},
+                            {u"ClassID"_s, QString(QString::number(cls) + u")客户"_s)}, {u"CusPrice"_s, u"0.9"_s}},
+                           u"op"_s)
+                    .ok);
+        {
+            std::unique_ptr<mx::TfrmEditRegister> dlg(mx::createEditDialog(f.ctx, RegisterId::Partners, nullptr));
+            mx::ModalRunnerScope runner([&](QDialog *d) {
+                QCOMPARE(d->windowTitle(), u"修改记录"_s);
+                QVERIFY(!child<QLineEdit>(d, u"edtCode"_s)->isEnabled());
+                QVERIFY(!child<QPushButton>(d, u"btnAdd"_s)->isEnabled());
+                QCOMPARE(child<QLineEdit>(d, u"edtCode"_s)->text(), u"C1"_s);
+                QCOMPARE(child<QLineEdit>(d, u"edtJK"_s)->text(), u"0.9"_s);
+                QCOMPARE(child<QLineEdit>(d, u"edtClass"_s)->text(), QString::number(cls) + u")客户"_s);
+                QCOMPARE(d->focusWidget(), child<QWidget>(d, u"edtName"_s));
+                type(d, u"edtName"_s, u"华东贸易"_s);
+                type(d, u"edtJK"_s, QString());
+                child<QPushButton>(d, u"btnSave"_s)->click();
+                QCOMPARE(f.sink.lastText(), u"保存成功，即将关闭该窗口。"_s);
+                QCOMPARE(d->result(), int(QDialog::Accepted));
+            });
+            dlg->EditRecord(u"C1"_s);
+            QCOMPARE(dlg->storedKeys(), QVariantList{u"C1"_s});
+        }
+        QSqlQuery q = f.set.db().exec(u"SELECT CusName, CusPrice FROM ZlCustom WHERE CusCode = 'C1'"_s);
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toString(), u"华东贸易"_s);
+        QCOMPARE(mx::Money::fromVariant(q.value(1)), mx::Money::fromInt(1)); // empty discount is 1
+
+        std::unique_ptr<mx::TfrmEditRegister> view(mx::createEditDialog(f.ctx, RegisterId::Partners, nullptr));
+        mx::ModalRunnerScope runner([&](QDialog *d) {
+            QCOMPARE(d->windowTitle(), u"查看记录"_s);
+            for (QWidget *w : d->findChildren<QWidget *>()) {
+                if (qobject_cast<QLineEdit *>(w) || qobject_cast<QAbstractButton *>(w) || qobject_cast<QComboBox *>(w)) {
+                    if (qobject_cast<QComboBox *>(w->parentWidget()))
+                        continue;
+                    QCOMPARE(w->isEnabled(), w->objectName() == u"btnClose"_s);
+                }
+            }
+            QCOMPARE(child<QLineEdit>(d, u"edtName"_s)->text(), u"华东贸易"_s);
+            static_cast<mx::TfrmEditRegister *>(d)->btnSaveClick();
+            QCOMPARE(f.sink.lastText(), u"保存失败，不是新增或修改状态。"_s);
+            QCOMPARE(f.sink.boxes.last().caption, u"错误提示"_s);
+        });
+        view->ViewRecord(u"C1"_s);
+    }
+
+    void warehouseNameChangesAndKeeperFromPicker()
+    {
+        Fixture f;
+        MX_REQUIRE_ACCOUNT_SET(f.set);
+        const int dept = addClass(f.set.db(), u"ZlEmployeeClass"_s, 0, u"仓储部"_s);
+        RegisterService emp(f.set.db(), registerDef(RegisterId::Employees));
+        for (const auto &[code, name, state] : {std::tuple{u"E1"_s, u"赵六"_s, u"在职"_s},
+                                                std::tuple{u"E2"_s, u"钱七"_s, u"离职"_s}})
+            QVERIFY(emp.insert({{u"EmpCode"_s, code}, {u"EmpName"_s, name}, {u"EmpSex"_s, u"男性"_s},
+                                {u"ClassID"_s, QString(QString::number(dept) + u")仓储部"_s)}, {u"EmpState"_s, state},
+                                {u"EmpInDate"_s, QDate(2020, 1, 1)}},
+                               u"op"_s)
+                        .ok);
+        RegisterService ck(f.set.db(), registerDef(RegisterId::Warehouses));
+        QVariant key;
+        QVERIFY(ck.insert({{u"CKName"_s, u"原料仓"_s}, {u"CKMan"_s, u"a"_s}, {u"CKLinkMan"_s, u"b"_s}}, u"op"_s, &key).ok);
+        std::unique_ptr<mx::TfrmEditRegister> dlg(mx::createEditDialog(f.ctx, RegisterId::Warehouses, nullptr));
+        QStringList offered;
+        mx::ModalRunnerScope runner([&](QDialog *d) {
+            if (d->objectName() == u"frmSelectEmp"_s) {
+                auto *picker = static_cast<mx::TfrmSelectRecord *>(d);
+                for (int i = 0; i < picker->model()->rowCount(); ++i)
+                    offered << picker->model()->displayText(i, 1);
+                picker->btnSelectClick();
+                return;
+            }
+            QVERIFY(child<QLineEdit>(d, u"edtCode"_s)->isEnabled()); // the name may change
+            type(d, u"edtCode"_s, u"主仓"_s);
+            child<QPushButton>(d, u"btnCKMan"_s)->click();
+            QCOMPARE(child<QLineEdit>(d, u"edtCKMan"_s)->text(), u"赵六"_s);
+            child<QPushButton>(d, u"btnSave"_s)->click();
+            QCOMPARE(f.sink.lastText(), u"保存成功，即将关闭该窗口。"_s);
+        });
+        dlg->EditRecord(key);
+        QCOMPARE(offered, QStringList{u"赵六"_s}); // employees who left are not offered
+        QSqlQuery q = f.set.db().exec(u"SELECT CKName, CKMan FROM ZlCKInfo"_s);
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toString(), u"主仓"_s);
+        QCOMPARE(q.value(1).toString(), u"赵六"_s);
+    }
+
+    void classSelection()
+    {
+        Fixture f;
+        MX_REQUIRE_ACCOUNT_SET(f.set);
+        const int top = addClass(f.set.db(), u"ZlEmployeeClass"_s, 0, u"总部"_s);
+        const int sub = addClass(f.set.db(), u"ZlEmployeeClass"_s, top, u"销售部"_s);
+        mx::TfrmClassSelect dlg(f.ctx);
+        QCOMPARE(dlg.windowTitle(), u"类别选择"_s);
+        dlg.load(u"ZlEmployeeClass"_s);
+        QTreeWidget *tree = dlg.TreeView1;
+        QCOMPARE(tree->topLevelItemCount(), 1);
+        QCOMPARE(tree->currentItem()->text(0), u"所有类别"_s);
+        dlg.btnYesClick();
+        QCOMPARE(f.sink.lastText(), u"顶级分类不能选择。"_s);
+        QVERIFY(dlg.GetClass().isEmpty());
+        // a new class below the selection, then taken with Enter
+        tree->setCurrentItem(tree->topLevelItem(0)->child(0));
+        f.sink.inputs = {u"华南区"_s};
+        dlg.btnSubAdd->click();
+        QCOMPARE(f.sink.lastText(), u"保存成功。"_s);
+        QTreeWidgetItem *added = tree->topLevelItem(0)->child(0)->child(1);
+        QVERIFY(added);
+        QCOMPARE(added->text(0), u"华南区"_s);
+        tree->setCurrentItem(tree->topLevelItem(0)->child(0)->child(0));
+        QTest::keyClick(tree, Qt::Key_Return);
+        QCOMPARE(dlg.GetClass(), QString::number(sub) + u")销售部"_s);
+        QCOMPARE(dlg.result(), int(QDialog::Accepted));
+
+        // closing gives an empty choice, which empties the caller's input
+        std::unique_ptr<mx::TfrmEditRegister> edit(mx::createEditDialog(f.ctx, RegisterId::Employees, nullptr));
+        auto *cls = child<QLineEdit>(edit.get(), u"edtClass"_s);
+        cls->setText(u"9)旧"_s);
+        {
+            mx::ModalRunnerScope runner([](QDialog *d) { static_cast<mx::TfrmClassSelect *>(d)->btnNo->click(); });
+            child<QPushButton>(edit.get(), u"btnAddCls"_s)->click();
+        }
+        QVERIFY(cls->text().isEmpty());
+        // typing into the class input does nothing
+        QTest::keyClicks(cls, u"abc"_s);
+        QVERIFY(cls->text().isEmpty());
+    }
+
+    void pickListsFromTheGoodsDialog()
+    {
+        Fixture f;
+        MX_REQUIRE_ACCOUNT_SET(f.set);
+        std::unique_ptr<mx::TfrmEditRegister> dlg(mx::createEditDialog(f.ctx, RegisterId::Goods, nullptr));
+        auto *colour = child<mx::ChoiceBox>(dlg.get(), u"cbbColor"_s);
+        colour->setShownText(u"白"_s);
+        {
+            // closing the list without a double click keeps the colour
+            mx::ModalRunnerScope runner([&](QDialog *d) {
+                QCOMPARE(d->windowTitle(), u"商品颜色管理"_s);
+                static_cast<mx::TfrmGroup *>(d)->btnClose->click();
+            });
+            colour->showPopup();
+        }
+        QCOMPARE(colour->currentText(), u"白"_s);
+        {
+            mx::ModalRunnerScope runner([&](QDialog *d) {
+                auto *g = static_cast<mx::TfrmGroup *>(d);
+                f.sink.inputs = {u" 红 "_s, u"   "_s, u"大红"_s};
+                g->btnAdd->click();
+                QCOMPARE(f.sink.boxes.last().caption, u"新增记录"_s);
+                QCOMPARE(f.sink.boxes.last().text, u"新增商品颜色"_s);
+                g->btnAdd->click(); // blanks add nothing
+                QCOMPARE(g->DBGrid->rowCount(), 1);
+                g->DBGrid->setCurrentCell(0, 0);
+                g->btnMod->click();
+                QCOMPARE(f.sink.boxes.last().text, u"输入新的商品颜色"_s);
+                QCOMPARE(g->DBGrid->item(0, 0)->text(), u"大红"_s);
+                g->chooseRow(0);
+            });
+            colour->showPopup();
+        }
+        QCOMPARE(colour->currentText(), u"大红"_s);
+        // typing into the combo box does nothing
+        QTest::keyClicks(colour, u"x"_s);
+        QCOMPARE(colour->currentText(), u"大红"_s);
+
+        mx::TfrmGroup brands(f.ctx);
+        QVERIFY(brands.load(2));
+        QCOMPARE(brands.windowTitle(), u"商品品牌管理"_s);
+        mx::TfrmGroup colours(f.ctx);
+        colours.load(1);
+        colours.DBGrid->setCurrentCell(0, 0);
+        f.sink.answers = {true};
+        colours.btnDel->click();
+        QCOMPARE(f.sink.boxes.last().text, u"确定要删除吗？"_s);
+        QCOMPARE(colours.DBGrid->rowCount(), 0);
+        // the menu opens it by name with its kind
+        QVERIFY(mx::findDialog(u"TfrmGroup"_s));
+    }
+
+    void goodsPicker()
+    {
+        Fixture f;
+        MX_REQUIRE_ACCOUNT_SET(f.set);
+        mx::Database &db = f.set.db();
+        const int top = addClass(db, u"ZlSpClass"_s, 0, u"五金"_s);
+        const int other = addClass(db, u"ZlSpClass"_s, 0, u"工具"_s);
+        RegisterService goods(db, registerDef(RegisterId::Goods));
+        auto add = [&](const QString &code, int cls, const QString &state) {
+            QVERIFY(goods.insert({{u"SpCode"_s, code}, {u"SpName"_s, QString(u"货"_s + code)}, {u"SpState"_s, state},
+                                  {u"ClassID"_s, QString(QString::number(cls) + u")x"_s)}, {u"SpKg"_s, u"M6"_s}},
+                                 u"op"_s)
+                        .ok);
+        };
+        add(u"G1"_s, top, u"启用"_s);
+        add(u"G2"_s, other, u"启用"_s);
+        add(u"G3"_s, top, u"停用"_s);
+        db.exec(u"INSERT INTO StockInfo (StockID, SpCode, SpCount) VALUES (2, 'G1', 7)"_s);
+
+        mx::TfrmSelectRecord picker(f.ctx, PickerKind::Goods);
+        QCOMPARE(picker.windowTitle(), u"商品选择"_s);
+        picker.BillType = u"sx"_s;
+        picker.FCKID = 2;
+        picker.prepare();
+        auto visible = [&](const QString &field) { return !picker.DBGrid->isColumnHidden(picker.model()->columnOf(field)); };
+        QVERIFY(visible(u"SpOutPrice"_s));
+        QVERIFY(!visible(u"SpPrice"_s));
+        QCOMPARE(picker.model()->rowCount(), 2); // stopped goods are not offered
+        QCOMPARE(picker.lblCKID->text(), u"仓库ID：2"_s);
+        QCOMPARE(picker.lblStock->text(), u"当前库存量：7"_s);
+        picker.DBGrid->setCurrentIndex(picker.DBGrid->model()->index(1, 0));
+        QCOMPARE(picker.lblStock->text(), u"当前库存量：0"_s);
+        // a class lists that class and its descendants
+        picker.tvClass->setCurrentItem(picker.tvClass->topLevelItem(0)->child(1));
+        QCOMPARE(picker.model()->rowCount(), 1);
+        QCOMPARE(picker.model()->displayText(0, 0), u"G2"_s);
+        // search: field and key are required; the search ignores the class
+        picker.btnSearchClick();
+        QCOMPARE(f.sink.lastText(), u"请选择一个查询字段。"_s);
+        picker.cbbField->setCurrentIndex(1); // 商品名称
+        picker.btnSearchClick();
+        QCOMPARE(f.sink.lastText(), u"请输入查询关键字。"_s);
+        keys(picker.edtKey, u"货G"_s);
+        QTest::keyClick(picker.edtKey, Qt::Key_Return);
+        QCOMPARE(picker.model()->rowCount(), 2);
+        QCOMPARE(picker.edtKey->selectedText(), u"货G"_s);
+        picker.DBGrid->setCurrentIndex(picker.DBGrid->model()->index(0, 0));
+        picker.btnSelectClick();
+        QCOMPARE(picker.GetSpCode(), u"G1"_s);
+        QCOMPARE(picker.chosenRow().value(u"SpKg"_s).toString(), u"M6"_s);
+
+        // no bill kind: neither price; no warehouse: no stock labels; return gives nothing
+        mx::TfrmSelectRecord plain(f.ctx, PickerKind::Goods);
+        plain.prepare();
+        QVERIFY(plain.DBGrid->isColumnHidden(plain.model()->columnOf(u"SpOutPrice"_s)));
+        QVERIFY(plain.DBGrid->isColumnHidden(plain.model()->columnOf(u"SpPrice"_s)));
+        QVERIFY(plain.lblStock->isHidden());
+        plain.btnClose->click();
+        QVERIFY(plain.GetSpCode().isEmpty());
+
+        // the add button follows the operator's right to the goods register
+        QVERIFY(plain.btnAdd->isEnabled());
+        f.set.params().CurUserCode = u"clerk"_s;
+        db.exec(u"INSERT INTO ZlUserModule (UserCode, MainKey, UpKey, ModuleEnName, ModuleChName, IfForm, CanPop) "
+                u"VALUES ('clerk', 1, 0, 'mmSpInfo', 'x', 1, 0)"_s);
+        mx::TfrmSelectRecord denied(f.ctx, PickerKind::Goods);
+        denied.prepare();
+        QVERIFY(!denied.btnAdd->isEnabled());
+    }
+
+    void feePicker()
+    {
+        Fixture f;
+        MX_REQUIRE_ACCOUNT_SET(f.set);
+        mx::TfrmSelectFee picker(f.ctx);
+        QCOMPARE(picker.windowTitle(), u"费用项目选择"_s);
+        picker.prepare();
+        picker.btnSelectClick();
+        QCOMPARE(f.sink.lastText(), u"当前没有费用项目，请在基础资料中新增。"_s);
+        f.set.db().exec(u"INSERT INTO ZlFeeClass (FeeName) VALUES (' 运费 ')"_s);
+        picker.prepare();
+        picker.btnSelectClick();
+        QCOMPARE(picker.FstrFeeName, u"运费"_s);
+    }
+
+    void clearAndLockInputs()
+    {
+        QDialog d;
+        auto *e = new QLineEdit(u"x"_s, &d);
+        auto *c = new QComboBox(&d);
+        c->addItems({u"a"_s, u"b"_s});
+        c->setCurrentIndex(1);
+        auto *date = new QDateTimeEdit(QDateTime(QDate(2000, 1, 1), QTime(0, 0)), &d);
+        auto *close = new QPushButton(&d);
+        close->setObjectName(u"BTNCLOSE"_s);
+        auto *save = new QPushButton(&d);
+        save->setObjectName(u"btnSave"_s);
+        mx::ClearInputs(&d);
+        QVERIFY(e->text().isEmpty());
+        QCOMPARE(c->currentText(), u"b"_s);
+        QCOMPARE(date->date(), QDate::currentDate());
+        mx::LockInputs(&d);
+        QVERIFY(!e->isEnabled());
+        QVERIFY(!c->isEnabled());
+        QVERIFY(!save->isEnabled());
+        QVERIFY(close->isEnabled());
+    }
+};
+
+QTEST_MAIN(TestDialogs)
+#include "test_dialogs.moc"
