@@ -135,7 +135,8 @@ DataGrid *TfrmBaseManager::createGrid(const QString &objectName)
 
 void TfrmBaseManager::setMainWidget(QWidget *widget)
 {
-    if (m_main && m_main != widget)
+    // The previous main widget goes, unless the new one holds it (a grid under a search bar).
+    if (m_main && m_main != widget && !widget->isAncestorOf(m_main))
         m_main->deleteLater();
     m_main = widget;
     m_body->addWidget(widget);

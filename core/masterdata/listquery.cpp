@@ -133,16 +133,25 @@ QVariant readValue(const QVariant &raw, FieldKind kind)
     return raw;
 }
 
+QString listStatement(const QString &table, const std::vector<ListColumn> &columns, const Filter &filter,
+                      const QString &orderBy)
+{
+    QStringList fields;
+    for (const auto &c : columns)
+        fields << c.field;
+    QString sql = u"SELECT "_s + fields.join(u", "_s) + u" FROM "_s + table + filter.where;
+    if (!orderBy.isEmpty())
+        sql += u" ORDER BY "_s + orderBy;
+    return sql;
+}
+
 RowSet loadRows(Database &db, const QString &table, const std::vector<ListColumn> &columns,
                 const Filter &filter, const QString &orderBy)
 {
     RowSet rs;
     for (const auto &c : columns)
         rs.fields << c.field;
-    QString sql = u"SELECT "_s + rs.fields.join(u", "_s) + u" FROM "_s + table + filter.where;
-    if (!orderBy.isEmpty())
-        sql += u" ORDER BY "_s + orderBy;
-    QSqlQuery q = db.exec(sql, filter.params);
+    QSqlQuery q = db.exec(listStatement(table, columns, filter, orderBy), filter.params);
     const int n = int(columns.size());
     while (q.next()) {
         QVariantList row;

@@ -48,6 +48,10 @@ Outcome searchFilter(const Dialect &dialect, const RegisterDef &reg, const QStri
 // " WHERE ClassID IN(3,5,9,6)": a class and every class below it.
 Filter classFilter(const QList<int> &classIds);
 
+// The statement of a list: the given columns of a table with a filter, in an order.
+QString listStatement(const QString &table, const std::vector<ListColumn> &columns, const Filter &filter,
+                      const QString &orderBy);
+
 // Reads a list: the given columns of a table with a filter, in the given order.
 // Throws DbError.
 RowSet loadRows(Database &db, const QString &table, const std::vector<ListColumn> &columns,

@@ -33,8 +33,8 @@ InputField choice(const QString &f, const QString &label, const QString &control
     return {f, label, control, K::Text, false, def, std::move(items)};
 }
 
-const QString kInUse = u"启用"_s;
-const QString kStopped = u"停用"_s;
+// The states are written as literals: the table may be built while other files are still
+// being initialised (the list windows register themselves at start-up).
 
 RegisterDef goods()
 {
@@ -69,7 +69,7 @@ RegisterDef goods()
                 in(u"SpKg"_s, u"规格型号"_s, u"edtKg"_s),
                 in(u"SpColor"_s, u"商品颜色"_s, u"cbbColor"_s),
                 in(u"SpPinPai"_s, u"商品品牌"_s, u"cbbPinPai"_s),
-                choice(u"SpState"_s, u"商品状态 "_s, u"cbbState"_s, {kStopped, kInUse}, kInUse),
+                choice(u"SpState"_s, u"商品状态 "_s, u"cbbState"_s, {u"停用"_s, u"启用"_s}, u"启用"_s),
                 in(u"SpDw"_s, u"计量单位"_s, u"edtDw"_s),
                 number(u"SpPrice"_s, u"入库价"_s, u"edtPrices"_s, K::Money),
                 number(u"SpOutPrice"_s, u"出库价"_s, u"edtOutPrice"_s, K::Money),
@@ -82,7 +82,7 @@ RegisterDef goods()
                   {u"SpState"_s, u"使用状态不能为空。"_s}};
     d.uniqueMessage = u"注：商品编码具有唯一性，不能重复。系统已存在了相同的商品资料编码，重新录入。"_s;
     d.stateField = u"SpState"_s;
-    d.stoppedState = kStopped;
+    d.stoppedState = u"停用"_s;
     d.stopQuestion = u"是否真的要停用该商品资料？停用后将不能在业务单据中使用本商品资料，继续吗？"_s;
     d.inputDateField = u"InputDate"_s;
     d.lastModField = u"LastModDate"_s;
@@ -140,7 +140,7 @@ RegisterDef partners()
                 in(u"CusBank"_s, u"开户行"_s, u"edtBank"_s),
                 in(u"CusAccNo"_s, u"帐号"_s, u"edtAcc"_s),
                 in(u"CusTaxNo"_s, u"税号"_s, u"edtTax"_s),
-                choice(u"CusState"_s, u"使用状态 "_s, u"cbbState"_s, {kInUse, kStopped}, kInUse),
+                choice(u"CusState"_s, u"使用状态 "_s, u"cbbState"_s, {u"启用"_s, u"停用"_s}, u"启用"_s),
                 number(u"CusPrice"_s, u"销售折扣"_s, u"edtJK"_s, K::Money, u"1"_s),
                 in(u"ClassID"_s, u"所属分类"_s, u"edtClass"_s, K::Class)};
     d.required = {{u"CusCode"_s, u"往来单位编码不能为空。"_s},
@@ -149,7 +149,7 @@ RegisterDef partners()
                   {u"ClassID"_s, u"所属分类不能为空。"_s}};
     d.uniqueMessage = u"系统已存在相同的往来单位名称，重新录入。"_s;
     d.stateField = u"CusState"_s;
-    d.stoppedState = kStopped;
+    d.stoppedState = u"停用"_s;
     d.stopQuestion = u"是否要停用该往来单位信息？停用后在业务单据中将不能使用本信息，继续吗？"_s;
     d.inputDateField = u"InputDate"_s;
     d.lastModField = u"LastModDate"_s;
@@ -256,6 +256,7 @@ RegisterDef warehouses()
         d.references.push_back({t, u"CKid"_s});
     d.inUseText = u"该仓库已经开始在使用，不能删除，如不使用请修改为停用状态。"_s;
     d.deleteQuestion = u"是否真的要删除当前选中的仓库位置管理记录。"_s;
+    d.refreshVisible = true;
     d.firstInput = u"edtCode"_s;
     return d;
 }
@@ -284,6 +285,7 @@ RegisterDef feeItems()
     d.emptyTextModify = u"当前没有费用项目记录。"_s;
     d.deleteQuestion = u"是否真的要删除当前选中的费用项目类别。"_s;
     d.canModify = false;
+    d.refreshVisible = true;
     d.firstInput = u"edtCode"_s;
     return d;
 }
@@ -325,7 +327,6 @@ RegisterDef banks()
         d.references.push_back({t, u"BankID"_s});
     d.inUseText = u"该银行帐户已经开始在使用，不能删除，如不使用本帐户请修改为停止状态。"_s;
     d.deleteQuestion = u"是否真的要删除当前选中的银行帐户信息。"_s;
-    d.refreshVisible = false;
     d.firstInput = u"edtName"_s;
     return d;
 }

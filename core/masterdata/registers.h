@@ -97,7 +97,7 @@ struct RegisterDef {
     QString inUseText;
     QString deleteQuestion;
     bool canModify = true;
-    bool refreshVisible = true;
+    bool refreshVisible = false;
     QString firstInput;             // control focused first when adding
 
     const InputField *input(const QString &field) const;

@@ -371,6 +371,11 @@ Outcome RegisterService::remove(const QVariant &key)
     }
 }
 
+QString RegisterService::listStatement(const Filter &filter) const
+{
+    return masterdata::listStatement(m_def.table, m_def.columns, filter, m_def.keyField);
+}
+
 RowSet RegisterService::list(const Filter &filter)
 {
     return loadRows(m_db, m_def.table, m_def.columns, filter, m_def.keyField);

@@ -54,6 +54,8 @@ public:
 
     // The list under a filter, ordered by the key. Throws DbError.
     RowSet list(const Filter &filter = {});
+    // The statement of that list (its values are the filter's parameters).
+    QString listStatement(const Filter &filter = {}) const;
 
     // HaveValue: whether a row of the register has that trimmed value in the column.
     bool haveValue(const QString &field, const QString &value);

@@ -1,0 +1,242 @@
+#include "client/masterdata/tfrmregisterlist.h"
+
+#include "client/masterdata/classtreeops.h"
+#include "client/masterdata/inputs.h"
+#include "client/masterdata/modal.h"
+#include "client/masterdata/tfrmeditregister.h"
+#include "client/shell/messages.h"
+#include "client/shell/moduleregistry.h"
+#include "client/widgets/datagrid.h"
+
+#include <QToolButton>
+#include <QTreeWidget>
+
+using namespace Qt::StringLiterals;
+using namespace mx::masterdata;
+
+namespace mx {
+
+namespace {
+
+GridFormat gridFormat(const ListColumn &c)
+{
+    switch (c.kind) {
+    case FieldKind::Text:
+        return GridFormat::Text;
+    case FieldKind::Integer:
+    case FieldKind::Class:
+        return GridFormat::Integer;
+    case FieldKind::Money:
+        switch (c.format) {
+        case DisplayFormat::Price:
+            return GridFormat::Price;
+        case DisplayFormat::Count:
+            return GridFormat::Count;
+        case DisplayFormat::Money:
+            return GridFormat::Money;
+        case DisplayFormat::None:
+            return GridFormat::Float;
+        }
+        return GridFormat::Money;
+    case FieldKind::Float:
+        return GridFormat::Float;
+    case FieldKind::DateTime:
+        return GridFormat::DateTime;
+    case FieldKind::Date:
+        return GridFormat::Date;
+    }
+    return GridFormat::Auto;
+}
+
+} // namespace
+
+TfrmRegisterList::TfrmRegisterList(ClientContext &ctx, const RegisterDef &def, QWidget *parent)
+    : TfrmBaseBaseInfoManager(ctx, def.hasClassTree() ? Side::Left : Side::NotLeft, parent), m_def(def),
+      m_svc(ctx.db(), def)
+{
+    setObjectName(def.windowClass.mid(1));
+    setWindowTitle(def.caption);
+    setModuleName(def.rightsModule);
+    QList<GridColumn> cols;
+    for (const ListColumn &c : def.columns)
+        cols << GridColumn{c.field, c.title, gridFormat(c), c.visible};
+    grid()->setColumns(cols);
+    button(u"btnRefresh"_s)->setVisible(def.refreshVisible);
+    button(u"btnMod"_s)->setVisible(def.canModify);
+    if (def.id == RegisterId::Goods) {
+        // The goods list's print button imports goods from a spreadsheet.
+        QToolButton *import = button(u"btnPrint"_s);
+        import->setText(u"导入"_s);
+        import->setIcon(TfrmBaseManager::image(5));
+        import->setVisible(true);
+        import->setEnabled(true);
+    }
+    if (cbbField)
+        FillComboBoxField();
+}
+
+void TfrmRegisterList::FormShow()
+{
+    // the data first; the base then applies the rights and restores the saved layout
+    if (tvClass)
+        reloadClasses(); // selecting the root lists every record
+    else
+        RefreshRecord({});
+    TfrmBaseManager::FormShow();
+}
+
+void TfrmRegisterList::reloadClasses()
+{
+    LoadClassTree(context().db(), m_def.classTable, tvClass, this);
+}
+
+void TfrmRegisterList::classChosen()
+{
+    const QTreeWidgetItem *item = tvClass->currentItem();
+    if (!item || isRootNode(item))
+        RefreshRecord({});
+    else
+        RefreshRecord(classFilter(CollectClassIDs(item)));
+}
+
+void TfrmRegisterList::FillComboBoxField()
+{
+    for (const SearchField &f : m_def.searchFields)
+        addFieldObj({f.field, f.caption});
+}
+
+void TfrmRegisterList::SearchRecord(const QString &field, const QString &key, bool exact)
+{
+    Filter f;
+    const Outcome o = searchFilter(context().db().dialect(), m_def, field, key, exact, &f);
+    if (!o) {
+        showOutcome(o, this);
+        return;
+    }
+    RefreshRecord(f);
+}
+
+void TfrmRegisterList::RefreshRecord(const Filter &AWhere)
+{
+    // each refresh replaces the previous filter
+    m_filter = AWhere;
+    try {
+        runBusy([&](const GridLoadProgress &progress) {
+            grid()->open(context().db(), m_svc.listStatement(AWhere), AWhere.params, progress);
+        });
+    } catch (const DbError &e) {
+        ShowError(e.message(), this);
+    }
+}
+
+void TfrmRegisterList::PrintRecord()
+{
+    if (m_def.id != RegisterId::Goods)
+        return;
+    // the goods import dialog, when the program has it
+    if (const DialogRunner *import = findDialog(u"TfrmExcelToSp"_s)) {
+        (*import)(context(), this, 0);
+        RefreshRecord({});
+    }
+}
+
+bool TfrmRegisterList::warnIfEmpty(const QString &text)
+{
+    if (grid()->isOpen() && !grid()->isEmpty() && grid()->currentRow() >= 0)
+        return false;
+    ShowWarning(text, this);
+    return true;
+}
+
+QVariant TfrmRegisterList::currentKey() const
+{
+    const QVariant v = grid()->currentValue(m_def.keyField);
+    if (m_def.keyIsCounter)
+        return v;
+    return v.toString().trimmed();
+}
+
+template <typename F> void TfrmRegisterList::runDialog(F &&action)
+{
+    QVariantList stored;
+    try {
+        std::unique_ptr<TfrmEditRegister> dlg(createEditDialog(context(), m_def.id, this));
+        action(dlg.get());
+        stored = dlg->storedKeys();
+    } catch (const std::exception &e) {
+        ShowError(u"打开窗体失败。"_s + QString::fromUtf8(e.what()), this);
+        return;
+    }
+    if (!stored.isEmpty())
+        showStored(stored);
+}
+
+void TfrmRegisterList::AddRecord()
+{
+    runDialog([](TfrmEditRegister *d) { d->AddRecord(); });
+}
+
+void TfrmRegisterList::EditRecord()
+{
+    if (warnIfEmpty(m_def.emptyTextModify.isEmpty() ? m_def.emptyText : m_def.emptyTextModify))
+        return;
+    const QVariant key = currentKey();
+    if (key.toString().isEmpty())
+        return;
+    runDialog([&](TfrmEditRegister *d) { d->EditRecord(key); });
+}
+
+void TfrmRegisterList::ViewRecord()
+{
+    if (warnIfEmpty(m_def.emptyText))
+        return;
+    const QVariant key = currentKey();
+    if (key.toString().isEmpty())
+        return;
+    runDialog([&](TfrmEditRegister *d) { d->ViewRecord(key); });
+}
+
+void TfrmRegisterList::DelRecord()
+{
+    if (warnIfEmpty(m_def.emptyText))
+        return;
+    const QVariant key = currentKey();
+    const int row = grid()->currentRow();
+    if (const Outcome refs = m_svc.checkReferences(key); !refs) {
+        showOutcome(refs, this);
+        return;
+    }
+    if (!AskYesNo(m_def.deleteQuestion, this))
+        return;
+    const Outcome o = m_svc.remove(key);
+    showOutcome(o, this);
+    if (o.ok)
+        grid()->removeRow(row);
+}
+
+void TfrmRegisterList::showStored(const QVariantList &keys)
+{
+    RefreshRecord(m_filter);
+    const QString last = keys.last().toString();
+    for (int r = 0; r < grid()->rowCount(); ++r) {
+        if (grid()->value(r, m_def.keyField).toString().trimmed() == last) {
+            grid()->setCurrentRow(r);
+            break;
+        }
+    }
+}
+
+namespace {
+
+// Each register's list window is a module page under its window class name.
+const bool registered = [] {
+    for (const RegisterDef &def : registers()) {
+        const RegisterDef *d = &def;
+        registerPage(def.windowClass, [d](ClientContext &ctx) -> QWidget * { return new TfrmRegisterList(ctx, *d); });
+    }
+    return true;
+}();
+
+} // namespace
+
+} // namespace mx
