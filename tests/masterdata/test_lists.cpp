@@ -289,6 +289,65 @@ private slots:
         QCOMPARE(f.set.db().scalar(u"SELECT COUNT(*) FROM ZlSpInfo WHERE SpCode = 'G02'"_s).toInt(), 0);
     }
 
+    void partners()
+    {
+        Fixture f;
+        MX_REQUIRE_ACCOUNT_SET(f.set);
+        const int customers = addClass(f.set.db(), u"ZlCustomClass"_s, 0, u"客户"_s);
+        const int north = addClass(f.set.db(), u"ZlCustomClass"_s, customers, u"华北"_s);
+        const int suppliers = addClass(f.set.db(), u"ZlCustomClass"_s, 0, u"供应商"_s);
+        RegisterService svc(f.set.db(), registerDef(RegisterId::Partners));
+        const struct {
+            const char16_t *code, *phone;
+            int cls;
+        } rows[] = {{u"C1", u"13800001111", north}, {u"C2", u"010-555", customers}, {u"S1", u"13899990000", suppliers}};
+        for (const auto &r : rows)
+            QVERIFY(svc.insert({{u"CusCode"_s, QString::fromUtf16(r.code)}, {u"CusName"_s, QString::fromUtf16(r.code)},
+                                {u"CusPhone"_s, QString::fromUtf16(r.phone)}, {u"CusState"_s, u"启用"_s},
+                                {u"ClassID"_s, QString(QString::number(r.cls) + u")x"_s)}},
+                               u"op"_s)
+                        .ok);
+        auto w = f.page<mx::TfrmRegisterList>(u"TfrmZlCustom"_s);
+        QCOMPARE(w->windowTitle(), u"客户,供应商资料管理"_s);
+        mx::DataGrid *g = w->grid();
+        // the balances are hidden but titled, for the column settings
+        const int ys = g->columnOfField(u"YsMoney"_s);
+        QVERIFY(!g->isColumnVisible(ys));
+        QCOMPARE(g->columnTitle(ys), u"应收金额"_s);
+        w->tvClass->setCurrentItem(findNode(w->tvClass, u"客户"_s));
+        QCOMPARE(column(g, u"CusCode"_s), (QStringList{u"C1"_s, u"C2"_s}));
+        // a search runs across all classes
+        w->cbbField->setCurrentIndex(w->cbbField->findText(u"联系电话"_s));
+        w->edtKey->setText(u"138"_s);
+        w->btnSearchClick();
+        QCOMPARE(column(g, u"CusCode"_s), (QStringList{u"C1"_s, u"S1"_s}));
+        // a partner on a sales delivery cannot be deleted
+        f.set.db().exec(u"INSERT INTO SXCH (BillCode, UnitCode) VALUES ('SX.1', 'C1')"_s);
+        g->setCurrentRow(0);
+        w->DelRecord();
+        QCOMPARE(f.sink.lastText(), u"该往来单位已经开始使用，不能删除，如不使用请修改为停用状态。"_s);
+        g->setCurrentRow(1);
+        f.sink.answers = {true};
+        w->DelRecord();
+        QCOMPARE(f.sink.texts().mid(f.sink.texts().size() - 2),
+                 (QStringList{u"是否真的要删除当前选中的往来单位信息。"_s, u"删除成功。"_s}));
+        QCOMPARE(column(g, u"CusCode"_s), QStringList{u"C1"_s});
+        // stopping a partner asks first; No stores nothing
+        f.sink.answers = {false};
+        {
+            mx::ModalRunnerScope runner([&](QDialog *d) {
+                static_cast<mx::ChoiceBox *>(d->findChild<QComboBox *>(u"cbbState"_s))->setShownText(u"停用"_s);
+                d->findChild<QPushButton *>(u"btnSave"_s)->click();
+                QCOMPARE(f.sink.lastText(), u"是否要停用该往来单位信息？停用后在业务单据中将不能使用本信息，继续吗？"_s);
+                QVERIFY(d->isVisible());
+                d->reject();
+            });
+            g->setCurrentRow(0);
+            w->EditRecord();
+        }
+        QCOMPARE(f.set.db().scalar(u"SELECT CusState FROM ZlCustom WHERE CusCode = 'C1'"_s).toString(), u"启用"_s);
+    }
+
     void emptyListWarnsAndNavigatesSilently()
     {
         Fixture f;
