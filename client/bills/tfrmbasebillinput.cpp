@@ -1,0 +1,1071 @@
+#include "client/bills/tfrmbasebillinput.h"
+
+#include "client/bills/billgrid.h"
+#include "client/bills/billpickers.h"
+#include "client/reports/showreport.h"
+#include "client/shell/messages.h"
+#include "client/shell/modulerights.h"
+#include "core/data/helpers.h"
+#include "core/reports/printkinds.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QDateEdit>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace mx {
+
+namespace {
+
+const QString PrintNotFound = u"不能执行打印，系统找不到该单据，请保存本单据再执行打印。"_s;
+const QString PrintErrorPrefix = u"打印出错,读取系统表失败，错误信息："_s;
+
+bool isEnterKey(QEvent *event)
+{
+    if (event->type() != QEvent::KeyPress)
+        return false;
+    auto *k = static_cast<QKeyEvent *>(event);
+    return (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter)
+           && !(k->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+}
+
+// A number as plain decimal text, without trailing zeros ("12.5", "3").
+QString plainNumber(Money m)
+{
+    QString s = m.toString(4);
+    if (s.contains(u'.')) {
+        while (s.endsWith(u'0'))
+            s.chop(1);
+        if (s.endsWith(u'.'))
+            s.chop(1);
+    }
+    return s == u"-0"_s ? u"0"_s : s;
+}
+
+Money parsedOrZero(const QString &text)
+{
+    Money m;
+    Money::parse(text.trimmed(), &m);
+    return m;
+}
+
+QLineEdit *lineEdit(QWidget *parent, const QString &name, bool readOnly = false)
+{
+    auto *e = new QLineEdit(parent);
+    e->setObjectName(name);
+    e->setReadOnly(readOnly);
+    if (readOnly)
+        e->setStyleSheet(u"QLineEdit { background: #f0f0f0; }"_s);
+    return e;
+}
+
+QPushButton *pushButton(QWidget *parent, const QString &name, const QString &caption)
+{
+    auto *b = new QPushButton(caption, parent);
+    b->setObjectName(name);
+    b->setAutoDefault(false);
+    b->setDefault(false);
+    return b;
+}
+
+QPushButton *smallButton(QWidget *parent, const QString &name, const QString &caption = u">>"_s)
+{
+    QPushButton *b = pushButton(parent, name, caption);
+    b->setFixedSize(24, 21);
+    b->setFocusPolicy(Qt::NoFocus);
+    return b;
+}
+
+} // namespace
+
+RefillComboBox::RefillComboBox(std::function<QStringList()> items, QWidget *parent)
+    : QComboBox(parent), m_items(std::move(items))
+{
+    setEditable(false);
+    setMinimumWidth(140);
+}
+
+void RefillComboBox::refill()
+{
+    const QString chosen = choice();
+    QStringList items;
+    try {
+        items = m_items();
+    } catch (const DbError &) {
+        // A failing list fill keeps what the list had.
+        return;
+    }
+    const QSignalBlocker block(this);
+    clear();
+    addItems(items);
+    setCurrentIndex(chosen.isEmpty() ? -1 : findText(chosen));
+    if (!chosen.isEmpty() && currentIndex() < 0) {
+        addItem(chosen);
+        setCurrentIndex(count() - 1);
+    }
+}
+
+void RefillComboBox::setChoice(const QString &text)
+{
+    const QString t = text.trimmed();
+    const QSignalBlocker block(this);
+    if (t.isEmpty()) {
+        setCurrentIndex(-1);
+        return;
+    }
+    int i = findText(t);
+    if (i < 0) {
+        addItem(t);
+        i = count() - 1;
+    }
+    setCurrentIndex(i);
+}
+
+void RefillComboBox::showPopup()
+{
+    refill();
+    QComboBox::showPopup();
+}
+
+TfrmBaseBillInput::TfrmBaseBillInput(ClientContext &ctx, const bills::BillType &type, QWidget *parent)
+    : TfrmBase(parent), m_ctx(ctx), m_service(ctx.db(), ctx.params), m_type(type)
+{
+    setObjectName(type.entryObject);
+    setWindowTitle(type.newCaption);
+    resize(867, 560);
+    buildHeader();
+
+    strGrid = new BillGrid(this);
+    btnSelectSP = smallButton(strGrid, u"btnSelectSP"_s);
+    btnSelectSP->hide();
+    buildBottom();
+    buildMenu();
+
+    auto *layout = qobject_cast<QVBoxLayout *>(this->layout());
+    layout->insertWidget(1, strGrid, 1);
+
+    connect(btnAdd, &QPushButton::clicked, this, &TfrmBaseBillInput::btnAddClick);
+    connect(btnSave, &QPushButton::clicked, this, &TfrmBaseBillInput::btnSaveClick);
+    connect(btnPrint, &QPushButton::clicked, this, &TfrmBaseBillInput::btnPrintClick);
+    connect(btnSh, &QPushButton::clicked, this, &TfrmBaseBillInput::btnShClick);
+    connect(btnClose, &QPushButton::clicked, this, &QDialog::reject);
+    connect(btnSelectEmp, &QPushButton::clicked, this, &TfrmBaseBillInput::btnSelectEmpClick);
+    connect(btnSelectSP, &QPushButton::clicked, this, &TfrmBaseBillInput::btnSelectSPClick);
+    if (btnSelectCustom)
+        connect(btnSelectCustom, &QPushButton::clicked, this, &TfrmBaseBillInput::btnSelectCustomClick);
+
+    connect(strGrid, &BillGrid::enterPressed, this, &TfrmBaseBillInput::strGridEnter);
+    connect(strGrid, &BillGrid::cellsEdited, this, [this] {
+        recomputeAmounts();
+        markEdited();
+    });
+    connect(strGrid, &QTableWidget::currentCellChanged, this, [this] { strGridSelectCell(); });
+    connect(strGrid, &QTableWidget::cellDoubleClicked, this, [this](int, int column) {
+        if (column == 1)
+            btnSelectSP->click();
+    });
+    strGrid->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(strGrid, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &p) { pMenu->popup(strGrid->viewport()->mapToGlobal(p)); });
+
+    InitGrid();
+    Fifsave = false;
+    btnAdd->setEnabled(false);
+    dDate->setDate(QDate::currentDate());
+}
+
+TfrmBaseBillInput::~TfrmBaseBillInput() = default;
+
+void TfrmBaseBillInput::buildHeader()
+{
+    auto *layout = new QVBoxLayout(this);
+    auto *header = new QWidget(this);
+    auto *grid = new QGridLayout(header);
+    grid->setContentsMargins(0, 0, 0, 0);
+    int row = 0, col = 0;
+    // Adds a labelled input (with an optional ">>" button) to the next place of the header.
+    auto place = [&](const QString &label, QWidget *input, QWidget *button = nullptr) {
+        auto *l = new QLabel(label, header);
+        l->setBuddy(input);
+        grid->addWidget(l, row, col * 3);
+        if (button) {
+            auto *box = new QWidget(header);
+            auto *h = new QHBoxLayout(box);
+            h->setContentsMargins(0, 0, 0, 0);
+            h->setSpacing(1);
+            h->addWidget(input, 1);
+            h->addWidget(button);
+            grid->addWidget(box, row, col * 3 + 1);
+        } else {
+            grid->addWidget(input, row, col * 3 + 1);
+        }
+        if (++col == 3) {
+            col = 0;
+            ++row;
+        }
+    };
+
+    edtCode = lineEdit(header, u"edtCode"_s, true);
+    place(u"单据编号"_s, edtCode);
+    dDate = new QDateEdit(header);
+    dDate->setObjectName(u"dDate"_s);
+    dDate->setDisplayFormat(u"yyyy-MM-dd"_s);
+    dDate->setCalendarPopup(true);
+    place(u"业务日期 "_s, dDate);
+    edtEmp = lineEdit(header, u"edtEmp"_s, true);
+    btnSelectEmp = smallButton(header, u"btnSelectEmp"_s);
+    place(u"经手人"_s, edtEmp, btnSelectEmp);
+
+    Database &db = m_ctx.db();
+    auto warehouses = [&db] { return bills::warehouseItems(db); };
+    if (m_type.isTransfer()) {
+        cbbOutCK = new RefillComboBox(warehouses, header);
+        cbbOutCK->setObjectName(m_type.outWarehouseField);
+        place(m_type.outWarehouseLabel, cbbOutCK);
+    }
+    cbbInStock = new RefillComboBox(warehouses, header);
+    cbbInStock->setObjectName(m_type.warehouseField);
+    place(m_type.warehouseLabel, cbbInStock);
+
+    switch (m_type.partner) {
+    case bills::PartnerKind::Department:
+        cbbDept = new RefillComboBox([&db] { return bills::departmentItems(db); }, header);
+        cbbDept->setObjectName(m_type.partnerField);
+        place(m_type.partnerLabel, cbbDept);
+        break;
+    case bills::PartnerKind::None:
+        break;
+    default:
+        edtCustomName = lineEdit(header, u"edtCustomName"_s, true);
+        btnSelectCustom = smallButton(header, u"btnSelectCustom"_s,
+                                      m_type.code == u"SXTH"_s ? u"..."_s : u">>"_s);
+        place(m_type.partnerLabel, edtCustomName, btnSelectCustom);
+        break;
+    }
+    if (!m_type.originalColumn.isEmpty()) {
+        edtDBillCode = lineEdit(header, u"edtDBillCode"_s);
+        place(u"原始单号"_s, edtDBillCode);
+    }
+    edtFpCode = lineEdit(header, u"edtFpCode"_s);
+    edtFpCode->hide();
+    if (!m_type.remarkColumn.isEmpty()) {
+        edtNote = lineEdit(header, u"edtNote"_s);
+        place(m_type.noteLabel, edtNote);
+        edtRemark = lineEdit(header, u"edtRemark"_s);
+        place(m_type.remarkLabel, edtRemark);
+    } else {
+        edtRemark = lineEdit(header, u"edtRemark"_s);
+        place(m_type.noteLabel.isEmpty() ? u"摘要说明"_s : m_type.noteLabel, edtRemark);
+    }
+    // The scan box: a barcode or goods code and Enter add the goods to the lines.
+    edtScan = lineEdit(header, u"edtScan"_s);
+    edtScan->setPlaceholderText(u"扫描条码或输入商品编码后回车"_s);
+    if (col != 0) {
+        col = 0;
+        ++row;
+    }
+    place(u"条码扫描"_s, edtScan);
+    layout->addWidget(header);
+
+    connect(dDate, &QDateEdit::dateChanged, this, [this] { markEdited(); });
+    for (QLineEdit *e : {edtDBillCode, edtNote, edtRemark})
+        if (e)
+            connect(e, &QLineEdit::textEdited, this, [this] { markEdited(); });
+    for (QComboBox *c : {static_cast<QComboBox *>(cbbInStock), static_cast<QComboBox *>(cbbOutCK),
+                         static_cast<QComboBox *>(cbbDept)})
+        if (c)
+            connect(c, &QComboBox::activated, this, [this] { markEdited(); });
+}
+
+void TfrmBaseBillInput::buildBottom()
+{
+    auto *bottom = new QWidget(this);
+    auto *h = new QHBoxLayout(bottom);
+    h->setContentsMargins(0, 0, 0, 0);
+    if (m_type.hasMoney) {
+        auto *l = new QLabel(u"合计金额"_s, bottom);
+        edtMoney = lineEdit(bottom, u"edtMoney"_s, true);
+        edtMoney->setText(u"0"_s);
+        edtMoney->setMaximumWidth(160);
+        l->setBuddy(edtMoney);
+        h->addWidget(l);
+        h->addWidget(edtMoney);
+    }
+    h->addStretch(1);
+    btnAdd = pushButton(bottom, u"btnAdd"_s, u"新增(&A)"_s);
+    btnSave = pushButton(bottom, u"btnSave"_s, u"保存(&S)"_s);
+    btnPrint = pushButton(bottom, u"btnPrint"_s, u"打印(&P)"_s);
+    btnSh = pushButton(bottom, u"btnSh"_s, u"审核(&Y)"_s);
+    btnClose = pushButton(bottom, u"btnClose"_s, u"关闭(&C)"_s);
+    for (QPushButton *b : {btnAdd, btnSave, btnPrint, btnSh, btnClose})
+        h->addWidget(b);
+    layout()->addWidget(bottom);
+}
+
+void TfrmBaseBillInput::buildMenu()
+{
+    pMenu = new QMenu(this);
+    pMenu->setObjectName(u"pMenu"_s);
+    auto item = [this](const QString &name, const QString &caption, auto slot) {
+        QAction *a = pMenu->addAction(caption);
+        a->setObjectName(name);
+        connect(a, &QAction::triggered, this, slot);
+        return a;
+    };
+    mmAddSp = item(u"mmAddSp"_s, u"增加信息"_s, &TfrmBaseBillInput::btnSelectSPClick);
+    mmPrint = item(u"mmPrint"_s, u"打印单据"_s, &TfrmBaseBillInput::PrintBill);
+    mmDel = item(u"mmDel"_s, u"删除选中行"_s, &TfrmBaseBillInput::mmDelClick);
+    N2 = item(u"N2"_s, u"复制表格信息"_s, &TfrmBaseBillInput::N2Click);
+    pMenu->addSeparator()->setObjectName(u"N1"_s);
+    mmAddRow = item(u"mmAddRow"_s, u"增加表格行"_s, &TfrmBaseBillInput::mmAddRowClick);
+    mmClean = item(u"mmClean"_s, u"清除表格数据"_s, &TfrmBaseBillInput::mmCleanClick);
+}
+
+void TfrmBaseBillInput::InitGrid()
+{
+    strGrid->setup(m_type);
+}
+
+void TfrmBaseBillInput::showEvent(QShowEvent *event)
+{
+    TfrmBase::showEvent(event);
+    if (!m_shown) {
+        m_shown = true;
+        FormShow();
+    }
+}
+
+void TfrmBaseBillInput::FormShow()
+{
+    if (FOpt == otEdit)
+        mmClean->setEnabled(false);
+    if (FOpt == otView) {
+        for (QAction *a : {mmAddSp, mmAddRow, mmDel, mmClean})
+            a->setEnabled(false);
+    }
+    showOutcome(ModuleIfTrue(m_ctx, m_type.rightsKey, this), this);
+    if (FOpt != otView) {
+        if (edtCustomName)
+            edtCustomName->setFocus();
+        else
+            edtEmp->setFocus();
+    }
+}
+
+// ---- opening modes -------------------------------------------------------------------
+
+bool TfrmBaseBillInput::prepareAdd()
+{
+    setWindowTitle(m_type.newCaption);
+    FOpt = otAdd;
+    const bool ok = NewBill();
+    setModeControls();
+    return ok;
+}
+
+void TfrmBaseBillInput::AddRecord()
+{
+    prepareAdd();
+    runBillModal(this);
+}
+
+bool TfrmBaseBillInput::prepareEdit(const QString &ABillCode)
+{
+    btnSave->setEnabled(true);
+    setWindowTitle(m_type.editCaption);
+    FOpt = otEdit;
+    bills::BillDraft d;
+    bills::BillState st;
+    const Outcome o = m_service.load(m_type, ABillCode, &d, &st);
+    if (!o) {
+        showOutcome(o, this);
+        return false;
+    }
+    loadBill(d);
+    if (edtMoney)
+        edtMoney->setText(st.BillMoney.format(m_ctx.params.MoneySet));
+    setModeControls();
+    return true;
+}
+
+void TfrmBaseBillInput::EditRecord(const QString &ABillCode)
+{
+    if (prepareEdit(ABillCode))
+        runBillModal(this);
+}
+
+bool TfrmBaseBillInput::prepareView(const QString &ABillCode)
+{
+    btnSelectSP->setEnabled(false);
+    btnSelectSP->hide();
+    btnSelectEmp->setEnabled(false);
+    btnSave->hide();
+    btnSh->hide();
+    btnAdd->hide();
+    setWindowTitle(m_type.viewCaption);
+    FOpt = otView;
+    bills::BillDraft d;
+    bills::BillState st;
+    const Outcome o = m_service.load(m_type, ABillCode, &d, &st);
+    if (!o) {
+        showOutcome(o, this);
+        return false;
+    }
+    loadBill(d);
+    if (edtMoney)
+        edtMoney->setText(st.BillMoney.format(m_ctx.params.MoneySet));
+    setModeControls();
+    return true;
+}
+
+void TfrmBaseBillInput::ViewRecord(const QString &ABillCode)
+{
+    if (prepareView(ABillCode))
+        runBillModal(this);
+}
+
+void TfrmBaseBillInput::setModeControls()
+{
+    const bool view = FOpt == otView;
+    if (btnSelectCustom)
+        btnSelectCustom->setEnabled(!view);
+    for (QComboBox *c : {static_cast<QComboBox *>(cbbInStock), static_cast<QComboBox *>(cbbOutCK),
+                         static_cast<QComboBox *>(cbbDept)})
+        if (c)
+            c->setEnabled(!view);
+    for (QLineEdit *e : {edtDBillCode, edtNote, edtRemark})
+        if (e)
+            e->setReadOnly(view);
+    dDate->setReadOnly(view);
+    edtScan->setEnabled(!view);
+    strGrid->setLinesEditable(!view);
+}
+
+QString TfrmBaseBillInput::formatted(const QString &plain, const QString &format) const
+{
+    if (plain.trimmed().isEmpty())
+        return {};
+    return parsedOrZero(plain).format(format);
+}
+
+void TfrmBaseBillInput::loadBill(const bills::BillDraft &d)
+{
+    m_loading = true;
+    edtCode->setText(d.BillCode.trimmed());
+    dDate->setDate(d.dDate.isValid() ? d.dDate : QDate::currentDate());
+    edtEmp->setText(d.person);
+    if (edtCustomName)
+        edtCustomName->setText(d.partner == u")"_s ? QString() : d.partner);
+    if (cbbDept) {
+        cbbDept->refill();
+        cbbDept->setChoice(d.partner);
+    }
+    cbbInStock->refill();
+    cbbInStock->setChoice(d.warehouse);
+    if (cbbOutCK) {
+        cbbOutCK->refill();
+        cbbOutCK->setChoice(d.outWarehouse);
+    }
+    if (edtDBillCode)
+        edtDBillCode->setText(d.originalCode);
+    edtFpCode->setText(d.fpCode);
+    if (edtNote) {
+        edtNote->setText(d.note);
+        edtRemark->setText(d.remark);
+    } else {
+        edtRemark->setText(d.note);
+    }
+    FCusAddr = d.partnerAddr;
+    FCusPhone = d.partnerPhone;
+    FCusMan = d.partnerMan;
+
+    const QString &count = m_ctx.params.CountSet;
+    strGrid->clearLines(std::max<int>(BillGrid::InitialLines, int(d.lines.size())));
+    int line = 0;
+    int lastSh = 0;
+    for (const auto &l : d.lines) {
+        ++line;
+        lastSh = l.SH;
+        strGrid->setCell(line, 0, QString::number(l.SH));
+        strGrid->setCell(line, 1, l.SpCode);
+        strGrid->setCell(line, 2, l.SpName);
+        strGrid->setCell(line, 3, l.SpKg);
+        strGrid->setCell(line, 4, l.SpDw);
+        if (m_type.isStockTake()) {
+            strGrid->setCell(line, 5, formatted(l.SpPDQty, count));
+            strGrid->setCell(line, 6, formatted(l.SpSysQty, count));
+            strGrid->setCell(line, 7, formatted(l.SpQty, count));
+        } else {
+            strGrid->setCell(line, 5, formatted(l.SpQty, count));
+            strGrid->setCell(line, 6, formatted(l.SpPrice, m_ctx.params.PriceSet));
+            strGrid->setCell(line, 7, formatted(l.SpMoney, m_ctx.params.MoneySet));
+        }
+        strGrid->setCell(line, 8, l.SpNote);
+    }
+    // The empty lines after the last are numbered on from it.
+    for (int r = line + 1; r <= strGrid->lines(); ++r)
+        strGrid->setCell(r, 0, QString::number(lastSh + (r - line)));
+    m_loading = false;
+}
+
+// ---- the seven operations ------------------------------------------------------------
+
+bool TfrmBaseBillInput::NewBill()
+{
+    bills::BillDraft d;
+    const Outcome o = m_service.newBill(m_type, &d);
+    if (!o)
+        return false;
+    m_loading = true;
+    edtCode->setText(d.BillCode.trimmed());
+    FCusAddr.clear();
+    FCusPhone.clear();
+    FCusMan.clear();
+    dDate->setDate(QDate::currentDate());
+    edtEmp->clear();
+    if (edtCustomName)
+        edtCustomName->clear();
+    if (cbbDept)
+        cbbDept->setChoice({});
+    cbbInStock->setChoice({});
+    if (cbbOutCK)
+        cbbOutCK->setChoice({});
+    for (QLineEdit *e : {edtDBillCode, edtNote, edtRemark, edtFpCode, edtScan})
+        if (e)
+            e->clear();
+    if (edtMoney)
+        edtMoney->setText(u"0"_s);
+    strGrid->clearLines();
+    m_audited = false;
+    m_loading = false;
+    return true;
+}
+
+bills::BillDraft TfrmBaseBillInput::draft() const
+{
+    bills::BillDraft d;
+    d.BillCode = edtCode->text().trimmed();
+    d.dDate = dDate->date();
+    d.person = edtEmp->text().trimmed();
+    if (edtCustomName)
+        d.partner = edtCustomName->text().trimmed();
+    if (cbbDept)
+        d.partner = cbbDept->choice();
+    d.warehouse = cbbInStock->choice();
+    if (cbbOutCK)
+        d.outWarehouse = cbbOutCK->choice();
+    if (edtDBillCode)
+        d.originalCode = edtDBillCode->text().trimmed();
+    if (edtNote) {
+        d.note = edtNote->text().trimmed();
+        d.remark = edtRemark->text().trimmed();
+    } else {
+        d.note = edtRemark->text().trimmed();
+    }
+    d.fpCode = edtFpCode->text().trimmed();
+    d.partnerAddr = FCusAddr;
+    d.partnerPhone = FCusPhone;
+    d.partnerMan = FCusMan;
+    for (int line = 1; line <= strGrid->lines(); ++line) {
+        if (strGrid->isLineEmpty(line))
+            continue;
+        bills::BillLine l;
+        l.SH = strGrid->lineNumber(line);
+        l.SpCode = strGrid->cell(line, 1).trimmed();
+        l.SpName = strGrid->cell(line, 2).trimmed();
+        l.SpKg = strGrid->cell(line, 3).trimmed();
+        l.SpDw = strGrid->cell(line, 4).trimmed();
+        if (m_type.isStockTake()) {
+            l.SpPDQty = strGrid->cell(line, 5).trimmed();
+            l.SpSysQty = strGrid->cell(line, 6).trimmed();
+            l.SpQty = strGrid->cell(line, 7).trimmed();
+        } else {
+            l.SpQty = strGrid->cell(line, 5).trimmed();
+            l.SpPrice = strGrid->cell(line, 6).trimmed();
+            l.SpMoney = strGrid->cell(line, 7).trimmed();
+        }
+        l.SpNote = strGrid->cell(line, 8).trimmed();
+        d.lines.push_back(l);
+    }
+    return d;
+}
+
+void TfrmBaseBillInput::recomputeAmounts()
+{
+    // One draft line per grid line, so the results go back to the same lines.
+    bills::BillDraft d;
+    for (int line = 1; line <= strGrid->lines(); ++line) {
+        bills::BillLine l;
+        l.SpCode = strGrid->cell(line, 1);
+        l.SpName = strGrid->cell(line, 2);
+        if (m_type.isStockTake()) {
+            l.SpPDQty = strGrid->cell(line, 5);
+            l.SpSysQty = strGrid->cell(line, 6);
+            l.SpQty = strGrid->cell(line, 7);
+        } else {
+            l.SpQty = strGrid->cell(line, 5);
+            l.SpPrice = strGrid->cell(line, 6);
+            l.SpMoney = strGrid->cell(line, 7);
+        }
+        d.lines.push_back(l);
+    }
+    const Money total =
+        bills::BillService::computeAmounts(m_type, d, m_ctx.params.MoneySet, m_ctx.params.CountSet);
+    for (int line = 1; line <= strGrid->lines(); ++line) {
+        const auto &l = d.lines[size_t(line - 1)];
+        strGrid->setCell(line, 7, m_type.isStockTake() ? l.SpQty : l.SpMoney);
+    }
+    if (edtMoney)
+        edtMoney->setText(total.format(m_ctx.params.MoneySet));
+}
+
+void TfrmBaseBillInput::markEdited()
+{
+    // A change after the save is not in the stored bill: it must be saved again before the
+    // audit, which posts the stored lines. A saved new bill is saved again as a change.
+    if (m_loading || !Fifsave || m_audited || FOpt == otView)
+        return;
+    Fifsave = false;
+    if (FOpt == otAdd)
+        FOpt = otEdit;
+    btnSave->setEnabled(true);
+}
+
+bool TfrmBaseBillInput::CheckInput()
+{
+    const Outcome o = m_service.checkInput(m_type, draft());
+    if (o)
+        return true;
+    showOutcome(o, this);
+    focusField(o.field);
+    return false;
+}
+
+void TfrmBaseBillInput::focusField(const QString &field)
+{
+    if (field == u"edtEmp"_s) {
+        btnSelectEmpClick();
+    } else if (field == u"edtCustomName"_s && btnSelectCustom) {
+        btnSelectCustomClick();
+    } else if (auto *combo = findChild<QComboBox *>(field)) {
+        combo->setFocus();
+        combo->showPopup();
+    } else if (field == u"strGrid"_s) {
+        strGrid->setFocus();
+    } else if (auto *w = findChild<QWidget *>(field)) {
+        w->setFocus();
+    }
+}
+
+bool TfrmBaseBillInput::SaveNewBill()
+{
+    bills::BillDraft d = draft();
+    const Outcome o = m_service.saveNew(m_type, d);
+    if (!o) {
+        showOutcome(o, this);
+        return false;
+    }
+    edtCode->setText(d.BillCode);
+    return true;
+}
+
+bool TfrmBaseBillInput::SaveEditBill()
+{
+    const Outcome o = m_service.saveEdit(m_type, draft());
+    if (!o) {
+        showOutcome(o, this);
+        return false;
+    }
+    return true;
+}
+
+bool TfrmBaseBillInput::AuditBill()
+{
+    const Outcome o = m_service.audit(m_type, edtCode->text(), bills::AuditOrigin::EntryWindow);
+    if (!o) {
+        showOutcome(o, this);
+        return false;
+    }
+    m_audited = true;
+    btnSh->setEnabled(false);
+    btnSave->setEnabled(false);
+    return true;
+}
+
+void TfrmBaseBillInput::PrintBill()
+{
+    try {
+        const bills::BillState st = m_service.state(m_type, edtCode->text());
+        if (!st.exists) {
+            ShowWarning(PrintNotFound, this);
+            return;
+        }
+    } catch (const DbError &e) {
+        ShowError(PrintErrorPrefix + e.message(), this);
+        return;
+    }
+    const auto kind = printKindFromName(m_type.reportKind);
+    if (!kind)
+        return;
+    ShowReport(m_ctx, this, *kind, edtCode->text().trimmed());
+}
+
+// ---- buttons ---------------------------------------------------------------------------
+
+void TfrmBaseBillInput::btnAddClick()
+{
+    Fifsave = false;
+    FOpt = otAdd;
+    setWindowTitle(m_type.newCaption);
+    NewBill();
+    btnAdd->setEnabled(false);
+    btnSave->setEnabled(true);
+    btnSh->setEnabled(true);
+}
+
+void TfrmBaseBillInput::btnSaveClick()
+{
+    if (!CheckInput())
+        return;
+    bool ok = false;
+    if (FOpt == otAdd)
+        ok = SaveNewBill();
+    else if (FOpt == otEdit)
+        ok = SaveEditBill();
+    if (!ok) {
+        ShowError(bills::texts::SaveFailed, this);
+        return;
+    }
+    btnSave->setEnabled(false);
+    if (FOpt == otAdd)
+        btnAdd->setEnabled(true);
+    Fifsave = true;
+    ShowInfo(bills::texts::SavedAsDraft, this);
+}
+
+void TfrmBaseBillInput::btnShClick()
+{
+    if (!Fifsave) {
+        ShowWarning(bills::texts::NotSavedInWindow, this);
+        return;
+    }
+    if (AuditBill()) {
+        if (FOpt == otAdd || btnAdd->isEnabled())
+            btnAdd->setEnabled(true);
+        ShowInfo(bills::texts::EntryAuditDone, this);
+    } else {
+        ShowError(bills::texts::EntryAuditFailed, this);
+    }
+}
+
+void TfrmBaseBillInput::btnPrintClick()
+{
+    PrintBill();
+}
+
+void TfrmBaseBillInput::btnSelectEmpClick()
+{
+    const auto &pick = billPickers().employee;
+    const QString name = pick ? pick(m_ctx, this).trimmed() : QString();
+    edtEmp->setText(name);
+    markEdited();
+    edtEmp->setFocus();
+    focusNextChild();
+}
+
+void TfrmBaseBillInput::btnSelectCustomClick()
+{
+    if (!edtCustomName)
+        return;
+    const auto &pick = billPickers().partner;
+    const QString partner = pick ? pick(m_ctx, this).trimmed() : QString();
+    edtCustomName->setText(partner);
+    SaveCusInfo(TextBefore(partner, u")"_s));
+    markEdited();
+}
+
+void TfrmBaseBillInput::SaveCusInfo(const QString &CusCode)
+{
+    bills::PartnerDetails p;
+    try {
+        if (!bills::partnerDetails(m_ctx.db(), CusCode, &p))
+            return;
+    } catch (const DbError &e) {
+        ShowError(e.message(), this);
+        return;
+    }
+    FCusAddr = p.addr;
+    FCusPhone = p.phone;
+    FCusMan = p.man;
+}
+
+int TfrmBaseBillInput::pickWarehouseId() const
+{
+    const QString text = (cbbOutCK ? cbbOutCK : cbbInStock)->choice();
+    bool ok = false;
+    const int id = KeyOfText(text, &ok);
+    return ok && id >= 0 ? id : -100;
+}
+
+void TfrmBaseBillInput::btnSelectSPClick()
+{
+    if (FOpt == otView)
+        return;
+    RefillComboBox *wh = cbbOutCK ? cbbOutCK : cbbInStock;
+    if (pickWarehouseId() == -100) {
+        ShowWarning(m_type.msg.pickWithoutWarehouse, this);
+        wh->setFocus();
+        wh->showPopup();
+        return;
+    }
+    const auto &pick = billPickers().goods;
+    const QString code = pick ? pick(m_ctx, this, m_type.pickerFamily, pickWarehouseId()).trimmed() : QString();
+    if (code.isEmpty())
+        return;
+    if (strGrid->currentLine() < 1)
+        strGrid->setCurrentLine(strGrid->nextEmptyLine(), 1);
+    const int line = strGrid->currentLine();
+    const QString before = strGrid->cell(line, 1);
+    FillSpToGrid(code, m_type.lineFamily);
+    if (strGrid->cell(line, 1) != before || before.trimmed() == code)
+        strGrid->goTo(line, m_type.enterPath.front());
+}
+
+void TfrmBaseBillInput::FillSpToGrid(const QString &AstrSpCode, const QString &AstrBillType)
+{
+    const QString code = AstrSpCode.trimmed();
+    if (code.isEmpty())
+        return;
+    if (strGrid->lineOfGoods(code) > 0) {
+        ShowWarning(m_type.msg.duplicateGoods, this);
+        return;
+    }
+    bills::GoodsForLine goods;
+    const Outcome o = bills::goodsByCode(m_ctx.db(), code, &goods);
+    if (!o) {
+        showOutcome(o, this);
+        return;
+    }
+    int line = strGrid->currentLine();
+    if (line < 1)
+        line = strGrid->nextEmptyLine();
+    if (!lineFromGoods(goods, AstrBillType, line))
+        return;
+    recomputeAmounts();
+    markEdited();
+}
+
+bool TfrmBaseBillInput::lineFromGoods(const bills::GoodsForLine &goods, const QString &family, int line)
+{
+    strGrid->setCell(line, 1, goods.SpCode);
+    strGrid->setCell(line, 2, goods.SpName);
+    strGrid->setCell(line, 3, goods.SpKg);
+    strGrid->setCell(line, 4, goods.SpDw);
+    strGrid->setCell(line, 5, u"1"_s);
+    Money price;
+    if (bills::defaultLinePrice(goods, family, &price))
+        strGrid->setCell(line, 6, plainNumber(price));
+    strGrid->setCell(line, 8, goods.SpNote);
+    return true;
+}
+
+void TfrmBaseBillInput::addScannedQuantity(int line)
+{
+    strGrid->setCell(line, 5, plainNumber(parsedOrZero(strGrid->cell(line, 5)) + Money::fromInt(1)));
+}
+
+void TfrmBaseBillInput::edtScanEnter()
+{
+    const QString text = edtScan->text().trimmed();
+    edtScan->setFocus();
+    if (text.isEmpty() || FOpt == otView)
+        return;
+    auto refuse = [this](const Outcome &o) {
+        showOutcome(o, this);
+        edtScan->setFocus();
+        edtScan->selectAll();
+    };
+    if (pickWarehouseId() == -100) {
+        refuse(Outcome::warning(m_type.msg.pickWithoutWarehouse));
+        return;
+    }
+    bills::GoodsForLine goods;
+    const Outcome o = bills::goodsForScan(m_ctx.db(), text, &goods);
+    if (!o) {
+        refuse(o);
+        return;
+    }
+    int line = strGrid->lineOfGoods(goods.SpCode);
+    if (line > 0) {
+        addScannedQuantity(line);
+    } else {
+        line = strGrid->nextEmptyLine();
+        if (!lineFromGoods(goods, m_type.lineFamily, line)) {
+            // The line is left as it was; a refused stock-take goods writes nothing.
+            edtScan->setFocus();
+            edtScan->selectAll();
+            return;
+        }
+        if (strGrid->cell(line, 5).trimmed().isEmpty())
+            strGrid->setCell(line, 5, u"1"_s);
+    }
+    recomputeAmounts();
+    markEdited();
+    edtScan->clear();
+    edtScan->setFocus();
+}
+
+// ---- grid ------------------------------------------------------------------------------
+
+void TfrmBaseBillInput::DeleteDetailInfo(int line)
+{
+    if (line < 1 || line > strGrid->lines())
+        return;
+    const Outcome o = m_service.deleteLine(m_type, edtCode->text(), strGrid->lineNumber(line));
+    if (!o) {
+        showOutcome(o, this);
+        return;
+    }
+    strGrid->removeLine(line);
+}
+
+void TfrmBaseBillInput::mmDelClick()
+{
+    if (!AskYesNo(bills::texts::DeleteLineQuestion, this))
+        return;
+    const int line = strGrid->currentLine();
+    if (line < 1)
+        return;
+    DeleteDetailInfo(line);
+    recomputeAmounts();
+    markEdited();
+}
+
+void TfrmBaseBillInput::mmAddRowClick()
+{
+    strGrid->appendLine();
+}
+
+void TfrmBaseBillInput::mmCleanClick()
+{
+    if (!AskYesNo(bills::texts::ClearGridQuestion, this))
+        return;
+    strGrid->clearLines(strGrid->lines());
+    recomputeAmounts();
+    markEdited();
+}
+
+void TfrmBaseBillInput::N2Click()
+{
+    QApplication::clipboard()->setText(strGrid->copyText());
+}
+
+void TfrmBaseBillInput::strGridEnter()
+{
+    const int line = strGrid->currentLine();
+    const int column = strGrid->currentColumn();
+    if (line < 1)
+        return;
+    const auto &path = m_type.enterPath;
+    if (column == 1) {
+        btnSelectSP->click();
+        return;
+    }
+    const auto it = std::find(path.begin(), path.end(), column);
+    if (it == path.end())
+        return;
+    if (it + 1 != path.end()) {
+        strGrid->goTo(line, *(it + 1));
+    } else if (line < strGrid->lines()) {
+        strGrid->goTo(line + 1, 1);
+    } else {
+        btnSaveClick();
+    }
+}
+
+void TfrmBaseBillInput::strGridSelectCell()
+{
+    btnSelectSP->hide();
+    const int column = strGrid->currentColumn();
+    if ((column == 1 || column == 2) && FOpt != otView)
+        placeGoodsButton();
+}
+
+void TfrmBaseBillInput::placeGoodsButton()
+{
+    const QModelIndex index = strGrid->model()->index(strGrid->currentRow(), strGrid->currentColumn());
+    const QRect cell = strGrid->visualRect(index);
+    const QPoint bottomRight = strGrid->viewport()->mapTo(strGrid, cell.bottomRight());
+    btnSelectSP->move(bottomRight.x() - btnSelectSP->width() + 3, bottomRight.y() - btnSelectSP->height() + 3);
+    btnSelectSP->show();
+    btnSelectSP->raise();
+}
+
+// ---- keyboard --------------------------------------------------------------------------
+
+void TfrmBaseBillInput::keyPressEvent(QKeyEvent *event)
+{
+    // The bill windows chain their fields themselves; Enter never reaches a default button.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        event->accept();
+        return;
+    }
+    TfrmBase::keyPressEvent(event);
+}
+
+bool TfrmBaseBillInput::headerEnter(QObject *watched)
+{
+    if (watched == edtEmp) {
+        if (FOpt != otView)
+            btnSelectEmpClick();
+        return true;
+    }
+    if (edtCustomName && watched == edtCustomName) {
+        if (FOpt != otView)
+            btnSelectCustomClick();
+        edtCustomName->setFocus();
+        focusNextChild();
+        return true;
+    }
+    if (edtDBillCode && watched == edtDBillCode) {
+        (edtNote ? edtNote : edtRemark)->setFocus();
+        return true;
+    }
+    if (watched == edtRemark) {
+        strGrid->goTo(1, 1);
+        return true;
+    }
+    if (watched == edtScan) {
+        edtScanEnter();
+        return true;
+    }
+    if (auto *w = qobject_cast<QWidget *>(watched)) {
+        w->setFocus();
+        focusNextChild();
+    }
+    return true;
+}
+
+bool TfrmBaseBillInput::eventFilter(QObject *watched, QEvent *event)
+{
+    if (isEnterKey(event)) {
+        // The grid and its cell editors walk their own path.
+        for (QObject *o = watched; o; o = o->parent())
+            if (o == strGrid)
+                return false;
+        return headerEnter(watched);
+    }
+    return TfrmBase::eventFilter(watched, event);
+}
+
+} // namespace mx

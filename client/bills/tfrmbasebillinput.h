@@ -1,0 +1,162 @@
+#pragma once
+
+#include "client/shell/context.h"
+#include "client/shell/tfrmbase.h"
+#include "core/bills/billdraft.h"
+#include "core/bills/billlookups.h"
+#include "core/bills/billservice.h"
+#include "core/bills/billtype.h"
+
+#include <QComboBox>
+
+class QAction;
+class QDateEdit;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+
+namespace mx {
+
+class BillGrid;
+
+// A drop-down list that refills itself each time it opens (warehouses, departments), so it
+// always shows the current register. Typing is not possible.
+class RefillComboBox : public QComboBox {
+    Q_OBJECT
+public:
+    RefillComboBox(std::function<QStringList()> items, QWidget *parent = nullptr);
+    // Refills the list and keeps the chosen text.
+    void refill();
+    // Chooses a display text; a text the list lacks is added, the empty text clears.
+    void setChoice(const QString &text);
+    QString choice() const { return currentIndex() < 0 ? QString() : currentText().trimmed(); }
+    void showPopup() override;
+
+private:
+    std::function<QStringList()> m_items;
+};
+
+// The entry window of every stock bill type: a header (code, date, person, partner or
+// department, warehouses, remarks), the lines grid with its pop-up menu and keyboard paths,
+// a scan box, and the buttons new, save, print, audit and close. The bill type's row in the
+// bill type table decides captions, columns, checks and messages; the service stores and
+// posts. Opened modally in one of three modes by the list windows and the reports.
+class TfrmBaseBillInput : public TfrmBase {
+    Q_OBJECT
+public:
+    enum TOpType { otAdd, otEdit, otView };
+
+    TfrmBaseBillInput(ClientContext &ctx, const bills::BillType &type, QWidget *parent = nullptr);
+    ~TfrmBaseBillInput() override;
+
+    const bills::BillType &billType() const { return m_type; }
+    TOpType FOpt = otAdd;
+    bool Fifsave = false;
+    QString FCusAddr, FCusPhone, FCusMan;
+
+    // Opening modes: each prepares the window and shows it modally.
+    void AddRecord();
+    void EditRecord(const QString &ABillCode);
+    void ViewRecord(const QString &ABillCode);
+    // The same preparations without showing (AddRecord & co. call them); false when the
+    // bill could not be loaded (nothing is then shown).
+    bool prepareAdd();
+    bool prepareEdit(const QString &ABillCode);
+    bool prepareView(const QString &ABillCode);
+
+    // The seven operations of the bill types.
+    virtual void InitGrid();
+    bool AuditBill();
+    bool SaveNewBill();
+    bool SaveEditBill();
+    void PrintBill();
+    bool CheckInput();
+    bool NewBill();
+    // Puts the goods of a code into the current line with quantity 1 and the family's
+    // default price; refuses goods already in the grid.
+    virtual void FillSpToGrid(const QString &AstrSpCode, const QString &AstrBillType);
+    void DeleteDetailInfo(int line);
+    void SaveCusInfo(const QString &CusCode);
+
+    // Event handlers of the buttons, pickers, grid menu and scan box.
+    void btnAddClick();
+    void btnSaveClick();
+    void btnShClick();
+    void btnPrintClick();
+    void btnSelectEmpClick();
+    void btnSelectCustomClick();
+    void btnSelectSPClick();
+    void mmDelClick();
+    void mmAddRowClick();
+    void mmCleanClick();
+    void N2Click();
+    void edtScanEnter();
+
+    // The bill as the controls hold it, and the amounts recomputed from the grid.
+    bills::BillDraft draft() const;
+    void recomputeAmounts();
+    // The warehouse whose stock the goods picker shows (the transfer's source).
+    int pickWarehouseId() const;
+
+    // Controls, by their object names.
+    QLineEdit *edtCode;
+    QDateEdit *dDate;
+    QLineEdit *edtEmp;
+    QPushButton *btnSelectEmp;
+    QLineEdit *edtCustomName = nullptr;   // suppliers, customers, counterparts
+    QPushButton *btnSelectCustom = nullptr;
+    RefillComboBox *cbbDept = nullptr;    // department bills
+    RefillComboBox *cbbInStock = nullptr; // the warehouse; the transfer's destination (cbbInCK)
+    RefillComboBox *cbbOutCK = nullptr;   // the transfer's source
+    QLineEdit *edtDBillCode = nullptr;    // "原始单号"
+    QLineEdit *edtFpCode;
+    QLineEdit *edtNote = nullptr;         // "入库说明", "盘点说明" (types with two remarks)
+    QLineEdit *edtRemark;
+    QLineEdit *edtMoney = nullptr;        // "合计金额"
+    QLineEdit *edtScan;
+    BillGrid *strGrid;
+    QPushButton *btnSelectSP;
+    QPushButton *btnAdd, *btnSave, *btnPrint, *btnSh, *btnClose;
+    QMenu *pMenu;
+    QAction *mmAddSp, *mmPrint, *mmDel, *N2, *mmAddRow, *mmClean;
+
+protected:
+    // The line values of chosen goods: the base writes price and quantity 1, the
+    // stock-take the book quantity (refusing goods never kept in the warehouse).
+    virtual bool lineFromGoods(const bills::GoodsForLine &goods, const QString &family, int line);
+    // Raises the quantity of a line by one scan.
+    virtual void addScannedQuantity(int line);
+
+    void showEvent(QShowEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+    ClientContext &m_ctx;
+    bills::BillService m_service;
+
+private:
+    void buildHeader();
+    void buildBottom();
+    void buildMenu();
+    void FormShow();
+    void loadBill(const bills::BillDraft &d);
+    void setModeControls();
+    void strGridEnter();
+    void strGridSelectCell();
+    void placeGoodsButton();
+    void focusField(const QString &field);
+    QString formatted(const QString &plain, const QString &format) const;
+    bool headerEnter(QObject *watched);
+    void markEdited();
+
+    const bills::BillType &m_type;
+    bool m_shown = false;
+    bool m_loading = false;
+    bool m_audited = false;
+};
+
+// The entry window of a bill type (the stock-take's own for KCPD).
+TfrmBaseBillInput *createBillInput(ClientContext &ctx, const bills::BillType &type, QWidget *parent = nullptr);
+
+} // namespace mx

@@ -1,0 +1,51 @@
+#include "client/bills/billgrid.h"
+#include "client/bills/tfrmbasebillinput.h"
+#include "client/shell/messages.h"
+
+using namespace Qt::StringLiterals;
+
+namespace mx {
+
+namespace {
+
+// The stock-take: a chosen goods line shows the warehouse's book quantity beside the
+// counted one, and the difference is computed from both.
+class TfrmKCPDBill : public TfrmBaseBillInput {
+public:
+    TfrmKCPDBill(ClientContext &ctx, const bills::BillType &type, QWidget *parent)
+        : TfrmBaseBillInput(ctx, type, parent)
+    {
+    }
+
+protected:
+    bool lineFromGoods(const bills::GoodsForLine &goods, const QString &, int line) override
+    {
+        Money book;
+        const Outcome o = m_service.bookQuantity(pickWarehouseId(), goods.SpCode, &book);
+        if (!o) {
+            showOutcome(o, this);
+            return false;
+        }
+        strGrid->setCell(line, 1, goods.SpCode);
+        strGrid->setCell(line, 2, goods.SpName);
+        strGrid->setCell(line, 3, goods.SpKg);
+        strGrid->setCell(line, 4, goods.SpDw);
+        QString plain = book.toString(4);
+        while (plain.contains(u'.') && (plain.endsWith(u'0') || plain.endsWith(u'.')))
+            plain.chop(1);
+        strGrid->setCell(line, 6, plain);
+        strGrid->setCell(line, 8, goods.SpNote);
+        return true;
+    }
+};
+
+} // namespace
+
+TfrmBaseBillInput *createBillInput(ClientContext &ctx, const bills::BillType &type, QWidget *parent)
+{
+    if (type.isStockTake())
+        return new TfrmKCPDBill(ctx, type, parent);
+    return new TfrmBaseBillInput(ctx, type, parent);
+}
+
+} // namespace mx

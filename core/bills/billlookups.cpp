@@ -1,0 +1,125 @@
+#include "core/bills/billlookups.h"
+
+#include "core/data/helpers.h"
+
+#include <QSqlRecord>
+
+using namespace Qt::StringLiterals;
+
+namespace mx::bills {
+
+namespace {
+
+const QString GoodsColumns = u"SpCode, SpName, SpKg, SpDw, SpNote, SpSN, SpState, SpPrice, SpOutPrice"_s;
+
+GoodsForLine goodsFrom(const QSqlQuery &q)
+{
+    GoodsForLine g;
+    g.SpCode = q.value(0).toString().trimmed();
+    g.SpName = q.value(1).toString().trimmed();
+    g.SpKg = q.value(2).toString().trimmed();
+    g.SpDw = q.value(3).toString().trimmed();
+    g.SpNote = q.value(4).toString().trimmed();
+    g.SpSN = q.value(5).toString().trimmed();
+    g.SpState = q.value(6).toString().trimmed();
+    g.SpPrice = Money::fromVariant(q.value(7));
+    g.SpOutPrice = Money::fromVariant(q.value(8));
+    return g;
+}
+
+bool stopped(const GoodsForLine &g)
+{
+    return g.SpState == u"停用"_s;
+}
+
+QStringList keyedItems(Database &db, const QString &sql)
+{
+    QStringList items;
+    QSqlQuery q = db.exec(sql);
+    while (q.next())
+        items << DisplayText(q.value(0).toInt(), q.value(1).toString().trimmed());
+    return items;
+}
+
+} // namespace
+
+bool defaultLinePrice(const GoodsForLine &goods, const QString &lineFamily, Money *price)
+{
+    const QString f = lineFamily.trimmed().toUpper();
+    if (f == u"JH"_s || f == u"TH"_s || f == u"RK"_s || f == u"DB"_s) {
+        *price = goods.SpPrice;
+        return true;
+    }
+    if (f == u"SX"_s || f == u"ST"_s || f == u"CK"_s) {
+        *price = goods.SpOutPrice;
+        return true;
+    }
+    return false;
+}
+
+Outcome goodsByCode(Database &db, const QString &spCode, GoodsForLine *out)
+{
+    const QString code = spCode.trimmed();
+    try {
+        QSqlQuery q = db.exec(u"SELECT "_s + GoodsColumns + u" FROM ZlSpInfo WHERE SpCode = :c"_s, {{u":c"_s, code}});
+        if (!q.next())
+            return Outcome::warning(texts::ScanUnknown.arg(code));
+        *out = goodsFrom(q);
+    } catch (const DbError &e) {
+        return Outcome::error(e.message());
+    }
+    return Outcome::success();
+}
+
+Outcome goodsForScan(Database &db, const QString &text, GoodsForLine *out)
+{
+    const QString key = text.trimmed();
+    if (key.isEmpty())
+        return Outcome::warning(texts::ScanUnknown.arg(key));
+    try {
+        GoodsForLine g;
+        QSqlQuery byCode =
+            db.exec(u"SELECT "_s + GoodsColumns + u" FROM ZlSpInfo WHERE SpCode = :c"_s, {{u":c"_s, key}});
+        if (byCode.next()) {
+            g = goodsFrom(byCode);
+        } else {
+            QSqlQuery bySn = db.exec(u"SELECT "_s + GoodsColumns + u" FROM ZlSpInfo WHERE SpSN = :c ORDER BY SpCode"_s,
+                                     {{u":c"_s, key}});
+            if (!bySn.next())
+                return Outcome::warning(texts::ScanUnknown.arg(key));
+            g = goodsFrom(bySn);
+            if (bySn.next())
+                return Outcome::warning(texts::ScanAmbiguous.arg(key));
+        }
+        if (stopped(g))
+            return Outcome::warning(texts::ScanStopped.arg(g.SpCode, g.SpName));
+        *out = g;
+    } catch (const DbError &e) {
+        return Outcome::error(e.message());
+    }
+    return Outcome::success();
+}
+
+QStringList warehouseItems(Database &db)
+{
+    return keyedItems(db, u"SELECT ID, CKName FROM ZlCKInfo ORDER BY ID"_s);
+}
+
+QStringList departmentItems(Database &db)
+{
+    return keyedItems(db, u"SELECT MainID, ClassName FROM ZlEmployeeClass ORDER BY MainID"_s);
+}
+
+bool partnerDetails(Database &db, const QString &cusCode, PartnerDetails *out)
+{
+    QSqlQuery q = db.exec(u"SELECT CusAddr, CusPhone, CusMan FROM ZlCustom WHERE CusCode = :c"_s,
+                          {{u":c"_s, cusCode.trimmed()}});
+    if (!q.next())
+        return false;
+    out->addr = q.value(0).toString().trimmed();
+    out->phone = q.value(1).toString().trimmed();
+    out->man = q.value(2).toString().trimmed();
+    return true;
+}
+
+} // namespace mx::bills
