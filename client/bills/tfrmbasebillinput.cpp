@@ -750,6 +750,7 @@ void TfrmBaseBillInput::btnSaveClick()
     if (FOpt == otAdd)
         btnAdd->setEnabled(true);
     Fifsave = true;
+    emit billStored(edtCode->text().trimmed());
     ShowInfo(bills::texts::SavedAsDraft, this);
 }
 
@@ -762,6 +763,7 @@ void TfrmBaseBillInput::btnShClick()
     if (AuditBill()) {
         if (FOpt == otAdd || btnAdd->isEnabled())
             btnAdd->setEnabled(true);
+        emit billStored(edtCode->text().trimmed());
         ShowInfo(bills::texts::EntryAuditDone, this);
     } else {
         ShowError(bills::texts::EntryAuditFailed, this);

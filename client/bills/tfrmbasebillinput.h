@@ -121,6 +121,10 @@ public:
     QMenu *pMenu;
     QAction *mmAddSp, *mmPrint, *mmDel, *N2, *mmAddRow, *mmClean;
 
+signals:
+    // A bill was stored or audited in this window (the lists show it at once).
+    void billStored(const QString &code);
+
 protected:
     // The line values of chosen goods: the base writes price and quantity 1, the
     // stock-take the book quantity (refusing goods never kept in the warehouse).

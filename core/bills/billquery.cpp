@@ -30,11 +30,9 @@ QString likePattern(const QString &value)
 
 } // namespace
 
-Outcome searchBills(Database &db, const BillType &type, const BillSearch &search, BillList *out)
+Outcome billListSql(Database &db, const BillType &type, const BillSearch &search, QString *sqlOut,
+                    QVariantMap *paramsOut)
 {
-    const schema::Table *table = schema::findTable(type.code);
-    if (!table)
-        return Outcome::error(type.code);
     QStringList fields;
     for (const auto &c : type.listColumns)
         fields << c.field;
@@ -60,6 +58,23 @@ Outcome searchBills(Database &db, const BillType &type, const BillSearch &search
     else if (search.state == AuditFilter::Unaudited)
         sql += u" AND IsSH = "_s + db.dialect().boolLiteral(false);
     sql += u" ORDER BY dDate, BillCode"_s;
+    *sqlOut = sql;
+    *paramsOut = params;
+    return Outcome::success();
+}
+
+Outcome searchBills(Database &db, const BillType &type, const BillSearch &search, BillList *out)
+{
+    const schema::Table *table = schema::findTable(type.code);
+    if (!table)
+        return Outcome::error(type.code);
+    QStringList fields;
+    for (const auto &c : type.listColumns)
+        fields << c.field;
+    QString sql;
+    QVariantMap params;
+    if (Outcome o = billListSql(db, type, search, &sql, &params); !o)
+        return o;
 
     BillList list;
     list.fields = fields;
@@ -98,6 +113,29 @@ Outcome searchBills(Database &db, const BillType &type, const BillSearch &search
         return Outcome::error(e.message());
     }
     *out = std::move(list);
+    return Outcome::success();
+}
+
+Outcome billListRow(Database &db, const BillType &type, const QString &code, QVariantMap *row, bool *found)
+{
+    QStringList fields;
+    for (const auto &c : type.listColumns)
+        fields << c.field;
+    *found = false;
+    try {
+        QSqlQuery q = db.exec(u"SELECT "_s + fields.join(u", "_s) + u" FROM "_s + type.code
+                                  + u" WHERE BillCode = :c"_s,
+                              {{u":c"_s, code.trimmed()}});
+        if (!q.next())
+            return Outcome::success();
+        QVariantMap r;
+        for (int i = 0; i < fields.size(); ++i)
+            r.insert(fields.at(i), q.value(i));
+        *row = r;
+        *found = true;
+    } catch (const DbError &e) {
+        return Outcome::error(e.message());
+    }
     return Outcome::success();
 }
 

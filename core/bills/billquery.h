@@ -37,6 +37,14 @@ struct BillList {
 };
 
 Outcome searchBills(Database &db, const BillType &type, const BillSearch &search, BillList *out);
+// The statement of a list query (the type's list columns, in their order) and its bound
+// values, for a grid that loads the rows itself. Refuses a search field the type lacks.
+Outcome billListSql(Database &db, const BillType &type, const BillSearch &search, QString *sql,
+                    QVariantMap *params);
+
+// One bill's list columns as stored (raw values by field name), for a list that shows a
+// bill saved or audited in place of loading the whole list again. False when missing.
+Outcome billListRow(Database &db, const BillType &type, const QString &code, QVariantMap *row, bool *found);
 
 // The period lists of the query panel.
 const QStringList &yearItems();  // "上一年", "下一年", "前年", "去年", "今年"

@@ -78,15 +78,28 @@ void posting(BillType &t, int sign, bool cost, const QString &picker, const QStr
     t.lineFamily = line;
 }
 
-const QString goodsLinesSql = u"SELECT SpCode AS 商品编码,SpName AS 商品名称,SpKg AS 规格型号,SpDW AS 单位,"
-                              "SpPrice AS 单价,SpColor AS 颜色,SpQty AS 数量,JK AS 折扣,JKPrice AS 折后价,"
-                              "SpMoney AS 金额,SpNote AS 备注, SH AS 序号 FROM %1 WHERE BillCode=:sCode "_s;
-const QString salesLinesSql = u"SELECT SpCode AS 商品编码,SpName AS 商品名称,SpKg AS 规格型号,SpDW AS 单位,"
-                              "SpColor AS 颜色,SpPrice AS 单价,SpQty AS 数量,JK AS 折扣,JKPrice AS 折后价,"
-                              "SpMoney AS 金额,SpNote AS 备注, SH AS 序号 FROM %1 WHERE BillCode=:sCode "_s;
-const QString otherLinesSql = u"SELECT SpCode AS 商品编码,SpName AS 商品名称,SpKg AS 规格型号,SpDW AS 单位,"
-                              "SpColor AS 颜色,SpQty AS 数量,SpPrice AS 单价,SpMoney AS 金额,SpNote AS 备注, "
-                              "SH AS 序号 FROM %1 WHERE BillCode=:sCode "_s;
+// Functions, not globals: the table may be built while other files are still starting up
+// (the bill windows register their pages from it).
+QString goodsLinesSql()
+{
+    return u"SELECT SpCode AS 商品编码,SpName AS 商品名称,SpKg AS 规格型号,SpDW AS 单位,"
+           "SpPrice AS 单价,SpColor AS 颜色,SpQty AS 数量,JK AS 折扣,JKPrice AS 折后价,"
+           "SpMoney AS 金额,SpNote AS 备注, SH AS 序号 FROM %1 WHERE BillCode=:sCode "_s;
+}
+
+QString salesLinesSql()
+{
+    return u"SELECT SpCode AS 商品编码,SpName AS 商品名称,SpKg AS 规格型号,SpDW AS 单位,"
+           "SpColor AS 颜色,SpPrice AS 单价,SpQty AS 数量,JK AS 折扣,JKPrice AS 折后价,"
+           "SpMoney AS 金额,SpNote AS 备注, SH AS 序号 FROM %1 WHERE BillCode=:sCode "_s;
+}
+
+QString otherLinesSql()
+{
+    return u"SELECT SpCode AS 商品编码,SpName AS 商品名称,SpKg AS 规格型号,SpDW AS 单位,"
+           "SpColor AS 颜色,SpQty AS 数量,SpPrice AS 单价,SpMoney AS 金额,SpNote AS 备注, "
+           "SH AS 序号 FROM %1 WHERE BillCode=:sCode "_s;
+}
 
 // Purchase and sales bills: supplier or customer, total, settlement.
 BillType trading(BillType t, PartnerKind partner, const QString &person, const QString &note,
@@ -128,7 +141,7 @@ BillType trading(BillType t, PartnerKind partner, const QString &person, const Q
                       {u"往来单位名称"_s, u"TheUnit"_s},
                       {u"往来单位简码"_s, u"UnitCode"_s},
                       {u"原始单号"_s, u"DBillCode"_s}};
-    t.printLinesSql = goodsLinesSql.arg(t.linesTable());
+    t.printLinesSql = goodsLinesSql().arg(t.linesTable());
     return t;
 }
 
@@ -186,7 +199,7 @@ BillType other(BillType t, const QString &person, const QString &note, const QSt
                      {u"InputDate"_s, u"录入时间"_s}, {u"LastDate"_s, u"最后修改时间"_s},
                      {u"SHMan"_s, u"审核人"_s}};
     t.searchFields = {{u"单据编号"_s, u"BillCode"_s}, {u"经手人"_s, person}};
-    t.printLinesSql = otherLinesSql.arg(t.linesTable());
+    t.printLinesSql = otherLinesSql().arg(t.linesTable());
     return t;
 }
 
@@ -250,7 +263,7 @@ std::vector<BillType> buildTypes()
         t.noteLabel = u"销售备注"_s;
         t.grid[6].title = u"售价"_s;
         t.requirePrice = true;
-        t.printLinesSql = salesLinesSql.arg(t.linesTable());
+        t.printLinesSql = salesLinesSql().arg(t.linesTable());
         posting(t, -1, false, u"SX"_s, u"SX"_s);
         checks(t, u"请选择销售出库客户。"_s, u"请选择出库仓库。"_s, u"表格中的商品资料填写不完整。如数量，单价等"_s,
                u"请选择货品出库仓。"_s);
@@ -277,7 +290,7 @@ std::vector<BillType> buildTypes()
         t.noteLabel = u"销退备注"_s;
         t.grid[6].title = u"退价"_s;
         t.requirePrice = true;
-        t.printLinesSql = salesLinesSql.arg(t.linesTable());
+        t.printLinesSql = salesLinesSql().arg(t.linesTable());
         posting(t, +1, false, u"SX"_s, u"ST"_s);
         checks(t, u"请选择销退的客户名称。"_s, u"请选择退货仓库。"_s, linesShort, u"请选择货品退货仓。"_s);
         listMessages(t, {u"当前没有销售退货单记录。"_s}, {u"当前没有销售退货单据。"_s},

@@ -1,0 +1,334 @@
+// The bill list windows on both editions: opened from the main menu as module pages, a
+// purchase receipt from "新建" to the stock and back, the period, state and field filters,
+// the refusals for audited bills and the rights of the buttons.
+#include "billguifixture.h"
+#include "client/bills/billgrid.h"
+#include "client/bills/billpickers.h"
+#include "client/bills/tfrmbasebillinput.h"
+#include "client/bills/tfrmbilllist.h"
+#include "client/shell/tfrmmain.h"
+#include "client/widgets/datagrid.h"
+#include "core/bills/billquery.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QToolButton>
+#include <QtTest>
+
+using namespace Qt::StringLiterals;
+using billgui::Fixture;
+using mx::TfrmBillList;
+
+namespace {
+
+QToolButton *button(TfrmBillList *list, const char *name)
+{
+    return list->button(QString::fromLatin1(name));
+}
+
+QStringList codes(TfrmBillList *list)
+{
+    QStringList out;
+    for (int r = 0; r < list->grid()->rowCount(); ++r)
+        out << list->grid()->value(r, u"BillCode"_s).toString();
+    out.sort();
+    return out;
+}
+
+bool selectBill(TfrmBillList *list, const QString &code)
+{
+    for (int r = 0; r < list->grid()->rowCount(); ++r)
+        if (list->grid()->value(r, u"BillCode"_s).toString() == code) {
+            list->grid()->setCurrentRow(r);
+            return true;
+        }
+    return false;
+}
+
+void clickItem(QListWidget *list, const QString &text)
+{
+    const auto items = list->findItems(text, Qt::MatchExactly);
+    QVERIFY2(!items.isEmpty(), qPrintable(text));
+    list->setCurrentItem(items.first());
+    emit list->itemClicked(items.first());
+}
+
+} // namespace
+
+class TestBillLists : public QObject {
+    Q_OBJECT
+
+private slots:
+    // The menu opens the registered pages, mmLRRK the requisition return's list.
+    void pagesFromTheMenu_data()
+    {
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<QString>("windowClass");
+        QTest::addColumn<QString>("caption");
+        QTest::newRow("mmCKJH") << u"mmCKJH"_s << u"TfrmCKJH"_s << u"采购收货单管理"_s;
+        QTest::newRow("mmLRRK") << u"mmLRRK"_s << u"TfrmLRTH"_s << u"领用品退回入库管理"_s;
+        QTest::newRow("mmRKDJ") << u"mmRKDJ"_s << u"TfrmSPRK"_s << u"其它入库单管理"_s;
+        QTest::newRow("mmCKDB") << u"mmCKDB"_s << u"TfrmCKDB"_s << u"仓库调拨单据管理"_s;
+        QTest::newRow("mmKCPD") << u"mmKCPD"_s << u"TfrmKCPD"_s << u"商品库存盘点单管理"_s;
+    }
+    void pagesFromTheMenu()
+    {
+        QFETCH(QString, item);
+        QFETCH(QString, windowClass);
+        QFETCH(QString, caption);
+        Fixture f;
+        MX_REQUIRE_ACCOUNT_SET(f.set);
+        mx::TfrmMain main(f.ctx);
+        main.chooseMenuItem(item);
+        auto *list = qobject_cast<TfrmBillList *>(main.openPage(windowClass));
+        QVERIFY(list);
+        QCOMPARE(list->windowTitle(), caption);
+        QCOMPARE(list->objectName(), u"frm"_s + windowClass.mid(4));
+        QVERIFY(f.sink.boxes.isEmpty());
+    }
+
+    // "新建" to the stock and back: picker, typed quantity, total, save, audit; un-audit
+    // from the list.
+    void purchaseReceiptEndToEnd()
+    {
+        Fixture f;
+        MX_REQUIRE_ACCOUNT_SET(f.set);
+        mx::TfrmMain main(f.ctx);
+        main.chooseMenuItem(u"mmCKJH"_s);
+        auto *list = qobject_cast<TfrmBillList *>(main.openPage(u"TfrmCKJH"_s));
+        QVERIFY(list);
+        QCOMPARE(list->grid()->rowCount(), 0);
+
+        QString code;
+        QString total;
+        {
+            f.goods = {u"G01"_s};
+            mx::BillModalScope modal([&](QDialog *d) {
+                auto *w = qobject_cast<mx::TfrmBaseBillInput *>(d);
+                QVERIFY(w);
+                w->show();
+                QCOMPARE(w->windowTitle(), u"新建采购入库单"_s);
+                w->btnSelectEmp->click();
+                w->btnSelectCustom->click();
+                billgui::choose(w->cbbInStock, f.whAText);
+                w->strGrid->goTo(1, 1);
+                w->btnSelectSP->click();
+                QLineEdit *editor = billgui::cellEditor(w->strGrid);
+                QVERIFY(editor);
+                editor->selectAll();
+                QTest::keyClicks(editor, u"12"_s);
+                QTest::keyClick(editor, Qt::Key_Return); // on to the price
+                editor = billgui::cellEditor(w->strGrid);
+                QVERIFY(editor);
+                editor->selectAll();
+                QTest::keyClicks(editor, u"3.5"_s);
+                total = w->edtMoney->text();
+                w->btnSave->click();
+                code = w->edtCode->text();
+                w->btnSh->click();
+                w->reject();
+            });
+            button(list, "btnAdd")->click();
+        }
+        QCOMPARE(total, u"42.00"_s);
+        QCOMPARE(f.sink.texts(),
+                 (QStringList{u"已成功保存为草稿单据，需【审核】后单据才能生效入账。"_s, u"本单审核入账成功！"_s}));
+        QCOMPARE(f.stockCount(f.whA, u"G01"_s), mx::Money::fromInt(12));
+        QCOMPARE(mx::Money::fromVariant(f.set.db().scalar(u"SELECT SpMoney FROM StockInfo WHERE SpCode = 'G01'"_s)),
+                 mx::Money::fromInt(42));
+        // The bill is in the list at once, audited, and its amount in the footer.
+        QCOMPARE(codes(list), QStringList{code});
+        QCOMPARE(list->grid()->currentValue(u"IsSH"_s).toBool(), true);
+        const int moneyColumn = list->grid()->columnOfField(u"BillMoney"_s);
+        QCOMPARE(list->grid()->footerText(moneyColumn), u"42.00"_s);
+
+        f.sink.clear();
+        button(list, "btnNoSh")->click();
+        QCOMPARE(f.sink.texts(), QStringList{u"单据去审成功。"_s});
+        QCOMPARE(f.stockCount(f.whA, u"G01"_s), mx::Money());
+        QCOMPARE(list->grid()->currentValue(u"IsSH"_s).toBool(), false);
+        f.sink.clear();
+        button(list, "btnNoSh")->click();
+        QCOMPARE(f.sink.texts(), QStringList{u"单据已经处于未审核状态，不需再执行此操作。"_s});
+
+        // Audit from the list again, through the menu's shortcut entry.
+        f.sink.clear();
+        list->findChild<QAction *>(u"N12"_s)->trigger();
+        QCOMPARE(f.sink.texts(), QStringList{u"单据审核成功。"_s});
+        QCOMPARE(f.stockCount(f.whA, u"G01"_s), mx::Money::fromInt(12));
+    }
+
+    // Audited bills cannot be changed or deleted; the texts are the type's own.
+    void auditedRefusals_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QString>("editText");
+        QTest::addColumn<QString>("deleteText");
+        QTest::newRow("CKJH") << u"CKJH"_s << u"已审核单据不能修改，请去审后再修改。"_s
+                              << u"已审核的单据不能删除，请去审后再删除。"_s;
+        QTest::newRow("SXCH") << u"SXCH"_s << u"已审核的单据不能修改，请去审后再修改。"_s
+                              << u"单据已审核不能删除，请去审后再删除。"_s;
+        QTest::newRow("SXTH") << u"SXTH"_s << u"已审核单据不能修改，请去审后再修改。。。"_s
+                              << u"已审核的单据不能删除，请去审后再删除。"_s;
+        QTest::newRow("SPCK") << u"SPCK"_s << u"已审核的单据不能修改，请去审后再修改。"_s
+                              << u"单据已审核不能删除，请去审后再删除。"_s;
+        QTest::newRow("KCPD") << u"KCPD"_s << u"已审核的单据不能修改，请去审后再修改。"_s
+                              << u"已审核的单据不能删除，请去审后再删除。"_s;
+    }
+    void auditedRefusals()
+    {
+        QFETCH(QString, type);
+        QFETCH(QString, editText);
+        QFETCH(QString, deleteText);
+        Fixture f;
+        MX_REQUIRE_ACCOUNT_SET(f.set);
+        const QString code = f.storeBill(type, QDate::currentDate(), true);
+        const mx::bills::BillType *t = mx::bills::findBillType(type);
+        TfrmBillList list(f.ctx, *t);
+        list.show();
+        QVERIFY(selectBill(&list, code));
+        bool opened = false;
+        mx::BillModalScope modal([&](QDialog *) { opened = true; });
+        button(&list, "btnMod")->click();
+        QCOMPARE(f.sink.texts(), QStringList{editText});
+        QCOMPARE(f.sink.boxes.first().caption, u"系统警告"_s);
+        f.sink.clear();
+        f.sink.answers = {true};
+        button(&list, "btnDel")->click();
+        QCOMPARE(f.sink.texts(), QStringList{deleteText}); // no question asked
+        QVERIFY(!opened);
+        QCOMPARE(f.count(u"SELECT COUNT(*) FROM "_s + type + u" WHERE BillCode = '"_s + code + u"'"_s), 1);
+        QCOMPARE(f.count(u"SELECT COUNT(*) FROM "_s + type + u"_2 WHERE BillCode = '"_s + code + u"'"_s), 1);
+
+        // Viewing is allowed.
+        f.sink.clear();
+        button(&list, "btnView")->click();
+        QVERIFY(opened);
+        QVERIFY(f.sink.boxes.isEmpty());
+    }
+
+    // Deleting a provisional bill asks first and takes its lines along.
+    void deleteProvisional()
+    {
+        Fixture f;
+        MX_REQUIRE_ACCOUNT_SET(f.set);
+        const QString code = f.storeBill(u"CKJH"_s, QDate::currentDate(), false);
+        TfrmBillList list(f.ctx, *mx::bills::findBillType(u"CKJH"_s));
+        QVERIFY(selectBill(&list, code));
+        f.sink.answers = {false};
+        button(&list, "btnDel")->click();
+        QCOMPARE(f.sink.texts(), QStringList{u"是否真的要删除当前选中的采购入库单？"_s});
+        QCOMPARE(list.grid()->rowCount(), 1);
+        f.sink.clear();
+        f.sink.answers = {true};
+        button(&list, "btnDel")->click();
+        QCOMPARE(f.sink.texts(), (QStringList{u"是否真的要删除当前选中的采购入库单？"_s, u"已成功删除本张单据信息。"_s}));
+        QCOMPARE(list.grid()->rowCount(), 0);
+        QCOMPARE(f.count(u"SELECT COUNT(*) FROM CKJH_2"_s), 0);
+        f.sink.clear();
+        button(&list, "btnMod")->click();
+        QCOMPARE(f.sink.texts(), QStringList{u"当前没有采购入库单记录。"_s});
+    }
+
+    // Period lists, audit-state options and the field search.
+    void filters()
+    {
+        Fixture f;
+        MX_REQUIRE_ACCOUNT_SET(f.set);
+        const QDate today = QDate::currentDate();
+        const QString audited = f.storeBill(u"CKJH"_s, today, true);
+        const QString open = f.storeBill(u"CKJH"_s, today, false);
+        const QString lastYearFeb = f.storeBill(u"CKJH"_s, QDate(today.year() - 1, 2, 10), false);
+        const QString lastYearJul = f.storeBill(u"CKJH"_s, QDate(today.year() - 1, 7, 1), true);
+        TfrmBillList list(f.ctx, *mx::bills::findBillType(u"CKJH"_s));
+        list.show();
+
+        // The current month, all states.
+        QCOMPARE(codes(&list), (QStringList{audited, open}));
+        QCOMPARE(list.lsbYear->currentItem()->text(), u"今年"_s);
+        QCOMPARE(list.lsbMonth->currentRow(), today.month() - 1);
+        QVERIFY(list.btnAll->isChecked());
+
+        list.btnShed->click();
+        QCOMPARE(codes(&list), QStringList{audited});
+        list.btnNotSh->click();
+        QCOMPARE(codes(&list), QStringList{open});
+        list.btnAll->click();
+
+        clickItem(list.lsbYear, u"去年"_s);
+        QCOMPARE(list.TSearchObj.begin, QDate(today.year() - 1, 1, 1));
+        QCOMPARE(codes(&list), (QStringList{lastYearFeb, lastYearJul}));
+        clickItem(list.lsbMonth, u"2月份"_s);
+        QCOMPARE(list.TSearchObj.end, QDate(today.year() - 1, 2, 1).addMonths(1).addDays(-1));
+        QCOMPARE(codes(&list), QStringList{lastYearFeb});
+        clickItem(list.lsbMonth, u"下半年"_s);
+        QCOMPARE(codes(&list), QStringList{lastYearJul});
+        list.btnNotSh->click();
+        QCOMPARE(codes(&list), QStringList{});
+        list.btnAll->click();
+        clickItem(list.lsbYear, u"下一年"_s); // the year after last year
+        QCOMPARE(list.TSearchObj.begin.year(), today.year());
+        QCOMPARE(codes(&list), (QStringList{audited, open}));
+
+        // The field search: a field is needed; contains-search, then exact.
+        list.btnSearch->click();
+        QCOMPARE(f.sink.texts(), QStringList{u"请选择查询字段。"_s});
+        QCOMPARE(f.sink.boxes.first().caption, u"友情提示"_s);
+        billgui::choose(list.cbbField, u"单据编号"_s);
+        list.edtKey->setText(open.right(3));
+        list.btnSearch->click();
+        QCOMPARE(codes(&list), QStringList{open});
+        list.cbxLike->setChecked(true);
+        list.btnSearch->click();
+        QCOMPARE(codes(&list), QStringList{});
+        list.edtKey->setText(open);
+        list.btnSearch->click();
+        QCOMPARE(codes(&list), QStringList{open});
+
+        // Refresh: back to the current month, all states, no search.
+        clickItem(list.lsbYear, u"前年"_s);
+        button(&list, "btnRefresh")->click();
+        QCOMPARE(codes(&list), (QStringList{audited, open}));
+    }
+
+    // A right refused below the bill's menu item disables the button and its menu entry
+    // in the list, and the button in the entry window.
+    void rights()
+    {
+        Fixture f;
+        MX_REQUIRE_ACCOUNT_SET(f.set);
+        f.set.db().exec(u"UPDATE ZlUserModule SET CanPop = 0 WHERE UserCode = 'admin' AND ModuleEnName = 'btnSh' "
+                        u"AND UpKey = (SELECT MainKey FROM ZlUserModule WHERE UserCode = 'admin' AND ModuleEnName = 'mmCKJH')"_s);
+        const QString code = f.storeBill(u"CKJH"_s, QDate::currentDate(), false);
+        TfrmBillList list(f.ctx, *mx::bills::findBillType(u"CKJH"_s));
+        list.show();
+        QVERIFY(!button(&list, "btnSh")->isEnabled());
+        QVERIFY(button(&list, "btnNoSh")->isEnabled());
+        auto *entry = list.findChild<QAction *>(u"N12"_s);
+        emit list.popupMenu()->aboutToShow();
+        QVERIFY(!entry->isEnabled());
+        QVERIFY(selectBill(&list, code));
+        entry->trigger();
+        QVERIFY(f.sink.boxes.isEmpty());
+        QCOMPARE(f.count(u"SELECT COUNT(*) FROM CKJH WHERE IsSH = "_s + f.set.db().dialect().boolLiteral(true)), 0);
+
+        bool checked = false;
+        mx::BillModalScope modal([&](QDialog *d) {
+            auto *w = qobject_cast<mx::TfrmBaseBillInput *>(d);
+            w->show();
+            QVERIFY(!w->btnSh->isEnabled());
+            QVERIFY(w->btnSave->isEnabled());
+            checked = true;
+        });
+        button(&list, "btnMod")->click();
+        QVERIFY(checked);
+    }
+};
+
+QTEST_MAIN(TestBillLists)
+#include "test_billlists.moc"
