@@ -1,40 +1,28 @@
 #include "client/bills/billpickers.h"
 
-#include <QDialog>
+#include "client/masterdata/pickerwindows.h"
 
 namespace mx {
 
-namespace {
-BillModalRunner &modalRunner()
-{
-    static BillModalRunner runner;
-    return runner;
-}
-} // namespace
-
 BillPickers &billPickers()
 {
-    static BillPickers pickers;
+    static BillPickers pickers{
+        [](ClientContext &ctx, QWidget *parent) {
+            TfrmSelectRecord dlg(ctx, masterdata::PickerKind::Employees, parent);
+            return dlg.choose();
+        },
+        [](ClientContext &ctx, QWidget *parent) {
+            TfrmSelectRecord dlg(ctx, masterdata::PickerKind::Partners, parent);
+            return dlg.choose();
+        },
+        [](ClientContext &ctx, QWidget *parent, const QString &family, int warehouseId) {
+            TfrmSelectRecord dlg(ctx, masterdata::PickerKind::Goods, parent);
+            dlg.BillType = family;
+            dlg.FCKID = warehouseId;
+            return dlg.choose();
+        },
+    };
     return pickers;
-}
-
-int runBillModal(QDialog *dialog)
-{
-    if (const BillModalRunner &r = modalRunner()) {
-        r(dialog);
-        return dialog->result();
-    }
-    return dialog->exec();
-}
-
-BillModalScope::BillModalScope(BillModalRunner runner) : m_previous(std::move(modalRunner()))
-{
-    modalRunner() = std::move(runner);
-}
-
-BillModalScope::~BillModalScope()
-{
-    modalRunner() = std::move(m_previous);
 }
 
 } // namespace mx

@@ -2,6 +2,7 @@
 
 #include "client/bills/billgrid.h"
 #include "client/bills/billpickers.h"
+#include "client/masterdata/modal.h"
 #include "client/reports/showreport.h"
 #include "client/shell/messages.h"
 #include "client/shell/modulerights.h"
@@ -376,7 +377,7 @@ bool TfrmBaseBillInput::prepareAdd()
 void TfrmBaseBillInput::AddRecord()
 {
     prepareAdd();
-    runBillModal(this);
+    runModal(this);
 }
 
 bool TfrmBaseBillInput::prepareEdit(const QString &ABillCode)
@@ -401,7 +402,7 @@ bool TfrmBaseBillInput::prepareEdit(const QString &ABillCode)
 void TfrmBaseBillInput::EditRecord(const QString &ABillCode)
 {
     if (prepareEdit(ABillCode))
-        runBillModal(this);
+        runModal(this);
 }
 
 bool TfrmBaseBillInput::prepareView(const QString &ABillCode)
@@ -431,7 +432,7 @@ bool TfrmBaseBillInput::prepareView(const QString &ABillCode)
 void TfrmBaseBillInput::ViewRecord(const QString &ABillCode)
 {
     if (prepareView(ABillCode))
-        runBillModal(this);
+        runModal(this);
 }
 
 void TfrmBaseBillInput::setModeControls()

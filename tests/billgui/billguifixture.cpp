@@ -3,11 +3,13 @@
 #include "client/bills/billgrid.h"
 #include "client/bills/tfrmbasebillinput.h"
 #include "core/bills/billservice.h"
+#include "client/masterdata/pickerwindows.h"
 #include "core/data/helpers.h"
 
 #include <QComboBox>
 #include <QLineEdit>
 #include <QSqlQuery>
+#include <QTableView>
 #include <QtTest>
 
 using namespace Qt::StringLiterals;
@@ -34,6 +36,7 @@ Fixture::Fixture()
                        {u":p"_s, 10.0}, {u":o"_s, 15.0}, {u":note"_s, QString()}, {u":s"_s, u"停用"_s}});
     db.exec(goodsSql, {{u":c"_s, u"G03"_s}, {u":sn"_s, QString()}, {u":n"_s, u"订书机"_s},
                        {u":p"_s, 12.0}, {u":o"_s, 20.0}, {u":note"_s, QString()}, {u":s"_s, u"启用"_s}});
+    db.exec(u"INSERT INTO ZlEmployee (EmpCode, EmpName, EmpState) VALUES ('E01', '张三', '在职')"_s);
     db.exec(u"INSERT INTO ZlCustom (CusCode, CusName, CusAddr, CusPhone, CusMan, CusState) "
             u"VALUES ('S01', '东方公司', '东大街1号', '010-1234', '王经理', '启用')"_s);
 
@@ -126,6 +129,21 @@ void choose(QComboBox *combo, const QString &text)
     QVERIFY2(i >= 0, qPrintable(text));
     combo->setCurrentIndex(i);
     emit combo->activated(i);
+}
+
+void pickRow(QDialog *dialog, const QString &text)
+{
+    auto *picker = qobject_cast<mx::TfrmSelectRecord *>(dialog);
+    QVERIFY(picker);
+    QAbstractItemModel *m = picker->DBGrid->model();
+    for (int r = 0; r < m->rowCount(); ++r)
+        for (int c = 0; c < m->columnCount(); ++c)
+            if (m->index(r, c).data().toString().trimmed() == text) {
+                picker->DBGrid->setCurrentIndex(m->index(r, 0));
+                picker->btnSelectClick();
+                return;
+            }
+    QFAIL(qPrintable(u"not offered: "_s + text));
 }
 
 void scan(mx::TfrmBaseBillInput *w, const QString &text)

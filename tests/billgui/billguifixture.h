@@ -10,6 +10,8 @@
 
 #include <QStringList>
 
+class QComboBox;
+class QDialog;
 class QLineEdit;
 
 namespace mx {
@@ -35,6 +37,8 @@ struct Fixture {
     Fixture();
     ~Fixture();
     bool ok() const { return set.ok(); }
+    // The master-data pickers instead of the script.
+    void useRealPickers() { mx::billPickers() = m_previous; }
 
     // A stored bill of the type on a date, audited when asked; returns its code.
     QString storeBill(const QString &typeCode, const QDate &date, bool audited, const QString &qty = QStringLiteral("3"));
@@ -50,6 +54,8 @@ private:
 QLineEdit *cellEditor(mx::BillGrid *grid);
 // Chooses a display text in a drop-down list as the user does.
 void choose(QComboBox *combo, const QString &text);
+// Takes the row of a picker that shows `text` in one of its cells.
+void pickRow(QDialog *picker, const QString &text);
 // Types a barcode into the scan box and presses Enter.
 void scan(mx::TfrmBaseBillInput *w, const QString &text);
 

@@ -6,6 +6,8 @@
 #include "client/bills/billpickers.h"
 #include "client/bills/tfrmbasebillinput.h"
 #include "client/bills/tfrmbilllist.h"
+#include "client/masterdata/modal.h"
+#include "client/masterdata/pickerwindows.h"
 #include "client/shell/tfrmmain.h"
 #include "client/widgets/datagrid.h"
 #include "core/bills/billquery.h"
@@ -106,18 +108,35 @@ private slots:
 
         QString code;
         QString total;
+        QStringList pickers; // the pickers the entry window opened, in order
         {
-            f.goods = {u"G01"_s};
-            mx::BillModalScope modal([&](QDialog *d) {
+            f.useRealPickers();
+            mx::ModalRunnerScope modal([&](QDialog *d) {
+                if (qobject_cast<mx::TfrmSelectRecord *>(d)) {
+                    pickers << d->objectName();
+                    if (d->objectName() == u"frmSelectSp"_s) {
+                        // The goods picker shows the purchase price and the receiving warehouse.
+                        auto *picker = static_cast<mx::TfrmSelectRecord *>(d);
+                        QCOMPARE(picker->BillType, u"JH"_s);
+                        QCOMPARE(picker->FCKID, f.whA);
+                        billgui::pickRow(d, u"G01"_s);
+                    } else {
+                        billgui::pickRow(d, d->objectName() == u"frmSelectEmp"_s ? u"张三"_s : u"S01"_s);
+                    }
+                    return;
+                }
                 auto *w = qobject_cast<mx::TfrmBaseBillInput *>(d);
                 QVERIFY(w);
                 w->show();
                 QCOMPARE(w->windowTitle(), u"新建采购入库单"_s);
                 w->btnSelectEmp->click();
+                QCOMPARE(w->edtEmp->text(), u"张三"_s);
                 w->btnSelectCustom->click();
+                QCOMPARE(w->edtCustomName->text(), u"S01)东方公司"_s);
                 billgui::choose(w->cbbInStock, f.whAText);
                 w->strGrid->goTo(1, 1);
                 w->btnSelectSP->click();
+                QCOMPARE(w->strGrid->cell(1, 6), u"2.5"_s);
                 QLineEdit *editor = billgui::cellEditor(w->strGrid);
                 QVERIFY(editor);
                 editor->selectAll();
@@ -135,6 +154,7 @@ private slots:
             });
             button(list, "btnAdd")->click();
         }
+        QCOMPARE(pickers, (QStringList{u"frmSelectEmp"_s, u"frmSelectCustom"_s, u"frmSelectSp"_s}));
         QCOMPARE(total, u"42.00"_s);
         QCOMPARE(f.sink.texts(),
                  (QStringList{u"已成功保存为草稿单据，需【审核】后单据才能生效入账。"_s, u"本单审核入账成功！"_s}));
@@ -193,7 +213,7 @@ private slots:
         list.show();
         QVERIFY(selectBill(&list, code));
         bool opened = false;
-        mx::BillModalScope modal([&](QDialog *) { opened = true; });
+        mx::ModalRunnerScope modal([&](QDialog *) { opened = true; });
         button(&list, "btnMod")->click();
         QCOMPARE(f.sink.texts(), QStringList{editText});
         QCOMPARE(f.sink.boxes.first().caption, u"系统警告"_s);
@@ -318,7 +338,7 @@ private slots:
         QCOMPARE(f.count(u"SELECT COUNT(*) FROM CKJH WHERE IsSH = "_s + f.set.db().dialect().boolLiteral(true)), 0);
 
         bool checked = false;
-        mx::BillModalScope modal([&](QDialog *d) {
+        mx::ModalRunnerScope modal([&](QDialog *d) {
             auto *w = qobject_cast<mx::TfrmBaseBillInput *>(d);
             w->show();
             QVERIFY(!w->btnSh->isEnabled());
