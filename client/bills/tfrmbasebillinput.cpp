@@ -6,6 +6,7 @@
 #include "client/reports/showreport.h"
 #include "client/shell/messages.h"
 #include "client/shell/modulerights.h"
+#include "core/data/rights.h"
 #include "core/data/helpers.h"
 #include "core/reports/printkinds.h"
 
@@ -354,6 +355,15 @@ void TfrmBaseBillInput::FormShow()
         for (QAction *a : {mmAddSp, mmAddRow, mmDel, mmClean})
             a->setEnabled(false);
     }
+    // The refused controls stay disabled whatever the window enables later.
+    try {
+        const auto rows = rights::controlRights(m_ctx.db(), m_ctx.params.CurUserCode, m_type.rightsKey);
+        for (auto it = rows.cbegin(); it != rows.cend(); ++it)
+            if (!it.value())
+                m_refused.insert(it.key());
+    } catch (const DbError &) {
+        // ModuleIfTrue reports it below.
+    }
     showOutcome(ModuleIfTrue(m_ctx, m_type.rightsKey, this), this);
     if (FOpt != otView) {
         if (edtCustomName)
@@ -382,7 +392,7 @@ void TfrmBaseBillInput::AddRecord()
 
 bool TfrmBaseBillInput::prepareEdit(const QString &ABillCode)
 {
-    btnSave->setEnabled(true);
+    enable(btnSave, true);
     setWindowTitle(m_type.editCaption);
     FOpt = otEdit;
     bills::BillDraft d;
@@ -630,6 +640,11 @@ void TfrmBaseBillInput::recomputeAmounts()
         edtMoney->setText(total.format(m_ctx.params.MoneySet));
 }
 
+void TfrmBaseBillInput::enable(QWidget *control, bool on)
+{
+    control->setEnabled(on && !m_refused.contains(control->objectName()));
+}
+
 void TfrmBaseBillInput::markEdited()
 {
     // A change after the save is not in the stored bill: it must be saved again before the
@@ -639,7 +654,7 @@ void TfrmBaseBillInput::markEdited()
     Fifsave = false;
     if (FOpt == otAdd)
         FOpt = otEdit;
-    btnSave->setEnabled(true);
+    enable(btnSave, true);
 }
 
 bool TfrmBaseBillInput::CheckInput()
@@ -730,8 +745,9 @@ void TfrmBaseBillInput::btnAddClick()
     setWindowTitle(m_type.newCaption);
     NewBill();
     btnAdd->setEnabled(false);
-    btnSave->setEnabled(true);
-    btnSh->setEnabled(true);
+    enable(btnSave, true);
+    enable(btnSh, true);
+    edtScan->setEnabled(true);
 }
 
 void TfrmBaseBillInput::btnSaveClick()
@@ -749,7 +765,7 @@ void TfrmBaseBillInput::btnSaveClick()
     }
     btnSave->setEnabled(false);
     if (FOpt == otAdd)
-        btnAdd->setEnabled(true);
+        enable(btnAdd, true);
     Fifsave = true;
     emit billStored(edtCode->text().trimmed());
     ShowInfo(bills::texts::SavedAsDraft, this);
@@ -762,8 +778,9 @@ void TfrmBaseBillInput::btnShClick()
         return;
     }
     if (AuditBill()) {
-        if (FOpt == otAdd || btnAdd->isEnabled())
-            btnAdd->setEnabled(true);
+        if (FOpt == otAdd)
+            enable(btnAdd, true);
+        edtScan->setEnabled(false);
         emit billStored(edtCode->text().trimmed());
         ShowInfo(bills::texts::EntryAuditDone, this);
     } else {

@@ -8,6 +8,7 @@
 #include "core/bills/billtype.h"
 
 #include <QComboBox>
+#include <QSet>
 
 class QAction;
 class QDateEdit;
@@ -153,11 +154,14 @@ private:
     QString formatted(const QString &plain, const QString &format) const;
     bool headerEnter(QObject *watched);
     void markEdited();
+    // Enables a control unless the operator's rights refuse it.
+    void enable(QWidget *control, bool on);
 
     const bills::BillType &m_type;
     bool m_shown = false;
     bool m_loading = false;
     bool m_audited = false;
+    QSet<QString> m_refused; // control names the rights refuse
 };
 
 // The entry window of a bill type (the stock-take's own for KCPD).

@@ -366,6 +366,25 @@ private slots:
         auto fresh = newBill(f, u"CKJH"_s);
         fresh->btnPrint->click();
         QCOMPARE(f.sink.texts(), QStringList{u"不能执行打印，系统找不到该单据，请保存本单据再执行打印。"_s});
+        f.sink.clear();
+        w->btnPrint->click(); // a stored bill goes to the print dialog (no template here)
+        QCOMPARE(f.sink.texts(), QStringList{u"报表文件不存在，请联系软件开发商。"_s});
+    }
+
+    // A button the operator's rights refuse stays disabled through the window's own steps.
+    void rightsStayApplied()
+    {
+        Fixture f;
+        MX_REQUIRE_ACCOUNT_SET(f.set);
+        f.set.db().exec(u"UPDATE ZlUserModule SET CanPop = 0 WHERE UserCode = 'admin' AND ModuleEnName IN ('btnSh', 'btnSave') "
+                        u"AND UpKey = (SELECT MainKey FROM ZlUserModule WHERE UserCode = 'admin' AND ModuleEnName = 'mmSXCH')"_s);
+        auto w = newBill(f, u"SXCH"_s);
+        QVERIFY(!w->btnSh->isEnabled());
+        QVERIFY(!w->btnSave->isEnabled());
+        w->btnAddClick();
+        QVERIFY(!w->btnSh->isEnabled());
+        QVERIFY(!w->btnSave->isEnabled());
+        QVERIFY(w->btnPrint->isEnabled());
     }
 };
 

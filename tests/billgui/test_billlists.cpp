@@ -14,6 +14,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -253,6 +254,24 @@ private slots:
         f.sink.clear();
         button(&list, "btnMod")->click();
         QCOMPARE(f.sink.texts(), QStringList{u"当前没有采购入库单记录。"_s});
+    }
+
+    // Printing goes to the print dialog with the bill; it speaks when the template is missing.
+    void print()
+    {
+        Fixture f;
+        MX_REQUIRE_ACCOUNT_SET(f.set);
+        TfrmBillList list(f.ctx, *mx::bills::findBillType(u"SXCH"_s));
+        button(&list, "btnPrint")->click();
+        QCOMPARE(f.sink.texts(), QStringList{u"没有数据可打印。"_s});
+        f.sink.clear();
+        const QString code = f.storeBill(u"SXCH"_s, QDate::currentDate(), true);
+        QVERIFY(!QFile::exists(f.set.appPath() + u"Reports/销售出货.html"_s)); // no templates here
+        button(&list, "btnRefresh")->click();
+        QVERIFY(selectBill(&list, code));
+        button(&list, "btnPrint")->click();
+        QCOMPARE(f.sink.texts(), QStringList{u"报表文件不存在，请联系软件开发商。"_s});
+        QCOMPARE(f.sink.boxes.first().kind, mx::MessageKind::Error);
     }
 
     // Period lists, audit-state options and the field search.
