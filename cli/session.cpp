@@ -1,7 +1,7 @@
 #include "cli/session.h"
 
+#include "core/admin/login.h"
 #include "core/data/accountsetstore.h"
-#include "core/data/passwordhash.h"
 #include "core/data/rights.h"
 #include "core/data/settings.h"
 
@@ -38,26 +38,16 @@ QString readPassword(const QString &prompt)
 
 namespace {
 
-// The login dialog's checks, in its order and with its texts.
+// The client's login checks and texts; the CLI only leaves LastLoginUser alone.
 Outcome logIn(Database &db, SysParams &p, const QString &code, const QString &password)
 {
-    const QString c = code.trimmed();
-    if (c.isEmpty())
+    if (code.trimmed().isEmpty())
         return Outcome::warning(u"请键入用户编码。"_s);
-    QSqlQuery q = db.exec(u"SELECT UserCode, UserName, UserPassWord, UseState FROM ZlUserInfo WHERE UserCode = :c"_s,
-                          {{u":c"_s, c}});
-    if (!q.next())
-        return Outcome::warning(u"此用户编码不存在。"_s);
-    if (q.value(3).toInt() == 0)
-        return Outcome::warning(u"该用户已经被停用，请您联系管理员开通用户。"_s);
-    bool legacy = false;
-    if (!password::verify(password.trimmed(), q.value(2).toString(), &legacy))
-        return Outcome::warning(u"登陆失败，验证用户和密码错误，请重新输入您的密码。"_s);
-    if (legacy) // a password still kept in clear text is replaced by its hash
-        db.exec(u"UPDATE ZlUserInfo SET UserPassWord = :p WHERE UserCode = :c"_s,
-                {{u":p"_s, password::hash(password.trimmed())}, {u":c"_s, c}});
-    p.CurUserCode = q.value(0).toString().trimmed();
-    p.CurUserName = q.value(1).toString().trimmed();
+    login::Operator who;
+    if (Outcome o = login::checkCredentials(db, code, password, &who); !o)
+        return o;
+    p.CurUserCode = who.code;
+    p.CurUserName = who.name;
     p.CurUserPassWord = password.trimmed();
     return {};
 }

@@ -103,16 +103,10 @@ QStringList operatorNames(Database &db)
     return out;
 }
 
-Outcome logIn(Database &db, SysParams &params, const QString &code, const QString &name,
-              const QString &password)
+Outcome checkCredentials(Database &db, const QString &code, const QString &password, Operator *who)
 {
     const QString c = code.trimmed();
-    const QString n = name.trimmed();
     const QString p = password.trimmed();
-    if (c.isEmpty())
-        return Outcome::warning(u"请键入用户编码。"_s, u"edtCode"_s);
-    if (n.isEmpty())
-        return Outcome::warning(u"用户名称不能为空。"_s);
     const auto row = userRow(db, c);
     if (!row)
         return Outcome::warning(u"此用户编码不存在。"_s, u"edtCode"_s);
@@ -124,6 +118,23 @@ Outcome logIn(Database &db, SysParams &params, const QString &code, const QStrin
     if (legacy)
         db.exec(u"UPDATE ZlUserInfo SET UserPassWord = :h WHERE UserCode = :c"_s,
                 {{u":h"_s, password::hash(p)}, {u":c"_s, row->code}});
+    if (who)
+        *who = Operator{row->code, row->name};
+    return {};
+}
+
+Outcome logIn(Database &db, SysParams &params, const QString &code, const QString &name,
+              const QString &password)
+{
+    const QString c = code.trimmed();
+    const QString n = name.trimmed();
+    const QString p = password.trimmed();
+    if (c.isEmpty())
+        return Outcome::warning(u"请键入用户编码。"_s, u"edtCode"_s);
+    if (n.isEmpty())
+        return Outcome::warning(u"用户名称不能为空。"_s);
+    if (Outcome o = checkCredentials(db, c, p, nullptr); !o)
+        return o;
     params.CurUserCode = c;
     params.CurUserName = n;
     params.CurUserPassWord = p;

@@ -23,6 +23,12 @@ std::optional<Operator> findByName(Database &db, const QString &name);
 // Every operator name, in the order the database returns them. Throws DbError.
 QStringList operatorNames(Database &db);
 
+// The checks that need the database, in the dialog's order: the code exists, the operator
+// is not stopped, the password matches (a password still stored in clear text is accepted
+// once and replaced by its hash). Gives the operator as stored. The command-line companion
+// logs in through this without touching SysSet.ini. Throws DbError.
+Outcome checkCredentials(Database &db, const QString &code, const QString &password, Operator *who);
+
 // Checks a login in the dialog's order and, on success, sets the current operator in
 // `params` and remembers the code as LastLoginUser in SysSet.ini. Every value is trimmed.
 // A refusal names the field to focus ("edtCode", "edtPassWord"). A password still stored
