@@ -466,7 +466,12 @@ QString TfrmBaseBillInput::formatted(const QString &plain, const QString &format
 {
     if (plain.trimmed().isEmpty())
         return {};
-    return parsedOrZero(plain).format(format);
+    // A stored 2.5 shown with a format of no decimals would come back as 3 at the next
+    // save: a value the format cannot show exactly is shown as it is.
+    const Money value = parsedOrZero(plain);
+    const QString shown = value.format(format);
+    Money back;
+    return Money::parse(shown, &back) && back == value ? shown : plainNumber(value);
 }
 
 void TfrmBaseBillInput::loadBill(const bills::BillDraft &d)

@@ -72,7 +72,7 @@ TfrmBaseDataLeftManager::TfrmBaseDataLeftManager(ClientContext &ctx, QWidget *pa
     lsbYear = new QListWidget(page);
     lsbYear->setObjectName(u"lsbYear"_s);
     lsbYear->addItems(bills::yearItems());
-    lsbYear->setMaximumHeight(100);
+    lsbYear->setFixedHeight(lsbYear->sizeHintForRow(0) * lsbYear->count() + 2 * lsbYear->frameWidth() + 4);
     lsbMonth = new QListWidget(page);
     lsbMonth->setObjectName(u"lsbMonth"_s);
     lsbMonth->addItems(bills::monthItems());
@@ -123,6 +123,7 @@ void TfrmBaseDataLeftManager::openingQuery()
     const QDate today = QDate::currentDate();
     lsbYear->setCurrentRow(bills::yearItems().indexOf(u"今年"_s));
     lsbMonth->setCurrentRow(today.month() - 1);
+    lsbMonth->scrollToItem(lsbMonth->currentItem());
     cbbField->refill();
     search();
 }

@@ -371,6 +371,25 @@ private slots:
         QCOMPARE(f.sink.texts(), QStringList{u"报表文件不存在，请联系软件开发商。"_s});
     }
 
+    // Editing keeps stored decimals that the display formats would round away.
+    void editKeepsDecimals()
+    {
+        Fixture f;
+        MX_REQUIRE_ACCOUNT_SET(f.set);
+        f.set.params().CountSet = u"0."_s;
+        const QString code = f.storeBill(u"CKJH"_s, QDate::currentDate(), false, u"2.5"_s);
+        std::unique_ptr<TfrmBaseBillInput> w(mx::createBillInput(f.ctx, *mx::bills::findBillType(u"CKJH"_s)));
+        QVERIFY(w->prepareEdit(code));
+        w->show();
+        QCOMPARE(w->windowTitle(), u"编辑采购入库单"_s);
+        QVERIFY(!w->mmClean->isEnabled());
+        QCOMPARE(w->strGrid->cell(1, 5), u"2.5"_s);
+        QCOMPARE(w->strGrid->cell(1, 7), u"5.00"_s);
+        w->btnSave->click();
+        QCOMPARE(f.sink.texts(), QStringList{u"已成功保存为草稿单据，需【审核】后单据才能生效入账。"_s});
+        QCOMPARE(mx::Money::fromVariant(f.set.db().scalar(u"SELECT SpQty FROM CKJH_2"_s)).toString(1), u"2.5"_s);
+    }
+
     // A button the operator's rights refuse stays disabled through the window's own steps.
     void rightsStayApplied()
     {
