@@ -1,13 +1,13 @@
 #pragma once
 
 #include "client/shell/context.h"
+#include "client/bills/refillcombobox.h"
 #include "client/shell/tfrmbase.h"
 #include "core/bills/billdraft.h"
 #include "core/bills/billlookups.h"
 #include "core/bills/billservice.h"
 #include "core/bills/billtype.h"
 
-#include <QComboBox>
 #include <QSet>
 
 class QAction;
@@ -20,23 +20,6 @@ class QPushButton;
 namespace mx {
 
 class BillGrid;
-
-// A drop-down list that refills itself each time it opens (warehouses, departments), so it
-// always shows the current register. Typing is not possible.
-class RefillComboBox : public QComboBox {
-    Q_OBJECT
-public:
-    RefillComboBox(std::function<QStringList()> items, QWidget *parent = nullptr);
-    // Refills the list and keeps the chosen text.
-    void refill();
-    // Chooses a display text; a text the list lacks is added, the empty text clears.
-    void setChoice(const QString &text);
-    QString choice() const { return currentIndex() < 0 ? QString() : currentText().trimmed(); }
-    void showPopup() override;
-
-private:
-    std::function<QStringList()> m_items;
-};
 
 // The entry window of every stock bill type: a header (code, date, person, partner or
 // department, warehouses, remarks), the lines grid with its pop-up menu and keyboard paths,

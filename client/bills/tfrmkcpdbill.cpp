@@ -30,10 +30,7 @@ protected:
         strGrid->setCell(line, 2, goods.SpName);
         strGrid->setCell(line, 3, goods.SpKg);
         strGrid->setCell(line, 4, goods.SpDw);
-        QString plain = book.toString(4);
-        while (plain.contains(u'.') && (plain.endsWith(u'0') || plain.endsWith(u'.')))
-            plain.chop(1);
-        strGrid->setCell(line, 6, plain);
+        strGrid->setCell(line, 6, BillGrid::plainNumber(book));
         strGrid->setCell(line, 8, goods.SpNote);
         return true;
     }

@@ -1,0 +1,384 @@
+// What the user does in a bill entry window: the buttons and pickers, goods by picker and
+// by scanner, the grid's menu, and the keyboard paths through header and grid.
+#include "client/bills/billgrid.h"
+#include "client/bills/billpickers.h"
+#include "client/bills/tfrmbasebillinput.h"
+#include "client/shell/messages.h"
+#include "core/data/helpers.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPushButton>
+
+using namespace Qt::StringLiterals;
+
+namespace mx {
+
+namespace {
+
+bool isEnterKey(QEvent *event)
+{
+    if (event->type() != QEvent::KeyPress)
+        return false;
+    auto *k = static_cast<QKeyEvent *>(event);
+    return (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter)
+           && !(k->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+}
+
+} // namespace
+
+// ---- buttons ---------------------------------------------------------------------------
+
+void TfrmBaseBillInput::btnAddClick()
+{
+    Fifsave = false;
+    FOpt = otAdd;
+    setWindowTitle(m_type.newCaption);
+    NewBill();
+    btnAdd->setEnabled(false);
+    enable(btnSave, true);
+    enable(btnSh, true);
+    edtScan->setEnabled(true);
+}
+
+void TfrmBaseBillInput::btnSaveClick()
+{
+    if (!CheckInput())
+        return;
+    bool ok = false;
+    if (FOpt == otAdd)
+        ok = SaveNewBill();
+    else if (FOpt == otEdit)
+        ok = SaveEditBill();
+    if (!ok) {
+        ShowError(bills::texts::SaveFailed, this);
+        return;
+    }
+    btnSave->setEnabled(false);
+    if (FOpt == otAdd)
+        enable(btnAdd, true);
+    Fifsave = true;
+    emit billStored(edtCode->text().trimmed());
+    ShowInfo(bills::texts::SavedAsDraft, this);
+}
+
+void TfrmBaseBillInput::btnShClick()
+{
+    if (!Fifsave) {
+        ShowWarning(bills::texts::NotSavedInWindow, this);
+        return;
+    }
+    if (AuditBill()) {
+        if (FOpt == otAdd)
+            enable(btnAdd, true);
+        edtScan->setEnabled(false);
+        emit billStored(edtCode->text().trimmed());
+        ShowInfo(bills::texts::EntryAuditDone, this);
+    } else {
+        ShowError(bills::texts::EntryAuditFailed, this);
+    }
+}
+
+void TfrmBaseBillInput::btnPrintClick()
+{
+    PrintBill();
+}
+
+void TfrmBaseBillInput::btnSelectEmpClick()
+{
+    const auto &pick = billPickers().employee;
+    const QString name = pick ? pick(m_ctx, this).trimmed() : QString();
+    edtEmp->setText(name);
+    markEdited();
+    edtEmp->setFocus();
+    focusNextChild();
+}
+
+void TfrmBaseBillInput::btnSelectCustomClick()
+{
+    if (!edtCustomName)
+        return;
+    const auto &pick = billPickers().partner;
+    const QString partner = pick ? pick(m_ctx, this).trimmed() : QString();
+    edtCustomName->setText(partner);
+    SaveCusInfo(TextBefore(partner, u")"_s));
+    markEdited();
+}
+
+void TfrmBaseBillInput::SaveCusInfo(const QString &CusCode)
+{
+    bills::PartnerDetails p;
+    try {
+        if (!bills::partnerDetails(m_ctx.db(), CusCode, &p))
+            return;
+    } catch (const DbError &e) {
+        ShowError(e.message(), this);
+        return;
+    }
+    FCusAddr = p.addr;
+    FCusPhone = p.phone;
+    FCusMan = p.man;
+}
+
+int TfrmBaseBillInput::pickWarehouseId() const
+{
+    const QString text = (cbbOutCK ? cbbOutCK : cbbInStock)->choice();
+    bool ok = false;
+    const int id = KeyOfText(text, &ok);
+    return ok && id >= 0 ? id : -100;
+}
+
+void TfrmBaseBillInput::btnSelectSPClick()
+{
+    if (FOpt == otView)
+        return;
+    RefillComboBox *wh = cbbOutCK ? cbbOutCK : cbbInStock;
+    if (pickWarehouseId() == -100) {
+        ShowWarning(m_type.msg.pickWithoutWarehouse, this);
+        wh->setFocus();
+        wh->showPopup();
+        return;
+    }
+    const auto &pick = billPickers().goods;
+    const QString code = pick ? pick(m_ctx, this, m_type.pickerFamily, pickWarehouseId()).trimmed() : QString();
+    if (code.isEmpty())
+        return;
+    if (strGrid->currentLine() < 1)
+        strGrid->setCurrentLine(strGrid->nextEmptyLine(), 1);
+    const int line = strGrid->currentLine();
+    const QString before = strGrid->cell(line, 1);
+    FillSpToGrid(code, m_type.lineFamily);
+    if (strGrid->cell(line, 1) != before || before.trimmed() == code)
+        strGrid->goTo(line, m_type.enterPath.front());
+}
+
+void TfrmBaseBillInput::FillSpToGrid(const QString &AstrSpCode, const QString &AstrBillType)
+{
+    const QString code = AstrSpCode.trimmed();
+    if (code.isEmpty())
+        return;
+    if (strGrid->lineOfGoods(code) > 0) {
+        ShowWarning(m_type.msg.duplicateGoods, this);
+        return;
+    }
+    bills::GoodsForLine goods;
+    const Outcome o = bills::goodsByCode(m_ctx.db(), code, &goods);
+    if (!o) {
+        showOutcome(o, this);
+        return;
+    }
+    int line = strGrid->currentLine();
+    if (line < 1)
+        line = strGrid->nextEmptyLine();
+    if (!lineFromGoods(goods, AstrBillType, line))
+        return;
+    recomputeAmounts();
+    markEdited();
+}
+
+bool TfrmBaseBillInput::lineFromGoods(const bills::GoodsForLine &goods, const QString &family, int line)
+{
+    strGrid->setCell(line, 1, goods.SpCode);
+    strGrid->setCell(line, 2, goods.SpName);
+    strGrid->setCell(line, 3, goods.SpKg);
+    strGrid->setCell(line, 4, goods.SpDw);
+    strGrid->setCell(line, 5, u"1"_s);
+    Money price;
+    if (bills::defaultLinePrice(goods, family, &price))
+        strGrid->setCell(line, 6, BillGrid::plainNumber(price));
+    strGrid->setCell(line, 8, goods.SpNote);
+    return true;
+}
+
+void TfrmBaseBillInput::addScannedQuantity(int line)
+{
+    strGrid->setCell(line, 5, BillGrid::plainNumber(BillGrid::number(strGrid->cell(line, 5)) + Money::fromInt(1)));
+}
+
+void TfrmBaseBillInput::edtScanEnter()
+{
+    const QString text = edtScan->text().trimmed();
+    edtScan->setFocus();
+    if (text.isEmpty() || FOpt == otView)
+        return;
+    auto refuse = [this](const Outcome &o) {
+        showOutcome(o, this);
+        edtScan->setFocus();
+        edtScan->selectAll();
+    };
+    if (pickWarehouseId() == -100) {
+        refuse(Outcome::warning(m_type.msg.pickWithoutWarehouse));
+        return;
+    }
+    bills::GoodsForLine goods;
+    const Outcome o = bills::goodsForScan(m_ctx.db(), text, &goods);
+    if (!o) {
+        refuse(o);
+        return;
+    }
+    int line = strGrid->lineOfGoods(goods.SpCode);
+    if (line > 0) {
+        addScannedQuantity(line);
+    } else {
+        line = strGrid->nextEmptyLine();
+        if (!lineFromGoods(goods, m_type.lineFamily, line)) {
+            // The line is left as it was; a refused stock-take goods writes nothing.
+            edtScan->setFocus();
+            edtScan->selectAll();
+            return;
+        }
+        if (strGrid->cell(line, 5).trimmed().isEmpty())
+            strGrid->setCell(line, 5, u"1"_s);
+    }
+    recomputeAmounts();
+    markEdited();
+    edtScan->clear();
+    edtScan->setFocus();
+}
+
+// ---- grid ------------------------------------------------------------------------------
+
+void TfrmBaseBillInput::DeleteDetailInfo(int line)
+{
+    if (line < 1 || line > strGrid->lines())
+        return;
+    const Outcome o = m_service.deleteLine(m_type, edtCode->text(), strGrid->lineNumber(line));
+    if (!o) {
+        showOutcome(o, this);
+        return;
+    }
+    strGrid->removeLine(line);
+}
+
+void TfrmBaseBillInput::mmDelClick()
+{
+    if (!AskYesNo(bills::texts::DeleteLineQuestion, this))
+        return;
+    const int line = strGrid->currentLine();
+    if (line < 1)
+        return;
+    DeleteDetailInfo(line);
+    recomputeAmounts();
+    markEdited();
+}
+
+void TfrmBaseBillInput::mmAddRowClick()
+{
+    strGrid->appendLine();
+}
+
+void TfrmBaseBillInput::mmCleanClick()
+{
+    if (!AskYesNo(bills::texts::ClearGridQuestion, this))
+        return;
+    strGrid->clearLines(strGrid->lines());
+    recomputeAmounts();
+    markEdited();
+}
+
+void TfrmBaseBillInput::N2Click()
+{
+    QApplication::clipboard()->setText(strGrid->copyText());
+}
+
+void TfrmBaseBillInput::strGridEnter()
+{
+    const int line = strGrid->currentLine();
+    const int column = strGrid->currentColumn();
+    if (line < 1)
+        return;
+    const auto &path = m_type.enterPath;
+    if (column == 1) {
+        btnSelectSP->click();
+        return;
+    }
+    const auto it = std::find(path.begin(), path.end(), column);
+    if (it == path.end())
+        return;
+    if (it + 1 != path.end()) {
+        strGrid->goTo(line, *(it + 1));
+    } else if (line < strGrid->lines()) {
+        strGrid->goTo(line + 1, 1);
+    } else {
+        btnSaveClick();
+    }
+}
+
+void TfrmBaseBillInput::strGridSelectCell()
+{
+    btnSelectSP->hide();
+    const int column = strGrid->currentColumn();
+    if ((column == 1 || column == 2) && FOpt != otView)
+        placeGoodsButton();
+}
+
+void TfrmBaseBillInput::placeGoodsButton()
+{
+    const QModelIndex index = strGrid->model()->index(strGrid->currentRow(), strGrid->currentColumn());
+    const QRect cell = strGrid->visualRect(index);
+    const QPoint bottomRight = strGrid->viewport()->mapTo(strGrid, cell.bottomRight());
+    btnSelectSP->move(bottomRight.x() - btnSelectSP->width() + 3, bottomRight.y() - btnSelectSP->height() + 3);
+    btnSelectSP->show();
+    btnSelectSP->raise();
+}
+
+// ---- keyboard --------------------------------------------------------------------------
+
+void TfrmBaseBillInput::keyPressEvent(QKeyEvent *event)
+{
+    // The bill windows chain their fields themselves; Enter never reaches a default button.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        event->accept();
+        return;
+    }
+    TfrmBase::keyPressEvent(event);
+}
+
+bool TfrmBaseBillInput::headerEnter(QObject *watched)
+{
+    if (watched == edtEmp) {
+        if (FOpt != otView)
+            btnSelectEmpClick();
+        return true;
+    }
+    if (edtCustomName && watched == edtCustomName) {
+        if (FOpt != otView)
+            btnSelectCustomClick();
+        edtCustomName->setFocus();
+        focusNextChild();
+        return true;
+    }
+    if (edtDBillCode && watched == edtDBillCode) {
+        (edtNote ? edtNote : edtRemark)->setFocus();
+        return true;
+    }
+    if (watched == edtRemark) {
+        strGrid->goTo(1, 1);
+        return true;
+    }
+    if (watched == edtScan) {
+        edtScanEnter();
+        return true;
+    }
+    if (auto *w = qobject_cast<QWidget *>(watched)) {
+        w->setFocus();
+        focusNextChild();
+    }
+    return true;
+}
+
+bool TfrmBaseBillInput::eventFilter(QObject *watched, QEvent *event)
+{
+    if (isEnterKey(event)) {
+        // The grid and its cell editors walk their own path.
+        for (QObject *o = watched; o; o = o->parent())
+            if (o == strGrid)
+                return false;
+        return headerEnter(watched);
+    }
+    return TfrmBase::eventFilter(watched, event);
+}
+
+} // namespace mx
