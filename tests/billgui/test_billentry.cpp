@@ -153,6 +153,69 @@ private slots:
         QCOMPARE(f.stockCount(f.whA, u"G01"_s), mx::Money::fromInt(4));
     }
 
+    // Every stock bill window stores and posts a scanned line in its own way.
+    void everyWindowSavesAndAudits_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<int>("countA"); // stock of G01 in warehouse A afterwards (was 10)
+        QTest::addColumn<int>("countB"); // in warehouse B (was 10)
+        for (const auto &t : mx::bills::billTypes()) {
+            int a = 10 + t.stockSign, b = 10;
+            if (t.isTransfer())
+                b = 9; // from B into A
+            if (t.isStockTake())
+                a = 1; // counted 1 of a book 10
+            QTest::newRow(qPrintable(t.code)) << t.code << a << b;
+        }
+    }
+    void everyWindowSavesAndAudits()
+    {
+        QFETCH(QString, type);
+        QFETCH(int, countA);
+        QFETCH(int, countB);
+        Fixture f;
+        MX_REQUIRE_ACCOUNT_SET(f.set);
+        mx::Database &db = f.set.db();
+        for (int wh : {f.whA, f.whB})
+            db.exec(u"INSERT INTO StockInfo (StockID, SpCode, SpName, SpCount, SpCosQty, SpMoney) "
+                    u"VALUES (:i, 'G01', '复印纸', 10, 10, 25)"_s,
+                    {{u":i"_s, wh}});
+        db.exec(u"INSERT INTO ZlEmployeeClass (ParentID, ClassName) VALUES (0, '生产部')"_s);
+        const mx::bills::BillType &t = *mx::bills::findBillType(type);
+        auto w = newBill(f, type);
+        QCOMPARE(w->objectName(), t.entryObject);
+        QCOMPARE(w->windowTitle(), t.newCaption);
+        QCOMPARE(w->edtMoney != nullptr, t.hasMoney);
+        w->btnSelectEmp->click();
+        if (w->btnSelectCustom)
+            w->btnSelectCustom->click();
+        if (w->cbbDept) {
+            w->cbbDept->showPopup();
+            w->cbbDept->hidePopup();
+            QCOMPARE(w->cbbDept->count(), 1);
+            billgui::choose(w->cbbDept, w->cbbDept->itemText(0));
+        }
+        billgui::choose(w->cbbInStock, f.whAText);
+        if (w->cbbOutCK)
+            billgui::choose(w->cbbOutCK, f.whBText);
+        billgui::scan(w.get(), u"G01"_s);
+        QVERIFY(f.sink.boxes.isEmpty());
+        w->btnSave->click();
+        QCOMPARE(f.sink.texts(), QStringList{u"已成功保存为草稿单据，需【审核】后单据才能生效入账。"_s});
+        f.sink.clear();
+        w->btnSh->click();
+        QCOMPARE(f.sink.texts(), QStringList{u"本单审核入账成功！"_s});
+        QCOMPARE(f.stockCount(f.whA, u"G01"_s), mx::Money::fromInt(countA));
+        QCOMPARE(f.stockCount(f.whB, u"G01"_s), mx::Money::fromInt(countB));
+        QVERIFY(!w->edtScan->isEnabled());
+        // The next bill in the same window starts empty with a new code.
+        const QString code = w->edtCode->text();
+        w->btnAdd->click();
+        QVERIFY(w->edtCode->text() != code);
+        QVERIFY(w->strGrid->isLineEmpty(1));
+        QVERIFY(w->btnSh->isEnabled());
+    }
+
     // The scan box: barcode or code plus Enter; a second scan raises the quantity.
     void scanBox_data()
     {

@@ -8,6 +8,7 @@
 #include "client/bills/tfrmbilllist.h"
 #include "client/masterdata/modal.h"
 #include "client/masterdata/pickerwindows.h"
+#include "client/shell/moduleregistry.h"
 #include "client/shell/tfrmmain.h"
 #include "client/widgets/datagrid.h"
 #include "core/bills/billquery.h"
@@ -67,6 +68,13 @@ class TestBillLists : public QObject {
     Q_OBJECT
 
 private slots:
+    // Every stock bill list is a page under its window class name.
+    void everyListRegistered()
+    {
+        for (const auto &t : mx::bills::billTypes())
+            QVERIFY2(mx::findPage(t.listClass), qPrintable(t.listClass));
+    }
+
     // The menu opens the registered pages, mmLRRK the requisition return's list.
     void pagesFromTheMenu_data()
     {
