@@ -6,6 +6,7 @@
 #include "client/bills/tfrmbasebillinput.h"
 #include "core/bills/billlookups.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -308,6 +309,12 @@ private slots:
             seen << w->strGrid->currentLine() * 10 + w->strGrid->currentColumn();
         }
         QCOMPARE(seen, (QList<int>{16, 18, 21}));
+        // Enter in an open warehouse list chooses the item (the list is not skipped).
+        w->cbbInStock->showPopup();
+        QAbstractItemView *popup = w->cbbInStock->view();
+        popup->setCurrentIndex(popup->model()->index(w->cbbInStock->findText(f.whBText), 0));
+        QTest::keyClick(popup, Qt::Key_Return);
+        QCOMPARE(w->cbbInStock->choice(), f.whBText);
         // Enter on the last column of the last line runs the save (here its first check).
         w->strGrid->goTo(w->strGrid->lines(), 8);
         QTest::keyClick(billgui::cellEditor(w->strGrid), Qt::Key_Return);
