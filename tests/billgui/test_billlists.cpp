@@ -68,6 +68,37 @@ class TestBillLists : public QObject {
     Q_OBJECT
 
 private slots:
+    // The toolbar and the pop-up menu of every bill list; the menu follows the buttons.
+    void toolbarAndMenu()
+    {
+        Fixture f;
+        MX_REQUIRE_ACCOUNT_SET(f.set);
+        TfrmBillList list(f.ctx, *mx::bills::findBillType(u"CKTH"_s));
+        QStringList captions;
+        for (QToolButton *b : list.toolBar()->findChildren<QToolButton *>(Qt::FindDirectChildrenOnly))
+            captions << b->objectName() + u'=' + b->text();
+        QCOMPARE(captions, (QStringList{u"btnAdd=    新建    "_s, u"btnMod=修改"_s, u"btnDel=删除"_s, u"btnView=查看"_s,
+                                        u"btnRefresh=刷新"_s, u"btnExcel=导出"_s, u"btnPrint=打印"_s, u"btnSh=审核"_s,
+                                        u"btnNoSh=去审"_s, u"btnClose=退出"_s, u"btnSet=设置"_s, u"btnFirst=首笔"_s,
+                                        u"btnUp=上笔"_s, u"btnNext=下笔"_s, u"btnLast=尾笔"_s}));
+        QCOMPARE(button(&list, "btnSh")->toolTip(), u"过帐(审核)当前记录"_s);
+        QStringList entries;
+        for (QAction *a : list.popupMenu()->actions())
+            entries << (a->isSeparator() ? u"-"_s : a->text() + (a->shortcut().isEmpty() ? QString() : u' ' + a->shortcut().toString()));
+        QCOMPARE(entries, (QStringList{u"新增单据 Ctrl+A"_s, u"修改单据 Ctrl+M"_s, u"删除单据 Ctrl+D"_s, u"查看单据"_s,
+                                       u"刷新单据"_s, u"-"_s, u"导出EXCEL文件"_s, u"打印报表"_s, u"-"_s,
+                                       u"定位到首笔单据"_s, u"定位到上笔单据"_s, u"定位到下笔单据"_s, u"定位到尾笔单据"_s,
+                                       u"-"_s, u"审核当前单据 Ctrl+S"_s, u"去审当前单据 Ctrl+O"_s, u"-"_s, u"关闭当前窗口"_s}));
+        // An empty list: nothing to export, no bill to audit (the type's own texts).
+        button(&list, "btnExcel")->click();
+        button(&list, "btnSh")->click();
+        button(&list, "btnNoSh")->click();
+        button(&list, "btnView")->click();
+        QCOMPARE(f.sink.texts(), (QStringList{u"没有数据可导出。"_s, u"当前没有采购退货单据。"_s, u"当前没有采购退货单据。"_s,
+                                              u"当前没有采购退货单记录。"_s}));
+        QCOMPARE(f.sink.boxes.at(1).caption, u"友情提示"_s);
+    }
+
     // Every stock bill list is a page under its window class name.
     void everyListRegistered()
     {
