@@ -1,12 +1,14 @@
 #include "client/masterdata/pickerwindows.h"
 
 #include "client/masterdata/classtreeops.h"
+#include "client/masterdata/gridcolumns.h"
 #include "client/masterdata/inputs.h"
 #include "client/masterdata/modal.h"
-#include "client/masterdata/rowsetmodel.h"
 #include "client/masterdata/tfrmeditregister.h"
 #include "client/shell/messages.h"
 #include "client/shell/tfrmmain.h"
+#include "client/widgets/datagrid.h"
+#include "client/widgets/gridservices.h"
 #include "core/data/rights.h"
 
 #include <QAction>
@@ -17,9 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSortFilterProxyModel>
 #include <QSplitter>
-#include <QTableView>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -30,19 +30,30 @@ namespace mx {
 
 namespace {
 
-QTableView *makeGrid(QWidget *parent, QAbstractItemModel *model)
+// The picker's grid: its columns with their titles and formats, filled by the listing.
+DataGrid *makeGrid(QWidget *parent, ClientContext &ctx, const PickerDef &def)
 {
-    auto *grid = new QTableView(parent);
+    auto *grid = new DataGrid(parent);
     grid->setObjectName(u"DBGrid"_s);
-    grid->setModel(model);
-    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    grid->setSelectionMode(QAbstractItemView::SingleSelection);
-    grid->setAlternatingRowColors(true);
-    grid->verticalHeader()->setDefaultSectionSize(22);
-    grid->verticalHeader()->hide();
-    grid->horizontalHeader()->setSectionsMovable(true);
+    grid->setNumberFormats(ctx.params);
+    grid->setColumns(gridColumns(def.columns));
     return grid;
+}
+
+// A row of the grid as the service reads it: the picker's fields under their own names
+// (PostgreSQL hands them back in lower case); no row when `row` is outside the list.
+RowSet rowOf(const DataGrid *grid, const PickerDef &def, int row)
+{
+    RowSet rs;
+    if (row < 0 || row >= grid->rowCount())
+        return rs;
+    QVariantList values;
+    for (const ListColumn &c : def.columns) {
+        rs.fields << c.field;
+        values << grid->value(row, c.field);
+    }
+    rs.rows.push_back(std::move(values));
+    return rs;
 }
 
 // Whether the operator may open a register: the main window's menu entry when there is
@@ -90,17 +101,8 @@ TfrmSelectRecord::TfrmSelectRecord(ClientContext &ctx, PickerKind kind, QWidget 
     btnSearch = new QPushButton(u"查询(&F)"_s, this);
     btnSearch->setObjectName(u"btnSearch"_s);
 
-    m_model = new RowSetModel(m_def.columns, ctx.params, this);
-    m_proxy = new QSortFilterProxyModel(this);
-    m_proxy->setSourceModel(m_model);
-    m_proxy->setSortRole(RowSetModel::SortRole);
-    DBGrid = makeGrid(this, m_proxy);
     // rows keep the query's order until a title is clicked
-    DBGrid->setSortingEnabled(true);
-    DBGrid->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
-    m_proxy->sort(-1);
-    for (int i = 0; i < int(m_def.columns.size()); ++i)
-        DBGrid->setColumnHidden(i, !m_def.columns[size_t(i)].visible);
+    DBGrid = makeGrid(this, ctx, m_def);
 
     btnSelect = new QPushButton(u"选中(&S)"_s, this);
     btnSelect->setObjectName(u"btnSelect"_s);
@@ -149,7 +151,7 @@ TfrmSelectRecord::TfrmSelectRecord(ClientContext &ctx, PickerKind kind, QWidget 
     connect(tvClass, &QTreeWidget::currentItemChanged, this, [this] { listClass(); });
     connect(btnSearch, &QPushButton::clicked, this, [this] { btnSearchClick(false); });
     connect(btnSelect, &QPushButton::clicked, this, &TfrmSelectRecord::btnSelectClick);
-    connect(DBGrid, &QTableView::doubleClicked, this, [this] { btnSelectClick(); });
+    connect(DBGrid, &QAbstractItemView::doubleClicked, this, [this] { btnSelectClick(); });
     connect(btnAdd, &QPushButton::clicked, this, &TfrmSelectRecord::btnAddClick);
     connect(btnClose, &QPushButton::clicked, this, [this] {
         m_result.clear();
@@ -169,8 +171,8 @@ void TfrmSelectRecord::applyPriceColumns()
     if (m_def.kind != PickerKind::Goods)
         return;
     const PriceColumn pc = priceColumnFor(BillType);
-    DBGrid->setColumnHidden(m_model->columnOf(u"SpOutPrice"_s), pc != PriceColumn::Selling);
-    DBGrid->setColumnHidden(m_model->columnOf(u"SpPrice"_s), pc != PriceColumn::Purchase);
+    DBGrid->setColumnVisible(DBGrid->columnOfField(u"SpOutPrice"_s), pc == PriceColumn::Selling);
+    DBGrid->setColumnVisible(DBGrid->columnOfField(u"SpPrice"_s), pc == PriceColumn::Purchase);
     const bool stock = FCKID != -100;
     lblCKID->setVisible(stock);
     lblStock->setVisible(stock);
@@ -183,10 +185,22 @@ void TfrmSelectRecord::prepare()
     m_result.clear();
     m_chosen.clear();
     btnAdd->setEnabled(menuEnabled(m_ctx, parentWidget() ? parentWidget() : this, m_def.menuItem));
-    applyPriceColumns();
     // selecting the root lists every record in use
     LoadClassTree(m_ctx.db(), m_def.classTable, tvClass, this);
     listClass();
+    if (!m_layoutRestored && DBGrid->isOpen()) {
+        GetDBGridCol(m_ctx.params, objectName(), DBGrid);
+        m_layoutRestored = true;
+    }
+    // the calling bill decides the price column, whatever the saved layout shows
+    applyPriceColumns();
+}
+
+void TfrmSelectRecord::done(int r)
+{
+    if (DBGrid->isOpen())
+        SaveDBGridCol(m_ctx.params, objectName(), DBGrid);
+    TfrmBase::done(r);
 }
 
 QString TfrmSelectRecord::choose()
@@ -201,20 +215,19 @@ void TfrmSelectRecord::listClass()
     WaitCursor wait;
     const QTreeWidgetItem *item = tvClass->currentItem();
     try {
-        m_model->setRows(m_svc.list(item && !isRootNode(item) ? CollectClassIDs(item) : QList<int>{}));
+        const Filter f = m_svc.listFilter(item && !isRootNode(item) ? CollectClassIDs(item) : QList<int>{});
+        DBGrid->open(m_ctx.db(), m_svc.statement(f), f.params);
     } catch (const DbError &e) {
         ShowError(e.message(), this);
     }
-    if (m_proxy->rowCount() > 0)
-        DBGrid->setCurrentIndex(m_proxy->index(0, 0));
     showStock();
 }
 
 void TfrmSelectRecord::btnSearchClick(bool fromEnter)
 {
-    RowSet rows;
-    const Outcome o = m_svc.search(cbbField->currentIndex() < 0 ? QString() : cbbField->currentData().toString(),
-                                   edtKey->text(), &rows);
+    Filter f;
+    const Outcome o = m_svc.searchFilter(
+        cbbField->currentIndex() < 0 ? QString() : cbbField->currentData().toString(), edtKey->text(), &f);
     if (!o) {
         showOutcome(o, this);
         if (o.field == u"cbbField"_s)
@@ -223,12 +236,13 @@ void TfrmSelectRecord::btnSearchClick(bool fromEnter)
             edtKey->setFocus();
         return;
     }
-    {
+    try {
         WaitCursor wait;
-        m_model->setRows(std::move(rows));
+        DBGrid->open(m_ctx.db(), m_svc.statement(f), f.params);
+    } catch (const DbError &e) {
+        ShowError(e.message(), this);
+        return;
     }
-    if (m_proxy->rowCount() > 0)
-        DBGrid->setCurrentIndex(m_proxy->index(0, 0));
     showStock();
     if (fromEnter) {
         edtKey->setFocus();
@@ -238,8 +252,8 @@ void TfrmSelectRecord::btnSearchClick(bool fromEnter)
 
 int TfrmSelectRecord::currentRow() const
 {
-    const QModelIndex i = DBGrid->currentIndex();
-    return i.isValid() ? m_proxy->mapToSource(i).row() : (m_model->rowCount() > 0 ? 0 : -1);
+    const int row = DBGrid->currentRow();
+    return row >= 0 ? row : (DBGrid->rowCount() > 0 ? 0 : -1);
 }
 
 void TfrmSelectRecord::showStock()
@@ -251,23 +265,22 @@ void TfrmSelectRecord::showStock()
         lblStock->setText(u"当前库存量：0"_s);
         return;
     }
-    lblStock->setText(stockLabelText(m_ctx.db(), FCKID, m_model->rows().value(row, u"SpCode"_s).toString()));
+    lblStock->setText(stockLabelText(m_ctx.db(), FCKID, DBGrid->value(row, u"SpCode"_s).toString()));
 }
 
 void TfrmSelectRecord::btnSelectClick()
 {
     QString text;
-    const int row = currentRow();
-    const Outcome o = m_svc.take(m_model->rows(), row, &text);
+    const RowSet rs = rowOf(DBGrid, m_def, currentRow());
+    const Outcome o = m_svc.take(rs, 0, &text);
     if (!o) {
         showOutcome(o, this);
         return;
     }
     m_result = text;
     m_chosen.clear();
-    const RowSet &rs = m_model->rows();
     for (int c = 0; c < rs.fields.size(); ++c)
-        m_chosen.insert(rs.fields[c], rs.rows[size_t(row)][c]);
+        m_chosen.insert(rs.fields[c], rs.rows.front()[c]);
     accept();
 }
 
@@ -317,8 +330,7 @@ TfrmSelectFee::TfrmSelectFee(ClientContext &ctx, QWidget *parent)
 {
     setObjectName(u"frmSelectFee"_s);
     setWindowTitle(pickerDef(PickerKind::FeeItems).caption);
-    m_model = new RowSetModel(pickerDef(PickerKind::FeeItems).columns, ctx.params, this);
-    DBGrid = makeGrid(this, m_model);
+    DBGrid = makeGrid(this, ctx, pickerDef(PickerKind::FeeItems));
     DBGrid->horizontalHeader()->setStretchLastSection(true);
     btnSelect = new QPushButton(u"选择(&S)"_s, this);
     btnSelect->setObjectName(u"btnSelect"_s);
@@ -335,10 +347,9 @@ TfrmSelectFee::TfrmSelectFee(ClientContext &ctx, QWidget *parent)
     layout->addLayout(buttons);
     resize(320, 400);
     connect(btnSelect, &QPushButton::clicked, this, &TfrmSelectFee::btnSelectClick);
-    connect(DBGrid, &QTableView::doubleClicked, this, [this] { btnSelectClick(); });
+    connect(DBGrid, &QAbstractItemView::doubleClicked, this, [this] { btnSelectClick(); });
     connect(btnClose, &QPushButton::clicked, this, [this] {
         FstrFeeName.clear();
-        m_model->setRows({});
         reject();
     });
     DBGrid->installEventFilter(this);
@@ -348,12 +359,14 @@ void TfrmSelectFee::prepare()
 {
     FstrFeeName.clear();
     try {
-        m_model->setRows(m_svc.list());
+        DBGrid->open(m_ctx.db(), m_svc.statement(m_svc.listFilter()));
     } catch (const DbError &e) {
         ShowError(u"获取费用项目失败。"_s + e.message(), this);
     }
-    if (m_model->rowCount() > 0)
-        DBGrid->setCurrentIndex(m_model->index(0, 0));
+    if (!m_layoutRestored && DBGrid->isOpen()) {
+        GetDBGridCol(m_ctx.params, objectName(), DBGrid);
+        m_layoutRestored = true;
+    }
 }
 
 QString TfrmSelectFee::choose()
@@ -365,16 +378,24 @@ QString TfrmSelectFee::choose()
 
 void TfrmSelectFee::btnSelectClick()
 {
-    const QModelIndex i = DBGrid->currentIndex();
+    const int row = DBGrid->currentRow();
     QString name;
-    const Outcome o = m_svc.take(m_model->rows(), i.isValid() ? i.row() : 0, &name);
+    const Outcome o = m_svc.take(rowOf(DBGrid, pickerDef(PickerKind::FeeItems), row >= 0 ? row : 0), 0, &name);
     if (!o) {
         showOutcome(o, this);
         return;
     }
     FstrFeeName = name;
-    m_model->setRows({});
     accept();
+}
+
+void TfrmSelectFee::done(int r)
+{
+    // the layout is saved, then the query closed
+    if (DBGrid->isOpen())
+        SaveDBGridCol(m_ctx.params, objectName(), DBGrid);
+    DBGrid->closeData();
+    TfrmBase::done(r);
 }
 
 QString pickEmployeeName(ClientContext &ctx, QWidget *parent)

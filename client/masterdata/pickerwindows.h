@@ -9,17 +9,16 @@
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QSortFilterProxyModel;
-class QTableView;
 class QTreeWidget;
 
 namespace mx {
 
 class ChoiceBox;
-class RowSetModel;
+class DataGrid;
 
 // The goods, partner and employee pickers (TfrmSelectSp, TfrmSelectCustom, TfrmSelectEmp):
-// a class tree, a search bar, the records in use, and take / add / return buttons.
+// a class tree, a search bar, the records in use, and take / add / return buttons. The
+// grid's column layout is restored when the picker is prepared and saved when it closes.
 class TfrmSelectRecord : public TfrmBase {
     Q_OBJECT
 public:
@@ -47,7 +46,7 @@ public:
     ChoiceBox *cbbField;
     QLineEdit *edtKey;
     QPushButton *btnSearch;
-    QTableView *DBGrid;
+    DataGrid *DBGrid;
     QPushButton *btnSelect;
     QPushButton *btnAdd;
     QPushButton *btnClose;
@@ -58,7 +57,8 @@ public:
     void btnSelectClick();
     void btnAddClick();
     void listClass();
-    RowSetModel *model() const { return m_model; }
+
+    void done(int r) override;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -72,13 +72,13 @@ private:
     ClientContext &m_ctx;
     const masterdata::PickerDef &m_def;
     masterdata::PickerService m_svc;
-    RowSetModel *m_model;
-    QSortFilterProxyModel *m_proxy;
     QString m_result;
     QVariantMap m_chosen;
+    bool m_layoutRestored = false;
 };
 
-// The fee item picker: the names of the fee items; "选择(&S)" takes one.
+// The fee item picker: the names of the fee items; "选择(&S)" takes one. Its column layout
+// is kept like the other pickers'.
 class TfrmSelectFee : public TfrmBase {
     Q_OBJECT
 public:
@@ -87,16 +87,17 @@ public:
     void prepare();
     QString FstrFeeName;
 
-    QTableView *DBGrid;
+    DataGrid *DBGrid;
     QPushButton *btnSelect;
     QPushButton *btnClose;
     void btnSelectClick();
-    RowSetModel *model() const { return m_model; }
+
+    void done(int r) override;
 
 private:
     ClientContext &m_ctx;
     masterdata::PickerService m_svc;
-    RowSetModel *m_model;
+    bool m_layoutRestored = false;
 };
 
 // The employee picker for a name input (warehouse keeper, bill handler): the name or empty.

@@ -1,6 +1,7 @@
 #include "client/masterdata/tfrmregisterlist.h"
 
 #include "client/masterdata/classtreeops.h"
+#include "client/masterdata/gridcolumns.h"
 #include "client/masterdata/inputs.h"
 #include "client/masterdata/modal.h"
 #include "client/masterdata/tfrmeditregister.h"
@@ -16,40 +17,6 @@ using namespace mx::masterdata;
 
 namespace mx {
 
-namespace {
-
-GridFormat gridFormat(const ListColumn &c)
-{
-    switch (c.kind) {
-    case FieldKind::Text:
-        return GridFormat::Text;
-    case FieldKind::Integer:
-    case FieldKind::Class:
-        return GridFormat::Integer;
-    case FieldKind::Money:
-        switch (c.format) {
-        case DisplayFormat::Price:
-            return GridFormat::Price;
-        case DisplayFormat::Count:
-            return GridFormat::Count;
-        case DisplayFormat::Money:
-            return GridFormat::Money;
-        case DisplayFormat::None:
-            return GridFormat::Float;
-        }
-        return GridFormat::Money;
-    case FieldKind::Float:
-        return GridFormat::Float;
-    case FieldKind::DateTime:
-        return GridFormat::DateTime;
-    case FieldKind::Date:
-        return GridFormat::Date;
-    }
-    return GridFormat::Auto;
-}
-
-} // namespace
-
 TfrmRegisterList::TfrmRegisterList(ClientContext &ctx, const RegisterDef &def, QWidget *parent)
     : TfrmBaseBaseInfoManager(ctx, def.hasClassTree() ? Side::Left : Side::NotLeft, parent), m_def(def),
       m_svc(ctx.db(), def)
@@ -57,10 +24,7 @@ TfrmRegisterList::TfrmRegisterList(ClientContext &ctx, const RegisterDef &def, Q
     setObjectName(def.windowClass.mid(1));
     setWindowTitle(def.caption);
     setModuleName(def.rightsModule);
-    QList<GridColumn> cols;
-    for (const ListColumn &c : def.columns)
-        cols << GridColumn{c.field, c.title, gridFormat(c), c.visible};
-    grid()->setColumns(cols);
+    grid()->setColumns(gridColumns(def.columns));
     button(u"btnRefresh"_s)->setVisible(def.refreshVisible);
     button(u"btnMod"_s)->setVisible(def.canModify);
     if (def.id == RegisterId::Goods) {

@@ -87,7 +87,7 @@ Filter PickerService::stateFilter() const
     return Filter{}.and_(m_def.stateField + u" = :state"_s, {{u":state"_s, m_def.stateValue}});
 }
 
-RowSet PickerService::list(const QList<int> &classIds)
+Filter PickerService::listFilter(const QList<int> &classIds) const
 {
     Filter f = stateFilter();
     if (!classIds.isEmpty()) {
@@ -96,10 +96,20 @@ RowSet PickerService::list(const QList<int> &classIds)
             ids << QString::number(id);
         f = f.and_(u"ClassID IN("_s + ids.join(u',') + u')');
     }
-    return loadRows(m_db, m_def.table, m_def.columns, f, m_def.keyField);
+    return f;
 }
 
-Outcome PickerService::search(const QString &field, const QString &key, RowSet *out)
+QString PickerService::statement(const Filter &filter) const
+{
+    return listStatement(m_def.table, m_def.columns, filter, m_def.keyField);
+}
+
+RowSet PickerService::list(const QList<int> &classIds)
+{
+    return loadRows(m_db, m_def.table, m_def.columns, listFilter(classIds), m_def.keyField);
+}
+
+Outcome PickerService::searchFilter(const QString &field, const QString &key, Filter *out) const
 {
     const SearchField *sf = nullptr;
     for (const auto &s : m_def.searchFields)
@@ -110,8 +120,15 @@ Outcome PickerService::search(const QString &field, const QString &key, RowSet *
     const QString k = key.trimmed();
     if (k.isEmpty())
         return Outcome::warning(u"请输入查询关键字。"_s, u"edtKey"_s);
-    const Filter f = stateFilter().and_(containsCondition(m_db.dialect(), sf->field, u":key"_s),
-                                        {{u":key"_s, likePattern(k)}});
+    *out = stateFilter().and_(containsCondition(m_db.dialect(), sf->field, u":key"_s), {{u":key"_s, likePattern(k)}});
+    return Outcome::success();
+}
+
+Outcome PickerService::search(const QString &field, const QString &key, RowSet *out)
+{
+    Filter f;
+    if (const Outcome refused = searchFilter(field, key, &f); !refused)
+        return refused;
     try {
         *out = loadRows(m_db, m_def.table, m_def.columns, f, m_def.keyField);
         return Outcome::success();

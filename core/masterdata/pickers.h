@@ -47,10 +47,15 @@ public:
     // The offered records (in use), limited to the classes given (all when empty).
     // Throws DbError.
     RowSet list(const QList<int> &classIds = {});
+    // The same listing as a statement with its bound values, for a grid to load.
+    Filter listFilter(const QList<int> &classIds = {}) const;
+    QString statement(const Filter &filter) const;
     // The offered records whose field contains the key, across all classes: refuses
     // "请选择一个查询字段。" (field) / "请输入查询关键字。" (key) first; a database error
     // comes back as an error outcome with its text.
     Outcome search(const QString &field, const QString &key, RowSet *out);
+    // The filter of that search, with the same refusals; runs nothing.
+    Outcome searchFilter(const QString &field, const QString &key, Filter *out) const;
 
     // The result text of a row: the goods code, the partner's display text
     // "CusCode)CusName", the employee's name, the fee item's name (all trimmed);

@@ -4,6 +4,7 @@
 #include "client/bills/tfrmbasebillinput.h"
 #include "core/bills/billservice.h"
 #include "client/masterdata/pickerwindows.h"
+#include "client/widgets/datagrid.h"
 #include "core/data/helpers.h"
 
 #include <QComboBox>

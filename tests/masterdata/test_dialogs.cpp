@@ -2,12 +2,13 @@
 // them: captions, enabled states, the boxes shown with their texts, and what is stored.
 #include "client/masterdata/modal.h"
 #include "client/masterdata/pickerwindows.h"
-#include "client/masterdata/rowsetmodel.h"
 #include "client/masterdata/tfrmclassselect.h"
 #include "client/masterdata/tfrmeditregister.h"
 #include "client/masterdata/tfrmgroup.h"
 #include "client/masterdata/inputs.h"
 #include "client/shell/moduleregistry.h"
+#include "client/widgets/datagrid.h"
+#include "client/widgets/gridservices.h"
 #include "core/data/money.h"
 #include "tests/support/recordingsink.h"
 #include "tests/support/testaccountset.h"
@@ -18,6 +19,8 @@
 using namespace Qt::StringLiterals;
 using namespace mx::masterdata;
 using mx::test::RecordingSink;
+
+Q_DECLARE_METATYPE(mx::masterdata::PickerKind)
 
 namespace {
 
@@ -229,8 +232,8 @@ private slots:
         mx::ModalRunnerScope runner([&](QDialog *d) {
             if (d->objectName() == u"frmSelectEmp"_s) {
                 auto *picker = static_cast<mx::TfrmSelectRecord *>(d);
-                for (int i = 0; i < picker->model()->rowCount(); ++i)
-                    offered << picker->model()->displayText(i, 1);
+                for (int i = 0; i < picker->DBGrid->rowCount(); ++i)
+                    offered << picker->DBGrid->text(i, 1);
                 picker->btnSelectClick();
                 return;
             }
@@ -367,18 +370,18 @@ private slots:
         picker.BillType = u"sx"_s;
         picker.FCKID = 2;
         picker.prepare();
-        auto visible = [&](const QString &field) { return !picker.DBGrid->isColumnHidden(picker.model()->columnOf(field)); };
+        auto visible = [&](const QString &field) { return picker.DBGrid->isColumnVisible(picker.DBGrid->columnOfField(field)); };
         QVERIFY(visible(u"SpOutPrice"_s));
         QVERIFY(!visible(u"SpPrice"_s));
-        QCOMPARE(picker.model()->rowCount(), 2); // stopped goods are not offered
+        QCOMPARE(picker.DBGrid->rowCount(), 2); // stopped goods are not offered
         QCOMPARE(picker.lblCKID->text(), u"仓库ID：2"_s);
         QCOMPARE(picker.lblStock->text(), u"当前库存量：7"_s);
         picker.DBGrid->setCurrentIndex(picker.DBGrid->model()->index(1, 0));
         QCOMPARE(picker.lblStock->text(), u"当前库存量：0"_s);
         // a class lists that class and its descendants
         picker.tvClass->setCurrentItem(picker.tvClass->topLevelItem(0)->child(1));
-        QCOMPARE(picker.model()->rowCount(), 1);
-        QCOMPARE(picker.model()->displayText(0, 0), u"G2"_s);
+        QCOMPARE(picker.DBGrid->rowCount(), 1);
+        QCOMPARE(picker.DBGrid->text(0, 0), u"G2"_s);
         // search: field and key are required; the search ignores the class
         picker.btnSearchClick();
         QCOMPARE(f.sink.lastText(), u"请选择一个查询字段。"_s);
@@ -387,7 +390,7 @@ private slots:
         QCOMPARE(f.sink.lastText(), u"请输入查询关键字。"_s);
         keys(picker.edtKey, u"货G"_s);
         QTest::keyClick(picker.edtKey, Qt::Key_Return);
-        QCOMPARE(picker.model()->rowCount(), 2);
+        QCOMPARE(picker.DBGrid->rowCount(), 2);
         QCOMPARE(picker.edtKey->selectedText(), u"货G"_s);
         picker.DBGrid->setCurrentIndex(picker.DBGrid->model()->index(0, 0));
         picker.btnSelectClick();
@@ -397,8 +400,8 @@ private slots:
         // no bill kind: neither price; no warehouse: no stock labels; return gives nothing
         mx::TfrmSelectRecord plain(f.ctx, PickerKind::Goods);
         plain.prepare();
-        QVERIFY(plain.DBGrid->isColumnHidden(plain.model()->columnOf(u"SpOutPrice"_s)));
-        QVERIFY(plain.DBGrid->isColumnHidden(plain.model()->columnOf(u"SpPrice"_s)));
+        QVERIFY(!plain.DBGrid->isColumnVisible(plain.DBGrid->columnOfField(u"SpOutPrice"_s)));
+        QVERIFY(!plain.DBGrid->isColumnVisible(plain.DBGrid->columnOfField(u"SpPrice"_s)));
         QVERIFY(plain.lblStock->isHidden());
         plain.btnClose->click();
         QVERIFY(plain.GetSpCode().isEmpty());
@@ -411,6 +414,57 @@ private slots:
         mx::TfrmSelectRecord denied(f.ctx, PickerKind::Goods);
         denied.prepare();
         QVERIFY(!denied.btnAdd->isEnabled());
+    }
+
+    // A picker keeps the column order, widths and hidden columns the user left it with:
+    // closing saves them to GridDB/<picker>.db, the next picker restores them.
+    void pickerLayoutRoundTrips_data()
+    {
+        QTest::addColumn<PickerKind>("kind");
+        QTest::addColumn<QString>("moved"); // dragged to the front and widened
+        QTest::addColumn<QString>("hidden");
+        QTest::addColumn<QString>("file");
+        QTest::newRow("goods") << PickerKind::Goods << u"SpName"_s << u"SpKg"_s << u"frmSelectSp"_s;
+        QTest::newRow("partners") << PickerKind::Partners << u"CusPhone"_s << u"CusMan"_s << u"frmSelectCustom"_s;
+        QTest::newRow("employees") << PickerKind::Employees << u"EmpName"_s << u"EmpSex"_s << u"frmSelectEmp"_s;
+    }
+
+    void pickerLayoutRoundTrips()
+    {
+        QFETCH(PickerKind, kind);
+        QFETCH(QString, moved);
+        QFETCH(QString, hidden);
+        QFETCH(QString, file);
+        Fixture f;
+        MX_REQUIRE_ACCOUNT_SET(f.set);
+        QVERIFY(QDir().mkpath(f.set.appPath() + u"GridDB"_s));
+        const QString layoutFile = mx::gridLayoutFile(f.set.appPath(), file);
+        {
+            mx::TfrmSelectRecord picker(f.ctx, kind);
+            picker.prepare();
+            mx::DataGrid *g = picker.DBGrid;
+            QVERIFY(g->isOpen());
+            QHeaderView *h = g->horizontalHeader();
+            const int c = g->columnOfField(moved);
+            QVERIFY(c > 0 && g->isColumnVisible(g->columnOfField(hidden)));
+            h->moveSection(h->visualIndex(c), 0);
+            h->resizeSection(c, 237);
+            g->setColumnVisible(g->columnOfField(hidden), false);
+            QVERIFY(!QFile::exists(layoutFile));
+            picker.btnClose->click();
+            QVERIFY(picker.result().isEmpty());
+        }
+        QVERIFY(QFile::exists(layoutFile));
+
+        mx::TfrmSelectRecord again(f.ctx, kind);
+        again.prepare();
+        mx::DataGrid *g = again.DBGrid;
+        QCOMPARE(g->shownColumns().first(), g->columnOfField(moved));
+        QCOMPARE(g->columnWidth(g->columnOfField(moved)), 237);
+        QVERIFY(!g->isColumnVisible(g->columnOfField(hidden)));
+        // a re-listing (a class chosen) keeps the layout
+        again.listClass();
+        QCOMPARE(g->columnWidth(g->columnOfField(moved)), 237);
     }
 
     void feePicker()

@@ -1,0 +1,134 @@
+// bench_goods_window: the goods list window on a large account set (see mxbench-gen).
+//   bench_goods_window --db FILE [--out DIR]     open, sort by name, export to .xlsx
+//   bench_goods_window --print-sql               the SELECT the window lists with
+// Opens the page "TfrmZlSp" as the main menu does (module registry, a client context on
+// the account set, offscreen), waits until its grid has loaded, sorts by a click on the
+// name title, exports through the window's export function (only the file dialog is
+// skipped), and prints the time of each step with the peak memory (getrusage).
+#include "client/base/tfrmbasemanager.h"
+#include "client/shell/moduleregistry.h"
+#include "client/widgets/datagrid.h"
+#include "client/widgets/gridexport.h"
+#include "core/data/tdm.h"
+#include "core/masterdata/registerservice.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <memory>
+#include <sys/resource.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+double peakMiB()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_maxrss) / 1024.0; // KiB on Linux
+}
+
+void report(const char *step, qint64 ms, const QString &extra = {})
+{
+    QTextStream(stdout) << QString::fromLatin1(step).leftJustified(30) << QString::number(ms).rightJustified(7)
+                        << " ms   peak " << QString::number(peakMiB(), 'f', 1) << " MiB"
+                        << (extra.isEmpty() ? u""_s : u"   "_s + extra) << "\n";
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QString file, outDir = QDir::tempPath();
+    bool printSql = false;
+    const QStringList args = app.arguments();
+    for (int i = 1; i < args.size(); ++i) {
+        if (args[i] == u"--print-sql"_s)
+            printSql = true;
+        else if (args[i] == u"--db"_s && i + 1 < args.size())
+            file = args[++i];
+        else if (args[i] == u"--out"_s && i + 1 < args.size())
+            outDir = args[++i];
+    }
+    const mx::masterdata::RegisterDef &goods = mx::masterdata::registerDef(mx::masterdata::RegisterId::Goods);
+    if (printSql) {
+        // the statement of the window's first listing: every goods record, no filter
+        QTextStream(stdout) << mx::masterdata::listStatement(goods.table, goods.columns, {}, goods.keyField) << "\n";
+        return 0;
+    }
+    if (file.isEmpty()) {
+        QTextStream(stderr) << "usage: bench_goods_window --db FILE [--out DIR] | --print-sql\n";
+        return 2;
+    }
+
+    // An application folder of its own: the layout file the window saves on close goes there.
+    QTemporaryDir appDir;
+    QDir(appDir.path()).mkpath(u"GridDB"_s);
+    mx::SysParams params;
+    params.AppPath = appDir.path() + u'/';
+    params.CurUserCode = u"admin"_s;
+    params.CurUserName = u"admin"_s;
+    mx::Tdm tdm(params, u"bench"_s);
+    QString error;
+    if (!tdm.db().openFile(file, &error)) {
+        QTextStream(stderr) << error << "\n";
+        return 1;
+    }
+    mx::ClientContext ctx{tdm, params};
+    report("start", 0);
+
+    const mx::PageFactory *factory = mx::findPage(goods.windowClass);
+    if (!factory) {
+        QTextStream(stderr) << "no page " << goods.windowClass << "\n";
+        return 1;
+    }
+    QElapsedTimer t;
+    t.start();
+    std::unique_ptr<QWidget> page((*factory)(ctx));
+    auto *manager = qobject_cast<mx::TfrmBaseManager *>(page.get());
+    mx::DataGrid *grid = manager ? manager->grid() : nullptr;
+    if (!grid) {
+        QTextStream(stderr) << "the page has no grid\n";
+        return 1;
+    }
+    page->resize(1280, 760);
+    page->show(); // lists every goods record under the class tree's root
+    while (!grid->isOpen())
+        QApplication::processEvents();
+    QApplication::processEvents();
+    report("open the list", t.elapsed(),
+           u"%1 rows, %2 columns"_s.arg(grid->rowCount()).arg(grid->shownColumns().size()));
+
+    const int name = grid->columnOfField(u"SpName"_s);
+    t.restart();
+    emit grid->horizontalHeader()->sectionClicked(name);
+    QApplication::processEvents();
+    report("sort by name (title click)", t.elapsed(), grid->text(0, name));
+    t.restart();
+    emit grid->horizontalHeader()->sectionClicked(name);
+    QApplication::processEvents();
+    report("sort by name, descending", t.elapsed(), grid->text(0, name));
+
+    const QString xlsx = QDir(outDir).filePath(u"bench_goods_window.xlsx"_s);
+    QFile::remove(xlsx);
+    t.restart();
+    if (!mx::ExportGridToXls(grid, page->windowTitle().trimmed(), xlsx, &error, page.get())) {
+        QTextStream(stderr) << "export failed: " << error << "\n";
+        return 1;
+    }
+    report("export .xlsx", t.elapsed(), u"%1 KiB"_s.arg(QFileInfo(xlsx).size() / 1024));
+    QFile::remove(xlsx);
+
+    t.restart();
+    page->close();
+    report("close (saves the layout)", t.elapsed());
+    return 0;
+}
