@@ -1,6 +1,7 @@
 // bench_goods_window: the goods list window on a large account set (see mxbench-gen).
 //   bench_goods_window --db FILE [--out DIR]     open, sort by name, export to .xlsx
 //   bench_goods_window --print-sql               the SELECT the window lists with
+//   bench_goods_window --db FILE --open-only     only the opening (for a profiler)
 // Opens the page "TfrmZlSp" as the main menu does (module registry, a client context on
 // the account set, offscreen), waits until its grid has loaded, sorts by a click on the
 // name title, exports through the window's export function (only the file dialog is
@@ -48,11 +49,13 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QString file, outDir = QDir::tempPath();
-    bool printSql = false;
+    bool printSql = false, openOnly = false;
     const QStringList args = app.arguments();
     for (int i = 1; i < args.size(); ++i) {
         if (args[i] == u"--print-sql"_s)
             printSql = true;
+        else if (args[i] == u"--open-only"_s)
+            openOnly = true;
         else if (args[i] == u"--db"_s && i + 1 < args.size())
             file = args[++i];
         else if (args[i] == u"--out"_s && i + 1 < args.size())
@@ -106,6 +109,9 @@ int main(int argc, char **argv)
     QApplication::processEvents();
     report("open the list", t.elapsed(),
            u"%1 rows, %2 columns"_s.arg(grid->rowCount()).arg(grid->shownColumns().size()));
+
+    if (openOnly)
+        return 0;
 
     const int name = grid->columnOfField(u"SpName"_s);
     t.restart();

@@ -11,6 +11,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <algorithm>
+#include <cmath>
 #include <optional>
 
 using namespace Qt::StringLiterals;
@@ -102,6 +103,22 @@ std::int64_t naiveMs(const QDateTime &dt)
 QDateTime fromNaiveMs(std::int64_t ms)
 {
     return QDateTime(QDate::fromJulianDay(ms / MsPerDay), QTime::fromMSecsSinceStartOfDay(int(ms % MsPerDay)));
+}
+
+// Money units of a value as read. A REAL that already holds at most four decimals (what
+// every save writes) is scaled directly; anything else goes through Money's decimal text,
+// which gives the same units but costs a text round trip per cell.
+std::int64_t moneyUnits(const QVariant &v)
+{
+    if (v.typeId() == QMetaType::Double) {
+        const double scaled = v.toDouble() * double(Money::Scale);
+        if (std::isfinite(scaled) && std::fabs(scaled) < 9e14) {
+            const double whole = std::nearbyint(scaled);
+            if (std::fabs(scaled - whole) < 1e-6)
+                return std::int64_t(whole);
+        }
+    }
+    return Money::fromVariant(v).units();
 }
 
 std::optional<std::int64_t> toNaiveMs(const QVariant &v)
@@ -269,7 +286,7 @@ void GridStore::setValue(Field &f, size_t r, const QVariant &v)
     case GridFormat::Money:
     case GridFormat::Price:
     case GridFormat::Count:
-        f.nums[r] = null ? 0 : Money::fromVariant(v).units();
+        f.nums[r] = null ? 0 : moneyUnits(v);
         break;
     case GridFormat::Date:
     case GridFormat::DateTime: {
