@@ -312,11 +312,8 @@ void TfrmBaseBillInput::AddRecord()
     runModal(this);
 }
 
-bool TfrmBaseBillInput::prepareEdit(const QString &ABillCode)
+bool TfrmBaseBillInput::showStored(const QString &ABillCode)
 {
-    enable(btnSave, true);
-    setWindowTitle(m_type.editCaption);
-    FOpt = otEdit;
     bills::BillDraft d;
     bills::BillState st;
     const Outcome o = m_service.load(m_type, ABillCode, &d, &st);
@@ -329,6 +326,14 @@ bool TfrmBaseBillInput::prepareEdit(const QString &ABillCode)
         edtMoney->setText(st.BillMoney.format(m_ctx.params.MoneySet));
     setModeControls();
     return true;
+}
+
+bool TfrmBaseBillInput::prepareEdit(const QString &ABillCode)
+{
+    enable(btnSave, true);
+    setWindowTitle(m_type.editCaption);
+    FOpt = otEdit;
+    return showStored(ABillCode);
 }
 
 void TfrmBaseBillInput::EditRecord(const QString &ABillCode)
@@ -347,18 +352,7 @@ bool TfrmBaseBillInput::prepareView(const QString &ABillCode)
     btnAdd->hide();
     setWindowTitle(m_type.viewCaption);
     FOpt = otView;
-    bills::BillDraft d;
-    bills::BillState st;
-    const Outcome o = m_service.load(m_type, ABillCode, &d, &st);
-    if (!o) {
-        showOutcome(o, this);
-        return false;
-    }
-    loadBill(d);
-    if (edtMoney)
-        edtMoney->setText(st.BillMoney.format(m_ctx.params.MoneySet));
-    setModeControls();
-    return true;
+    return showStored(ABillCode);
 }
 
 void TfrmBaseBillInput::ViewRecord(const QString &ABillCode)

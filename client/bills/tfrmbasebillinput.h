@@ -124,6 +124,8 @@ protected:
     bills::BillService m_service;
 
 private:
+    // Loads a stored bill into the window (edit and view); shows the refusal otherwise.
+    bool showStored(const QString &ABillCode);
     void buildHeader();
     void buildBottom();
     void buildMenu();
