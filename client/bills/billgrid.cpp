@@ -213,18 +213,6 @@ QString BillGrid::copyText() const
     return out;
 }
 
-QString BillGrid::plainNumber(Money value)
-{
-    QString s = value.toString(4);
-    if (s.contains(u'.')) {
-        while (s.endsWith(u'0'))
-            s.chop(1);
-        if (s.endsWith(u'.'))
-            s.chop(1);
-    }
-    return s == u"-0"_s ? u"0"_s : s;
-}
-
 Money BillGrid::number(const QString &text)
 {
     Money m;

@@ -52,9 +52,7 @@ public:
     // The titles, then one line per row with goods: columns 1 ... last, each followed by a tab.
     QString copyText() const;
 
-    // A number as plain decimal text without trailing zeros ("12.5", "3"), and a cell's
-    // number (an unreadable text counts as 0).
-    static QString plainNumber(Money value);
+    // A cell's number (an unreadable text counts as 0).
     static Money number(const QString &text);
 
     // True while the grid itself writes cells (amounts), so edits are not reported.

@@ -387,7 +387,7 @@ QString TfrmBaseBillInput::formatted(const QString &plain, const QString &format
     const Money value = BillGrid::number(plain);
     const QString shown = value.format(format);
     Money back;
-    return Money::parse(shown, &back) && back == value ? shown : BillGrid::plainNumber(value);
+    return Money::parse(shown, &back) && back == value ? shown : value.toPlainString();
 }
 
 void TfrmBaseBillInput::loadBill(const bills::BillDraft &d)

@@ -187,14 +187,14 @@ bool TfrmBaseBillInput::lineFromGoods(const bills::GoodsForLine &goods, const QS
     strGrid->setCell(line, 5, u"1"_s);
     Money price;
     if (bills::defaultLinePrice(goods, family, &price))
-        strGrid->setCell(line, 6, BillGrid::plainNumber(price));
+        strGrid->setCell(line, 6, price.toPlainString());
     strGrid->setCell(line, 8, goods.SpNote);
     return true;
 }
 
 void TfrmBaseBillInput::addScannedQuantity(int line)
 {
-    strGrid->setCell(line, 5, BillGrid::plainNumber(BillGrid::number(strGrid->cell(line, 5)) + Money::fromInt(1)));
+    strGrid->setCell(line, 5, (BillGrid::number(strGrid->cell(line, 5)) + Money::fromInt(1)).toPlainString());
 }
 
 void TfrmBaseBillInput::edtScanEnter()

@@ -30,7 +30,7 @@ protected:
         strGrid->setCell(line, 2, goods.SpName);
         strGrid->setCell(line, 3, goods.SpKg);
         strGrid->setCell(line, 4, goods.SpDw);
-        strGrid->setCell(line, 6, BillGrid::plainNumber(book));
+        strGrid->setCell(line, 6, book.toPlainString());
         strGrid->setCell(line, 8, goods.SpNote);
         return true;
     }

@@ -16,20 +16,6 @@ BillSearch BillSearch::currentMonth(const QDate &today)
     return s;
 }
 
-namespace {
-
-// LIKE wildcards typed by the user are searched for as themselves.
-QString likePattern(const QString &value)
-{
-    QString v = value;
-    v.replace(u'\\', u"\\\\"_s);
-    v.replace(u'%', u"\\%"_s);
-    v.replace(u'_', u"\\_"_s);
-    return u'%' + v + u'%';
-}
-
-} // namespace
-
 Outcome billListSql(Database &db, const BillType &type, const BillSearch &search, QString *sqlOut,
                     QVariantMap *paramsOut)
 {
@@ -46,8 +32,8 @@ Outcome billListSql(Database &db, const BillType &type, const BillSearch &search
         if (column.isEmpty())
             return Outcome{false, MessageKind::Info, texts::ChooseSearchField, u"cbbField"_s};
         if (search.like) {
-            sql += u" AND "_s + column + u' ' + db.dialect().likeInsensitive() + u" :v ESCAPE '\\'"_s;
-            params.insert(u":v"_s, likePattern(value));
+            sql += u" AND "_s + db.dialect().containsCondition(column, u":v"_s);
+            params.insert(u":v"_s, Dialect::containsPattern(value));
         } else {
             sql += u" AND "_s + column + u" = :v"_s;
             params.insert(u":v"_s, value);

@@ -27,19 +27,6 @@ Money cellOrZero(const QString &text)
     return m;
 }
 
-// The exact value as a plain decimal text ("12.5", "-3", "0").
-QString plain(Money m)
-{
-    QString s = m.toString(4);
-    if (s.contains(u'.')) {
-        while (s.endsWith(u'0'))
-            s.chop(1);
-        if (s.endsWith(u'.'))
-            s.chop(1);
-    }
-    return s == u"-0"_s ? u"0"_s : s;
-}
-
 bool filled(const QString &s)
 {
     return !s.trimmed().isEmpty();
@@ -670,13 +657,13 @@ Outcome BillService::load(const BillType &type, const QString &code, BillDraft *
             l.SpNote = q.value(5).toString().trimmed();
             l.SpColor = q.value(6).toString().trimmed();
             if (type.isStockTake()) {
-                l.SpPDQty = plain(Money::fromVariant(q.value(7)));
-                l.SpSysQty = plain(Money::fromVariant(q.value(8)));
-                l.SpQty = plain(Money::fromVariant(q.value(9)));
+                l.SpPDQty = Money::fromVariant(q.value(7)).toPlainString();
+                l.SpSysQty = Money::fromVariant(q.value(8)).toPlainString();
+                l.SpQty = Money::fromVariant(q.value(9)).toPlainString();
             } else {
-                l.SpQty = plain(Money::fromVariant(q.value(7)));
-                l.SpPrice = plain(Money::fromVariant(q.value(8)));
-                l.SpMoney = plain(Money::fromVariant(q.value(9)));
+                l.SpQty = Money::fromVariant(q.value(7)).toPlainString();
+                l.SpPrice = Money::fromVariant(q.value(8)).toPlainString();
+                l.SpMoney = Money::fromVariant(q.value(9)).toPlainString();
             }
             d.lines.push_back(l);
         }

@@ -38,6 +38,20 @@ QString Dialect::likeInsensitive() const
     return m_edition == Edition::Server ? u"ILIKE"_s : u"LIKE"_s;
 }
 
+QString Dialect::containsCondition(const QString &expression, const QString &param) const
+{
+    return expression + u' ' + likeInsensitive() + u' ' + param + u" ESCAPE '\\'"_s;
+}
+
+QString Dialect::containsPattern(const QString &key)
+{
+    QString k = key;
+    k.replace(u'\\', u"\\\\"_s);
+    k.replace(u'%', u"\\%"_s);
+    k.replace(u'_', u"\\_"_s);
+    return u'%' + k + u'%';
+}
+
 QString Dialect::quote(const QString &text)
 {
     QString s = text;

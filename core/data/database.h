@@ -39,6 +39,10 @@ public:
     QString iif(const QString &cond, const QString &a, const QString &b) const;
     // Case-insensitive LIKE for searches (SQLite's LIKE already is for ASCII).
     QString likeInsensitive() const;
+    // "expression LIKE param" that treats %, _ and \ of the bound value as plain
+    // characters, case-insensitive; bind containsPattern(key) to param.
+    QString containsCondition(const QString &expression, const QString &param) const;
+    static QString containsPattern(const QString &key); // "%" + escaped key + "%"
     // Quotes a text as an SQL literal (single quotes doubled). For the few places where a
     // literal is part of a stored statement; user values are bound as parameters.
     static QString quote(const QString &text);

@@ -145,6 +145,18 @@ QString Money::toString(int decimals) const
     return neg ? u'-' + s : s;
 }
 
+QString Money::toPlainString() const
+{
+    QString s = toString(4);
+    if (s.contains(u'.')) {
+        while (s.endsWith(u'0'))
+            s.chop(1);
+        if (s.endsWith(u'.'))
+            s.chop(1);
+    }
+    return s == u"-0" ? QStringLiteral("0") : s;
+}
+
 QString Money::format(const QString &pattern) const
 {
     return toString(decimalsOfFormat(pattern));

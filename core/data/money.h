@@ -34,6 +34,8 @@ public:
     // Display format as the settings give it: "0." (no decimals) to "0.00000000".
     QString format(const QString &pattern) const;
     QString toString(int decimals = 2) const;
+    // The exact value as a plain decimal text without trailing zeros ("12.5", "-3", "0").
+    QString toPlainString() const;
 
     constexpr bool isZero() const { return m_units == 0; }
     constexpr Money operator-() const { return fromUnits(-m_units); }

@@ -35,20 +35,6 @@ QVariant RowSet::value(int row, const QString &field) const
     return rows[size_t(row)][c];
 }
 
-QString likePattern(const QString &key)
-{
-    QString k = key;
-    k.replace(u'\\', u"\\\\"_s);
-    k.replace(u'%', u"\\%"_s);
-    k.replace(u'_', u"\\_"_s);
-    return u'%' + k + u'%';
-}
-
-QString containsCondition(const Dialect &dialect, const QString &expression, const QString &param)
-{
-    return expression + u' ' + dialect.likeInsensitive() + u' ' + param + u" ESCAPE '\\'"_s;
-}
-
 namespace {
 
 schema::ColumnType columnType(const QString &table, const QString &field)
@@ -95,7 +81,7 @@ Outcome searchFilter(const Dialect &dialect, const RegisterDef &reg, const QStri
         return Outcome::success();
     }
     const QString expr = text ? col : u"CAST("_s + col + u" AS TEXT)"_s;
-    *out = Filter{}.and_(containsCondition(dialect, expr, u":key"_s), {{u":key"_s, likePattern(k)}});
+    *out = Filter{}.and_(dialect.containsCondition(expr, u":key"_s), {{u":key"_s, Dialect::containsPattern(k)}});
     return Outcome::success();
 }
 

@@ -34,9 +34,6 @@ struct RowSet {
     int size() const { return int(rows.size()); }
 };
 
-// "field LIKE '%key%'" that treats %, _ and \ in the key as plain characters.
-QString containsCondition(const Dialect &dialect, const QString &expression, const QString &param);
-QString likePattern(const QString &key); // "%" + escaped key + "%"
 
 // The filter of the search bar (field chosen from the register's search fields, the key as
 // typed, the exact flag). An empty key lists everything; a date field needs a valid date

@@ -120,7 +120,7 @@ Outcome PickerService::searchFilter(const QString &field, const QString &key, Fi
     const QString k = key.trimmed();
     if (k.isEmpty())
         return Outcome::warning(u"请输入查询关键字。"_s, u"edtKey"_s);
-    *out = stateFilter().and_(containsCondition(m_db.dialect(), sf->field, u":key"_s), {{u":key"_s, likePattern(k)}});
+    *out = stateFilter().and_(m_db.dialect().containsCondition(sf->field, u":key"_s), {{u":key"_s, Dialect::containsPattern(k)}});
     return Outcome::success();
 }
 

@@ -90,6 +90,10 @@ private slots:
         QCOMPARE(Money::fromInt(5).format(u"0."_s), u"5"_s);
         QCOMPARE(Money::fromDouble(5.125).format(u"0.00"_s), u"5.13"_s);
         QCOMPARE(mx::decimalsOfFormat(u"0.0000"_s), 4);
+        QCOMPARE(Money::fromDouble(12.5).toPlainString(), u"12.5"_s);
+        QCOMPARE(Money::fromInt(-3).toPlainString(), u"-3"_s);
+        QCOMPARE(Money::fromUnits(1).toPlainString(), u"0.0001"_s);
+        QCOMPARE(Money().toPlainString(), u"0"_s);
     }
 
     void iniFileKeepsOrderAndIgnoresCase()
