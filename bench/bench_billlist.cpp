@@ -277,7 +277,7 @@ int main(int argc, char **argv)
             QSqlQuery q = db.exec(sql, sqlParams);
             const int n = q.record().count();
             qint64 rows = 0, cells = 0;
-            while (q.next()) {
+            while (mx::Database::next(q)) {
                 ++rows;
                 for (int i = 0; i < n; ++i)
                     cells += q.value(i).isValid();

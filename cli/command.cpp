@@ -40,7 +40,7 @@ void printTable(Context &ctx, QSqlQuery &query)
     for (int i = 0; i < rec.count(); ++i)
         head << rec.fieldName(i);
     ctx.out << head.join(u'\t') << '\n';
-    while (query.next()) {
+    while (Database::next(query)) {
         QStringList row;
         for (int i = 0; i < rec.count(); ++i)
             row << cell(query.value(i));

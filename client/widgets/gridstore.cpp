@@ -237,7 +237,7 @@ void GridStore::load(QSqlQuery &query, const QHash<QString, GridFormat> &formats
         f.format = wanted != GridFormat::Auto ? wanted : formatFor(f.name, rec.field(i).metaType().id());
     }
     const int n = rec.count();
-    while (query.next()) {
+    while (Database::next(query)) {
         for (int i = 0; i < n; ++i)
             pushValue(m_fields[size_t(i)], query.value(i));
         ++m_count;

@@ -25,7 +25,7 @@ std::optional<UserRow> userRow(Database &db, const QString &code)
     QSqlQuery q = db.exec(u"SELECT UserCode, UserName, UserPassWord, UseState, UserWenTi, UserDaan "
                           u"FROM ZlUserInfo WHERE UserCode = :c LIMIT 1"_s,
                           {{u":c"_s, code}});
-    if (!q.next())
+    if (!Database::next(q))
         return std::nullopt;
     UserRow r;
     r.code = q.value(0).toString().trimmed();
@@ -80,7 +80,7 @@ std::optional<Operator> findByCode(Database &db, const QString &code)
 {
     QSqlQuery q = db.exec(u"SELECT UserCode, UserName FROM ZlUserInfo WHERE UserCode = :c"_s,
                           {{u":c"_s, code.trimmed()}});
-    if (!q.next())
+    if (!Database::next(q))
         return std::nullopt;
     return Operator{q.value(0).toString().trimmed(), q.value(1).toString().trimmed()};
 }
@@ -89,7 +89,7 @@ std::optional<Operator> findByName(Database &db, const QString &name)
 {
     QSqlQuery q = db.exec(u"SELECT UserCode, UserName FROM ZlUserInfo WHERE UserName = :n"_s,
                           {{u":n"_s, name.trimmed()}});
-    if (!q.next())
+    if (!Database::next(q))
         return std::nullopt;
     return Operator{q.value(0).toString().trimmed(), q.value(1).toString().trimmed()};
 }
@@ -98,7 +98,7 @@ QStringList operatorNames(Database &db)
 {
     QStringList out;
     QSqlQuery q = db.exec(u"SELECT UserName FROM ZlUserInfo"_s);
-    while (q.next())
+    while (Database::next(q))
         out << q.value(0).toString();
     return out;
 }

@@ -36,7 +36,7 @@ QStringList keyedItems(Database &db, const QString &sql)
 {
     QStringList items;
     QSqlQuery q = db.exec(sql);
-    while (q.next())
+    while (Database::next(q))
         items << DisplayText(q.value(0).toInt(), q.value(1).toString().trimmed());
     return items;
 }
@@ -62,7 +62,7 @@ Outcome goodsByCode(Database &db, const QString &spCode, GoodsForLine *out)
     const QString code = spCode.trimmed();
     try {
         QSqlQuery q = db.exec(u"SELECT "_s + GoodsColumns + u" FROM ZlSpInfo WHERE SpCode = :c"_s, {{u":c"_s, code}});
-        if (!q.next())
+        if (!Database::next(q))
             return Outcome::warning(texts::ScanUnknown.arg(code));
         *out = goodsFrom(q);
     } catch (const DbError &e) {
@@ -80,15 +80,15 @@ Outcome goodsForScan(Database &db, const QString &text, GoodsForLine *out)
         GoodsForLine g;
         QSqlQuery byCode =
             db.exec(u"SELECT "_s + GoodsColumns + u" FROM ZlSpInfo WHERE SpCode = :c"_s, {{u":c"_s, key}});
-        if (byCode.next()) {
+        if (Database::next(byCode)) {
             g = goodsFrom(byCode);
         } else {
             QSqlQuery bySn = db.exec(u"SELECT "_s + GoodsColumns + u" FROM ZlSpInfo WHERE SpSN = :c ORDER BY SpCode"_s,
                                      {{u":c"_s, key}});
-            if (!bySn.next())
+            if (!Database::next(bySn))
                 return Outcome::warning(texts::ScanUnknown.arg(key));
             g = goodsFrom(bySn);
-            if (bySn.next())
+            if (Database::next(bySn))
                 return Outcome::warning(texts::ScanAmbiguous.arg(key));
         }
         if (stopped(g))
@@ -114,7 +114,7 @@ bool partnerDetails(Database &db, const QString &cusCode, PartnerDetails *out)
 {
     QSqlQuery q = db.exec(u"SELECT CusAddr, CusPhone, CusMan FROM ZlCustom WHERE CusCode = :c"_s,
                           {{u":c"_s, cusCode.trimmed()}});
-    if (!q.next())
+    if (!Database::next(q))
         return false;
     out->addr = q.value(0).toString().trimmed();
     out->phone = q.value(1).toString().trimmed();

@@ -72,7 +72,7 @@ Outcome searchBills(Database &db, const BillType &type, const BillSearch &search
             kinds.push_back(c ? c->type : schema::ColumnType::Text);
         }
         const int moneyAt = fields.indexOf(u"BillMoney"_s);
-        while (q.next()) {
+        while (Database::next(q)) {
             QVariantList row;
             row.reserve(fields.size());
             for (int i = 0; i < fields.size(); ++i) {
@@ -112,7 +112,7 @@ Outcome billListRow(Database &db, const BillType &type, const QString &code, QVa
         QSqlQuery q = db.exec(u"SELECT "_s + fields.join(u", "_s) + u" FROM "_s + type.code
                                   + u" WHERE BillCode = :c"_s,
                               {{u":c"_s, code.trimmed()}});
-        if (!q.next())
+        if (!Database::next(q))
             return Outcome::success();
         QVariantMap r;
         for (int i = 0; i < fields.size(); ++i)

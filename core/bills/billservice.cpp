@@ -379,7 +379,7 @@ BillState BillService::state(const BillType &type, const QString &code)
     QSqlQuery q = m_db.exec(u"SELECT IsSH, SHMan, OperMan, InputDate, LastDate"_s + money + notGet + u" FROM "_s
                                 + type.code + u" WHERE BillCode = :c"_s,
                             {{u":c"_s, trimmedCode(code)}});
-    if (!q.next())
+    if (!Database::next(q))
         return s;
     s.exists = true;
     s.IsSH = q.value(0).toBool();
@@ -496,7 +496,7 @@ void BillService::postBill(const BillType &type, const QString &code, bool rever
         QSqlQuery h = m_db.exec(u"SELECT "_s + (type.isTransfer() ? u"InCK, OutCK"_s : u"CKid, CKid"_s) + u" FROM "_s
                                     + type.code + u" WHERE BillCode = :c"_s,
                                 {{u":c"_s, code}});
-        if (!h.next())
+        if (!Database::next(h))
             throw DbError(type.msg.noBillAudit);
         wh.warehouse = h.value(0).toInt();
         wh.outWarehouse = h.value(1).toInt();
@@ -507,7 +507,7 @@ void BillService::postBill(const BillType &type, const QString &code, bool rever
         QSqlQuery q = m_db.exec(u"SELECT SH, SpCode, SpName, SpKg, SpDw, SpColor, SpQty, "_s + amount + u" FROM "_s
                                     + type.linesTable() + u" WHERE BillCode = :c ORDER BY SH"_s,
                                 {{u":c"_s, code}});
-        while (q.next()) {
+        while (Database::next(q)) {
             StoredLine l;
             l.SH = q.value(0).toInt();
             l.SpCode = q.value(1).toString();
@@ -604,7 +604,7 @@ Outcome BillService::load(const BillType &type, const QString &code, BillDraft *
     const QString c = trimmedCode(code);
     try {
         QSqlQuery h = m_db.exec(u"SELECT * FROM "_s + type.code + u" WHERE BillCode = :c"_s, {{u":c"_s, c}});
-        if (!h.next())
+        if (!Database::next(h))
             return Outcome::warning(type.msg.noRecordView);
         const QSqlRecord r = h.record();
         auto text = [&](const QString &col) { return col.isEmpty() ? QString() : r.value(col).toString().trimmed(); };
@@ -647,7 +647,7 @@ Outcome BillService::load(const BillType &type, const QString &code, BillDraft *
         QSqlQuery q = m_db.exec(u"SELECT SH, SpCode, SpName, SpKg, SpDw, SpNote, SpColor, "_s + nums + u" FROM "_s
                                     + type.linesTable() + u" WHERE BillCode = :c ORDER BY SH"_s,
                                 {{u":c"_s, c}});
-        while (q.next()) {
+        while (Database::next(q)) {
             BillLine l;
             l.SH = q.value(0).toInt();
             l.SpCode = q.value(1).toString().trimmed();
@@ -682,7 +682,7 @@ Outcome BillService::bookQuantity(int warehouseId, const QString &spCode, Money 
         QSqlQuery q = m_db.exec(u"SELECT b.SpCount FROM ZlSpInfo a, StockInfo b WHERE a.SpCode = b.SpCode "
                                 "AND a.SpCode = :c AND b.StockID = :i"_s,
                                 {{u":c"_s, spCode.trimmed()}, {u":i"_s, warehouseId}});
-        if (!q.next())
+        if (!Database::next(q))
             return Outcome::warning(texts::NoStockRowForTake);
         *quantity = Money::fromVariant(q.value(0));
     } catch (const DbError &e) {

@@ -86,7 +86,7 @@ std::vector<StockRow> stockRows(Database &db, std::optional<int> warehouse, cons
     sql += u" ORDER BY s.StockID, s.SpCode"_s;
     QSqlQuery q = db.exec(sql, p);
     std::vector<StockRow> rows;
-    while (q.next()) {
+    while (Database::next(q)) {
         StockRow r;
         r.stockId = q.value(0).toInt();
         r.CKName = q.value(1).toString().trimmed();

@@ -82,7 +82,7 @@ Outcome AccountSetList::load(std::vector<AccountSetEntry> *entries)
     entries->clear();
     try {
         QSqlQuery q = m_db.exec(u"SELECT DBName, DBData, DBNote FROM MultiDBTable"_s);
-        while (q.next()) {
+        while (Database::next(q)) {
             const QDateTime when = dateTimeFromSql(q.value(1));
             entries->push_back({q.value(0).toString().trimmed(),
                                 when.isValid() ? dateTimeText(when) : q.value(1).toString(),
@@ -126,7 +126,7 @@ Outcome AccountSetList::enter(int rowCount, const QString &name, int multiDB) co
 bool AccountSetList::passwordMatches(const QString &name, const QString &password)
 {
     QSqlQuery q = m_db.exec(u"SELECT DBPwd FROM MultiDBTable WHERE DBName = :n"_s, {{u":n"_s, name}});
-    while (q.next()) {
+    while (Database::next(q)) {
         const QString stored = q.value(0).toString();
         bool legacy = false;
         const bool ok = password::isHash(stored) ? password::verify(password, stored, &legacy)

@@ -227,10 +227,20 @@ QSqlQuery Database::exec(const QString &sql, const QVariantMap &params)
     return q;
 }
 
+bool Database::next(QSqlQuery &q)
+{
+    if (q.next())
+        return true;
+    const QSqlError error = q.lastError();
+    if (error.type() != QSqlError::NoError)
+        throw DbError(error.text(), error);
+    return false;
+}
+
 QVariant Database::scalar(const QString &sql, const QVariantMap &params)
 {
     QSqlQuery q = exec(sql, params);
-    if (q.next())
+    if (Database::next(q))
         return q.value(0);
     return {};
 }

@@ -95,6 +95,10 @@ public:
     // A prepared statement for repeated use with run().
     QSqlQuery prepare(const QString &sql);
     void run(QSqlQuery &query, const QVariantMap &params);
+    // Moves to the next row of a result: false at the end of the data. Throws DbError when
+    // the fetch itself failed, so a read error never passes for the end of the data (an
+    // audit posting only the lines it read, a list or total coming out short).
+    static bool next(QSqlQuery &query);
     // Rows changed by the last run of the query.
     static int affected(const QSqlQuery &query) { return query.numRowsAffected(); }
 

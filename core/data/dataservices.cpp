@@ -19,14 +19,14 @@ bool HaveValue(Database &db, const QString &table, const QString &field, const Q
         throw DbError(u"Unknown table or field: "_s + table.trimmed() + u'.' + field.trimmed());
     QSqlQuery q = db.exec(u"SELECT 1 FROM "_s + t->name + u" WHERE "_s + c->name + u" = :v LIMIT 1"_s,
                           {{u":v"_s, value.trimmed()}});
-    return q.next();
+    return Database::next(q);
 }
 
 QString GetCKInfo(Database &db, int id)
 {
     try {
         QSqlQuery q = db.exec(u"SELECT ID, CKName FROM ZlCKInfo WHERE ID = :iID"_s, {{u":iID"_s, id}});
-        if (q.next())
+        if (Database::next(q))
             return DisplayText(q.value(0).toInt(), q.value(1).toString());
     } catch (const DbError &) {
     }
@@ -45,7 +45,7 @@ QString GetZlClassCodeAndName(Database &db, const QString &classTable, int key)
         return {};
     try {
         QSqlQuery q = db.exec(u"SELECT ClassName FROM "_s + table + u" WHERE MainID = :k"_s, {{u":k"_s, key}});
-        if (q.next())
+        if (Database::next(q))
             return DisplayText(key, q.value(0).toString());
     } catch (const DbError &) {
     }
@@ -58,7 +58,7 @@ Money GetCosPrice(Database &db, const QString &spCode)
         QSqlQuery q = db.exec(u"SELECT SUM(SpCosQty) AS CosQty, SUM(SpMoney) AS CosMoney FROM StockInfo "
                               u"WHERE SpCode = :sCode"_s,
                               {{u":sCode"_s, spCode.trimmed()}});
-        if (!q.next())
+        if (!Database::next(q))
             return {};
         const Money qty = Money::fromVariant(q.value(0));
         if (qty <= Money())
@@ -84,7 +84,7 @@ QString stockWarningSql()
 bool IfShowStockWarning(Database &db)
 {
     QSqlQuery q = db.exec(stockWarningSql());
-    return q.next();
+    return Database::next(q);
 }
 
 namespace {

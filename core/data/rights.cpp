@@ -9,7 +9,7 @@ QHash<QString, bool> menuRights(Database &db, const QString &userCode)
     QHash<QString, bool> out;
     QSqlQuery q = db.exec(u"SELECT ModuleEnName, CanPop FROM ZlUserModule WHERE UserCode = :c AND IfForm = :f"_s,
                           {{u":c"_s, userCode.trimmed()}, {u":f"_s, 1}});
-    while (q.next())
+    while (Database::next(q))
         out.insert(q.value(0).toString().trimmed().toUpper(), q.value(1).toInt() == 1);
     return out;
 }
@@ -21,7 +21,7 @@ QHash<QString, bool> controlRights(Database &db, const QString &userCode, const 
                           u"UpKey IN (SELECT MainKey FROM ZlUserModule WHERE UserCode = :c2 AND ModuleEnName = :p)"_s,
                           {{u":c"_s, userCode.trimmed()}, {u":c2"_s, userCode.trimmed()},
                            {u":p"_s, parentName}});
-    while (q.next())
+    while (Database::next(q))
         out.insert(q.value(0).toString().trimmed(), q.value(1).toInt() == 1);
     return out;
 }

@@ -93,7 +93,7 @@ void Tdm::InitVar()
     p.CompanyEmail.clear();
     try {
         QSqlQuery q = m_db.exec(u"SELECT * FROM ZlCompany"_s);
-        if (q.next()) {
+        if (Database::next(q)) {
             const QSqlRecord r = q.record();
             p.CompanyName = r.value(u"CompanyName"_s).toString().trimmed();
             p.CompanyAddr = r.value(u"CompanyAddr"_s).toString().trimmed();

@@ -31,7 +31,7 @@ std::vector<ClassNode> ClassTreeService::load()
         return out;
     QSqlQuery q = m_db.exec(u"SELECT MainID, ParentID, ClassName FROM "_s + m_table
                             + u" ORDER BY ParentID, MainID"_s);
-    while (q.next())
+    while (Database::next(q))
         out.push_back({q.value(0).toInt(), q.value(1).toInt(), q.value(2).toString()});
     return out;
 }

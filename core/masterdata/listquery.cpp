@@ -139,7 +139,7 @@ RowSet loadRows(Database &db, const QString &table, const std::vector<ListColumn
         rs.fields << c.field;
     QSqlQuery q = db.exec(listStatement(table, columns, filter, orderBy), filter.params);
     const int n = int(columns.size());
-    while (q.next()) {
+    while (Database::next(q)) {
         QVariantList row;
         row.reserve(n);
         for (int i = 0; i < n; ++i)

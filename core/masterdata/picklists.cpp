@@ -26,7 +26,7 @@ QStringList PickListService::names()
 {
     QStringList out;
     QSqlQuery q = m_db.exec(u"SELECT "_s + m_kind.field + u" FROM "_s + m_kind.table);
-    while (q.next())
+    while (Database::next(q))
         out << q.value(0).toString();
     return out;
 }

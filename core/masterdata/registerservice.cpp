@@ -232,7 +232,7 @@ Outcome RegisterService::insert(Record record, const QString &operName, QVariant
         QVariant key;
         if (m_def.keyIsCounter) {
             QSqlQuery q = m_db.exec(sql + u" RETURNING "_s + m_def.keyField, params);
-            if (q.next())
+            if (Database::next(q))
                 key = q.value(0).toInt();
         } else {
             m_db.exec(sql, params);
@@ -293,7 +293,7 @@ Record RegisterService::load(const QVariant &key)
                                 + m_def.keyField + u" = :key"_s,
                             {{u":key"_s, keyParam(key)}});
     Record r;
-    if (!q.next())
+    if (!Database::next(q))
         return r;
     for (int i = 0; i < int(m_def.inputs.size()); ++i) {
         const InputField &in = m_def.inputs[size_t(i)];

@@ -35,7 +35,7 @@ RowSet RowSet::fromQuery(QSqlQuery &query)
         const int t = rec.field(i).metaType().id();
         numeric << (t == QMetaType::Double || t == QMetaType::Float);
     }
-    while (query.next()) {
+    while (Database::next(query)) {
         QVariantList row;
         row.reserve(rec.count());
         for (int i = 0; i < rec.count(); ++i) {

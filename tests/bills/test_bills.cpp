@@ -516,6 +516,29 @@ private slots:
         QVERIFY(f.service->remove(t, d.BillCode).ok);
     }
 
+    // A line that cannot be read fails the audit; it never posts the lines read before it.
+    void unreadableLineFailsTheAudit()
+    {
+        FIXTURE(f);
+        const auto &t = type("CKJH");
+        mx::bills::BillDraft d = draft(t, f.w1);
+        d.lines = {goodsLine(u"G1"_s, u"2"_s, u"3"_s), goodsLine(u"G1"_s, u"1"_s, u"1"_s)};
+        QVERIFY(f.service->saveNew(t, d).ok);
+        // The lines table is put behind a view whose second row fails while it is read.
+        const QString bad = f.set.edition() == mx::Edition::Access ? u"abs(-9223372036854775807 - 1)"_s
+                                                                   : u"SpQty / (SH - 2)"_s;
+        f.db().exec(u"ALTER TABLE CKJH_2 RENAME TO CKJH_2_stored"_s);
+        f.db().exec(u"CREATE VIEW CKJH_2 AS SELECT BillCode, SH, SpCode, SpName, SpKg, SpDw, SpColor, SpMoney, "
+                    "CASE WHEN SH = 2 THEN "_s + bad + u" ELSE SpQty END AS SpQty FROM CKJH_2_stored"_s);
+
+        const mx::Outcome o = f.service->audit(t, d.BillCode);
+        QVERIFY(!o.ok);
+        QCOMPARE(o.kind, mx::MessageKind::Error);
+        QVERIFY(!f.service->state(t, d.BillCode).IsSH);
+        QVERIFY(!stock(f.db(), f.w1, u"G1"_s).exists);
+        QVERIFY(!f.db().inTransaction());
+    }
+
     void listQuery()
     {
         FIXTURE(f);

@@ -106,6 +106,33 @@ private slots:
         }
     }
 
+    // A row that fails while it is fetched is an error, never the end of the data.
+    void failedFetchIsAnErrorNotTheEnd()
+    {
+        mx::test::TestAccountSet set;
+        MX_REQUIRE_ACCOUNT_SET(set);
+        // The third row fails: SQLite while stepping to it, PostgreSQL already in exec.
+        const QString bad = set.edition() == mx::Edition::Access ? u"abs(-9223372036854775807 - 1)"_s
+                                                                 : u"1 / (g - 3)"_s;
+        const QString sql = set.edition() == mx::Edition::Access
+            ? u"WITH RECURSIVE s(g) AS (SELECT 1 UNION ALL SELECT g + 1 FROM s WHERE g < 5) "
+              "SELECT CASE WHEN g = 3 THEN "_s + bad + u" ELSE g END FROM s"_s
+            : u"SELECT CASE WHEN g = 3 THEN "_s + bad + u" ELSE g END FROM generate_series(1, 5) g"_s;
+        int read = 0;
+        bool failed = false;
+        try {
+            QSqlQuery q = set.db().exec(sql);
+            while (mx::Database::next(q))
+                ++read;
+        } catch (const mx::DbError &) {
+            failed = true;
+        }
+        QVERIFY(failed);
+        QVERIFY(read < 3);
+        // scalar() reads through the same path.
+        QVERIFY_THROWS_EXCEPTION(mx::DbError, set.db().scalar(u"SELECT "_s + bad + u" FROM (SELECT 3 AS g) t"_s));
+    }
+
     void transactionRollsBackUnlessCommitted()
     {
         mx::test::TestAccountSet set;
