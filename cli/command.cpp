@@ -1,5 +1,7 @@
 #include "cli/command.h"
 
+#include "core/data/database.h"
+
 #include <QSqlQuery>
 #include <QSqlRecord>
 
