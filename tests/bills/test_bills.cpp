@@ -524,10 +524,13 @@ private slots:
         mx::bills::BillDraft d = draft(t, f.w1);
         d.lines = {goodsLine(u"G1"_s, u"2"_s, u"3"_s), goodsLine(u"G1"_s, u"1"_s, u"1"_s)};
         QVERIFY(f.service->saveNew(t, d).ok);
-        // The lines table is put behind a view whose second row fails while it is read.
+        // The lines table is put behind a view whose second row fails while it is read. The
+        // rows stream in line order (SQLite through an index, PostgreSQL evaluating the
+        // volatile expression after its sort), so the first line arrives before the error.
         const QString bad = f.set.edition() == mx::Edition::Access ? u"abs(-9223372036854775807 - 1)"_s
-                                                                   : u"SpQty / (SH - 2)"_s;
+                                                                   : u"SpQty / (SH - 2 + 0 * random())"_s;
         f.db().exec(u"ALTER TABLE CKJH_2 RENAME TO CKJH_2_stored"_s);
+        f.db().exec(u"CREATE INDEX CKJH_2_stored_line ON CKJH_2_stored (BillCode, SH)"_s);
         f.db().exec(u"CREATE VIEW CKJH_2 AS SELECT BillCode, SH, SpCode, SpName, SpKg, SpDw, SpColor, SpMoney, "
                     "CASE WHEN SH = 2 THEN "_s + bad + u" ELSE SpQty END AS SpQty FROM CKJH_2_stored"_s);
 
