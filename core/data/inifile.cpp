@@ -20,7 +20,12 @@ void IniFile::load()
     QFile f(m_path);
     if (!f.open(QIODevice::ReadOnly))
         return;
-    const QByteArray raw = f.readAll();
+    loadBytes(f.readAll());
+}
+
+void IniFile::loadBytes(const QByteArray &raw)
+{
+    m_sections.clear();
     QString text = QString::fromUtf8(raw);
     if (text.startsWith(QChar(0xFEFF)))
         text.remove(0, 1);

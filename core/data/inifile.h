@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <vector>
@@ -19,6 +20,8 @@ public:
     // section, a key=value pair, a comment nor blank are skipped, so a garbled file
     // yields whatever it still holds.
     void load();
+    // Reads a profile held in memory, e.g. one whose bytes were checked before use.
+    void loadBytes(const QByteArray &raw);
     bool save(QString *error = nullptr) const;
 
     bool hasSection(const QString &section) const;
