@@ -16,7 +16,8 @@ std::vector<mx::cli::Command> allCommands()
 {
     std::vector<mx::cli::Command> all;
     for (auto family : {mx::cli::versionCommands, mx::cli::accountSetCommands, mx::cli::maintenanceCommands,
-                        mx::cli::billCommands, mx::cli::printCommands}) {
+                        mx::cli::billCommands, mx::cli::printCommands,
+                        mx::cli::reportCommands}) {
         auto cmds = family();
         all.insert(all.end(), cmds.begin(), cmds.end());
     }
@@ -39,8 +40,18 @@ bool printsDocuments(int argc, char **argv)
         const QByteArray a(argv[i]);
         if (a == "--app-dir" || a == "--account-set" || a == "--operator")
             ++i;
-        else if (!a.startsWith("--"))
-            return a == "print";
+        else if (!a.startsWith("--")) {
+            if (a == "print")
+                return true;
+            if (a != "report")
+                return false;
+            // A report lays out documents only when it prints to PDF.
+            for (int j = i + 1; j < argc; ++j)
+                if (QByteArray(argv[j]) == "--format=pdf" || (QByteArray(argv[j]) == "--format" && j + 1 < argc
+                                                              && QByteArray(argv[j + 1]) == "pdf"))
+                    return true;
+            return false;
+        }
     }
     return false;
 }
