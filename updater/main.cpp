@@ -16,69 +16,71 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QString appPathOf(const QCoreApplication &app) {
-  QString p = QCoreApplication::applicationDirPath();
-  if (!p.endsWith(u'/'))
-    p += u'/';
-  return p;
+QString appPathOf(const QCoreApplication &app)
+{
+    QString p = QCoreApplication::applicationDirPath();
+    if (!p.endsWith(u'/'))
+        p += u'/';
+    return p;
 }
 
-int runBatch(const QString &product, bool checkOnly) {
-  using namespace mx::update;
-  QTextStream out(stdout);
-  UpdateSession s(appPathOf(*QCoreApplication::instance()), product);
-  QObject::connect(&s, &UpdateSession::statusChanged,
-                   [&out](const QString &t) { out << t << Qt::endl; });
-  QObject::connect(&s, &UpdateSession::rowChanged, [&](int row) {
-    const FileRow &r = s.rows().at(row);
-    out << r.state << '\t' << r.name << Qt::endl;
-  });
-  auto finish = [&out](const Verdict &v) {
-    if (!v.outcome.text.isEmpty())
-      out << v.caption << u"："_s << v.outcome.text << Qt::endl;
-    return v.outcome ? 0 : 1;
-  };
-  Verdict v = s.check();
-  if (!v.outcome || v.outcome.kind != mx::MessageKind::None)
-    return finish(v);
-  out << s.FLocalVerNo() << u" -> "_s << s.FNetVerNo() << Qt::endl;
-  for (const FileRow &r : s.rows())
-    out << r.state << '\t' << r.name << Qt::endl;
-  if (checkOnly)
-    return 0;
-  v = s.update();
-  const int rc = finish(v);
-  if (rc == 0 && !UpdateSession::startClient(s.appPath())) {
-    out << u"无法启动主程序。"_s << Qt::endl;
-    return 1;
-  }
-  return rc;
+int runBatch(const QString &product, bool checkOnly)
+{
+    using namespace mx::update;
+    QTextStream out(stdout);
+    UpdateSession s(appPathOf(*QCoreApplication::instance()), product);
+    QObject::connect(&s, &UpdateSession::statusChanged, [&out](const QString &t) { out << t << Qt::endl; });
+    QObject::connect(&s, &UpdateSession::rowChanged, [&](int row) {
+        const FileRow &r = s.rows().at(row);
+        out << r.state << '\t' << r.name << Qt::endl;
+    });
+    auto finish = [&out](const Verdict &v) {
+        if (!v.outcome.text.isEmpty())
+            out << v.caption << u"："_s << v.outcome.text << Qt::endl;
+        return v.outcome ? 0 : 1;
+    };
+    Verdict v = s.check();
+    if (!v.outcome || v.outcome.kind != mx::MessageKind::None)
+        return finish(v);
+    out << s.FLocalVerNo() << u" -> "_s << s.FNetVerNo() << Qt::endl;
+    for (const FileRow &r : s.rows())
+        out << r.state << '\t' << r.name << Qt::endl;
+    if (checkOnly)
+        return 0;
+    v = s.update();
+    const int rc = finish(v);
+    if (rc == 0 && !UpdateSession::startClient(s.appPath())) {
+        out << u"无法启动主程序。"_s << Qt::endl;
+        return 1;
+    }
+    return rc;
 }
 
 } // namespace
 
-int main(int argc, char *argv[]) {
-  bool batch = false, checkOnly = false;
-  QString product;
-  for (int i = 1; i < argc; ++i) {
-    const QString a = QString::fromLocal8Bit(argv[i]);
-    if (a == u"--batch"_s)
-      batch = true;
-    else if (a == u"--check"_s)
-      checkOnly = true;
-    else if (product.isEmpty())
-      product = a;
-  }
-  if (batch) {
-    QCoreApplication app(argc, argv);
-    return runBatch(product, checkOnly);
-  }
-  QApplication app(argc, argv);
-  QApplication::setStyle(u"Fusion"_s);
-  QFont font(u"Noto Sans CJK SC"_s);
-  QApplication::setFont(font);
-  mx::update::UpdateSession session(appPathOf(app), product);
-  mx::update::TForm1 w(&session);
-  w.show();
-  return app.exec();
+int main(int argc, char *argv[])
+{
+    bool batch = false, checkOnly = false;
+    QString product;
+    for (int i = 1; i < argc; ++i) {
+        const QString a = QString::fromLocal8Bit(argv[i]);
+        if (a == u"--batch"_s)
+            batch = true;
+        else if (a == u"--check"_s)
+            checkOnly = true;
+        else if (product.isEmpty())
+            product = a;
+    }
+    if (batch) {
+        QCoreApplication app(argc, argv);
+        return runBatch(product, checkOnly);
+    }
+    QApplication app(argc, argv);
+    QApplication::setStyle(u"Fusion"_s);
+    QFont font(u"Noto Sans CJK SC"_s);
+    QApplication::setFont(font);
+    mx::update::UpdateSession session(appPathOf(app), product);
+    mx::update::TForm1 w(&session);
+    w.show();
+    return app.exec();
 }

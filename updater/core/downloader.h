@@ -14,17 +14,16 @@ namespace mx::update {
 // transfer, an HTTP error or a short body is a failure.
 class Downloader {
 public:
-  using Progress = std::function<void(qint64 received, qint64 total)>;
+    using Progress = std::function<void(qint64 received, qint64 total)>;
 
-  explicit Downloader(QNetworkAccessManager *nam) : m_nam(nam) {}
-  void setStallTimeout(int ms) { m_stallMs = ms; }
+    explicit Downloader(QNetworkAccessManager *nam) : m_nam(nam) { }
+    void setStallTimeout(int ms) { m_stallMs = ms; }
 
-  bool get(const QUrl &url, QIODevice *sink, qint64 cap,
-           const Progress &progress, QString *error);
+    bool get(const QUrl &url, QIODevice *sink, qint64 cap, const Progress &progress, QString *error);
 
 private:
-  QNetworkAccessManager *m_nam;
-  int m_stallMs = 30000;
+    QNetworkAccessManager *m_nam;
+    int m_stallMs = 30000;
 };
 
 } // namespace mx::update

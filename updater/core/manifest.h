@@ -11,12 +11,12 @@ namespace mx::update {
 // The server's Netupdate.ini: [JXC] VER and [FilesList] with one line per file,
 // "relative/path=sha256 in hex". It is signed as a whole (Netupdate.ini.sig).
 struct ManifestFile {
-  QString name;
-  QByteArray sha256; // lower-case hex
+    QString name;
+    QByteArray sha256; // lower-case hex
 };
 struct Manifest {
-  int version = 100;
-  QList<ManifestFile> files;
+    int version = 100;
+    QList<ManifestFile> files;
 };
 
 // Why a listed name may not be written into the application folder, or empty
@@ -34,7 +34,7 @@ Outcome parseManifest(const QByteArray &bytes, Manifest *out);
 
 // Checks a detached Ed25519 signature (base64) over the exact bytes against a
 // base64 raw 32-byte public key.
-bool verifySignature(const QByteArray &data, const QByteArray &signatureBase64,
-                     const QString &publicKeyBase64);
+bool verifySignature(
+    const QByteArray &data, const QByteArray &signatureBase64, const QString &publicKeyBase64);
 
 } // namespace mx::update

@@ -9,10 +9,10 @@ namespace mx::update {
 // PublicKey the base64 of the raw 32-byte Ed25519 key that signs the server's
 // manifest, MaxBytes the download cap.
 struct LocalConfig {
-  QString verText;
-  QString baseUrl;
-  QString publicKey;
-  qint64 maxBytes = 0;
+    QString verText;
+    QString baseUrl;
+    QString publicKey;
+    qint64 maxBytes = 0;
 };
 
 inline constexpr qint64 DefaultMaxBytes = qint64(512) * 1024 * 1024;
@@ -22,7 +22,6 @@ QString localIniPath(const QString &appPath);
 // every start.
 LocalConfig openLocalConfig(const QString &appPath);
 // The installed version is recorded last, once every file is in place.
-bool writeVersion(const QString &appPath, int version,
-                  QString *error = nullptr);
+bool writeVersion(const QString &appPath, int version, QString *error = nullptr);
 
 } // namespace mx::update
