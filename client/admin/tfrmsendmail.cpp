@@ -62,8 +62,7 @@ TfrmSendMail::TfrmSendMail(const QString &appPath, QWidget *parent) : TfrmBase(p
     auto *top = new QVBoxLayout(this);
     top->addLayout(form);
     top->addLayout(buttons);
-    const QList<QWidget *> order{
-        m_email, m_im, m_name, m_phone, m_down, m_fax, m_soft, m_text, m_send, m_close};
+    const QList<QWidget *> order{m_email, m_im, m_name, m_phone, m_down, m_fax, m_soft, m_text, m_send, m_close};
     for (qsizetype i = 1; i < order.size(); ++i)
         setTabOrder(order[i - 1], order[i]);
     m_email->setFocus();
@@ -74,9 +73,9 @@ void TfrmSendMail::BitBtn1Click()
 {
     if (m_sending)
         return;
-    mail::Feedback f{m_email->text().trimmed(), m_im->text().trimmed(), m_name->text().trimmed(),
-        m_phone->text().trimmed(), m_down->text().trimmed(), m_fax->text().trimmed(),
-        m_soft->text().trimmed(), m_text->toPlainText().trimmed()};
+    mail::Feedback f{m_email->text().trimmed(), m_im->text().trimmed(),         m_name->text().trimmed(),
+                     m_phone->text().trimmed(), m_down->text().trimmed(),       m_fax->text().trimmed(),
+                     m_soft->text().trimmed(),  m_text->toPlainText().trimmed()};
     if (const Outcome o = mail::checkFeedback(f); !o) {
         ShowWarning(o.text, this);
         if (QWidget *w = findChild<QWidget *>(o.field))
@@ -96,8 +95,7 @@ void TfrmSendMail::BitBtn1Click()
     m_state->setText(u"正在发送......"_s);
     // The exchange may take a while; the dialog keeps painting meanwhile.
     auto result = std::make_shared<Outcome>();
-    QThread *worker
-        = QThread::create([config, message, result] { *result = mail::sendMessage(config, message); });
+    QThread *worker = QThread::create([config, message, result] { *result = mail::sendMessage(config, message); });
     connect(worker, &QThread::finished, this, [this, worker, result, config] {
         worker->deleteLater();
         m_sending = false;

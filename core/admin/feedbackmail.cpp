@@ -105,12 +105,12 @@ bool readMailConfig(const QString &appPath, MailConfig *c)
     c->netrcPath = credentialsPath(appPath);
     const QStringList modes{u"starttls"_s, u"ssl"_s, u"none"_s};
     return !c->host.isEmpty() && !c->from.isEmpty() && !c->to.isEmpty() && c->port > 0 && c->port < 65536
-        && modes.contains(c->security) && headerSafe(c->host) && headerSafe(c->from) && headerSafe(c->to)
-        && headerSafe(c->user);
+           && modes.contains(c->security) && headerSafe(c->host) && headerSafe(c->from) && headerSafe(c->to)
+           && headerSafe(c->user);
 }
 
-bool writeMailPassword(
-    const QString &appPath, const QString &host, const QString &user, const QString &password, QString *error)
+bool writeMailPassword(const QString &appPath, const QString &host, const QString &user, const QString &password,
+                       QString *error)
 {
     if (!netrcSafe(host) || !netrcSafe(user) || !netrcSafe(password)) {
         if (error)
@@ -118,8 +118,8 @@ bool writeMailPassword(
         return false;
     }
     QSaveFile f(credentialsPath(appPath));
-    const QByteArray line
-        = "machine " + host.toUtf8() + " login " + user.toUtf8() + " password " + password.toUtf8() + "\n";
+    const QByteArray line =
+        "machine " + host.toUtf8() + " login " + user.toUtf8() + " password " + password.toUtf8() + "\n";
     if (!f.open(QIODevice::WriteOnly) || !f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)
         || f.write(line) != line.size() || !f.commit()) {
         if (error)
@@ -143,14 +143,10 @@ Outcome checkFeedback(const Feedback &f)
 QString feedbackBody(const Feedback &f)
 {
     const std::pair<QString, const QString *> lines[] = {
-        {u"发送者邮件："_s, &f.email},
-        {u"IM:"_s, &f.im},
-        {u"公司名称:"_s, &f.name},
-        {u"联系电话："_s, &f.phone},
-        {u"从这里下载软件："_s, &f.down},
-        {u"传真号码："_s, &f.fax},
-        {u"想要捅有的软件："_s, &f.soft},
-        {u"反馈的问题："_s, &f.text},
+        {u"发送者邮件："_s, &f.email},    {u"IM:"_s, &f.im},
+        {u"公司名称:"_s, &f.name},        {u"联系电话："_s, &f.phone},
+        {u"从这里下载软件："_s, &f.down}, {u"传真号码："_s, &f.fax},
+        {u"想要捅有的软件："_s, &f.soft}, {u"反馈的问题："_s, &f.text},
     };
     QStringList out;
     for (const auto &[prefix, value] : lines)
@@ -186,8 +182,8 @@ Outcome sendMessage(const MailConfig &c, const QByteArray &message)
     if (!curl)
         return Outcome::error(u"curl_easy_init"_s);
     char errbuf[CURL_ERROR_SIZE] = {};
-    const QByteArray url = (c.security == u"ssl"_s ? "smtps://" : "smtp://") + c.host.toUtf8() + ':'
-        + QByteArray::number(c.port);
+    const QByteArray url =
+        (c.security == u"ssl"_s ? "smtps://" : "smtp://") + c.host.toUtf8() + ':' + QByteArray::number(c.port);
     const QByteArray from = '<' + c.from.toUtf8() + '>';
     const QByteArray user = c.user.toUtf8();
     QByteArray password;
@@ -236,8 +232,8 @@ QString successText()
 
 QString failureText(const MailConfig &c, const QString &error)
 {
-    return u"邮件提交失败：您可以手工写邮件致 "_s + c.contacts.join(u"或"_s)
-        + u"，我们会认真审核您的邮件内容\n"_s + error;
+    return u"邮件提交失败：您可以手工写邮件致 "_s + c.contacts.join(u"或"_s) + u"，我们会认真审核您的邮件内容\n"_s
+           + error;
 }
 
 QString notConfiguredError()

@@ -28,8 +28,8 @@ QString credentialsPath(const QString &appPath);
 // unusable.
 bool readMailConfig(const QString &appPath, MailConfig *config);
 // Writes the password into the credentials file (mode 0600).
-bool writeMailPassword(const QString &appPath, const QString &host, const QString &user,
-    const QString &password, QString *error = nullptr);
+bool writeMailPassword(const QString &appPath, const QString &host, const QString &user, const QString &password,
+                       QString *error = nullptr);
 
 // What the user typed, trimmed.
 struct Feedback {

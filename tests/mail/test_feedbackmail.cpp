@@ -55,17 +55,17 @@ struct MailFixture {
     void configure(const QString &security, const QString &user = {})
     {
         const QString ini = mx::sysset::path(app);
-        const QList<std::pair<QString, QString>> values{{u"Host"_s, u"127.0.0.1"_s},
-            {u"Port"_s, QString::number(port)}, {u"Security"_s, security}, {u"User"_s, user},
-            {u"From"_s, u"sender@morvix.cn"_s}, {u"To"_s, u"service@morvix.cn"_s}};
+        const QList<std::pair<QString, QString>> values{
+            {u"Host"_s, u"127.0.0.1"_s}, {u"Port"_s, QString::number(port)}, {u"Security"_s, security},
+            {u"User"_s, user},           {u"From"_s, u"sender@morvix.cn"_s}, {u"To"_s, u"service@morvix.cn"_s}};
         for (const auto &[k, v] : values)
             QVERIFY(mx::IniFile::writeValue(ini, u"Mail"_s, k, v));
     }
     bool startSmtp(const QStringList &login = {})
     {
-        return smtp.start(u"/usr/bin/python3"_s,
-            QStringList{
-                QStringLiteral(MX_SOURCE_DIR) + u"/tests/mail/smtpserver.py"_s, QString::number(port), box}
+        return smtp.start(
+            u"/usr/bin/python3"_s,
+            QStringList{QStringLiteral(MX_SOURCE_DIR) + u"/tests/mail/smtpserver.py"_s, QString::number(port), box}
                 + login,
             port);
     }
@@ -97,8 +97,8 @@ QPushButton *sendButton(mx::TfrmSendMail &dlg)
     return dlg.findChild<QPushButton *>(u"BitBtn1"_s);
 }
 
-const QString Contacts
-    = u"邮件提交失败：您可以手工写邮件致 service@morvix.cn或support@morvix.cn，我们会认真审核您的邮件内容\n"_s;
+const QString Contacts =
+    u"邮件提交失败：您可以手工写邮件致 service@morvix.cn或support@morvix.cn，我们会认真审核您的邮件内容\n"_s;
 
 } // namespace
 
@@ -117,9 +117,10 @@ private slots:
         mx::TfrmSendMail dlg(f.app);
         dlg.show();
         QCOMPARE(dlg.windowTitle(), u"Morvix软件科技邮件发送程序"_s);
-        fill(dlg,
-            {{u"edtEmail"_s, u"  kehu@example.com "_s}, {u"edtName"_s, u"<b>&公司"_s},
-                {u"edtDown"_s, u"官网"_s}, {u"mmText"_s, u"入库单无法审核 <script>x</script>"_s}});
+        fill(dlg, {{u"edtEmail"_s, u"  kehu@example.com "_s},
+                   {u"edtName"_s, u"<b>&公司"_s},
+                   {u"edtDown"_s, u"官网"_s},
+                   {u"mmText"_s, u"入库单无法审核 <script>x</script>"_s}});
         QTest::mouseClick(sendButton(dlg), Qt::LeftButton);
         // Sending: the button is off and a second press sends nothing more.
         QVERIFY(!sendButton(dlg)->isEnabled());
@@ -135,13 +136,11 @@ private slots:
 
         QTRY_COMPARE(f.mails().size(), 1);
         const Mail m = f.mails().first();
-        QCOMPARE(m.body,
-            u"发送者邮件：kehu@example.com<br>IM:<br>公司名称:&lt;b&gt;&amp;"
-            u"公司<br>联系电话：<br>"
-            "从这里下载软件：官网<br>传真号码：<br>想要捅有的软件：<br>"
-            "反馈的问题：入库单无法审核 &lt;script&gt;x&lt;/script&gt;"_s);
-        QCOMPARE(m.headers.value("subject"),
-            "=?UTF-8?B?" + u"Morvix进销存-客户留言邮件"_s.toUtf8().toBase64() + "?=");
+        QCOMPARE(m.body, u"发送者邮件：kehu@example.com<br>IM:<br>公司名称:&lt;b&gt;&amp;"
+                         u"公司<br>联系电话：<br>"
+                         "从这里下载软件：官网<br>传真号码：<br>想要捅有的软件：<br>"
+                         "反馈的问题：入库单无法审核 &lt;script&gt;x&lt;/script&gt;"_s);
+        QCOMPARE(m.headers.value("subject"), "=?UTF-8?B?" + u"Morvix进销存-客户留言邮件"_s.toUtf8().toBase64() + "?=");
         QCOMPARE(m.headers.value("from"), QByteArray("<sender@morvix.cn>"));
         QCOMPARE(m.headers.value("to"), QByteArray("<service@morvix.cn>"));
         QCOMPARE(m.headers.value("reply-to"), QByteArray("<service@morvix.cn>"));

@@ -104,14 +104,11 @@ private slots:
         QTest::newRow("manifest changed after signing") << Fault::BadSignature << badSig;
         QTest::newRow("signed by another key") << Fault::OtherKey << badSig;
         QTest::newRow("no signature") << Fault::NoSignature << failed;
-        QTest::newRow("../x") << Fault::DotDot
-                              << u"升级文件列表中含有不允许的文件：../x（路径不在程序目录内）"_s;
-        QTest::newRow("account set")
-            << Fault::AccountSet << u"升级文件列表中含有不允许的文件：data/默认账套.MDB（受保护的目录）"_s;
-        QTest::newRow("settings") << Fault::Settings
-                                  << u"升级文件列表中含有不允许的文件：sysset.INI（受保护的文件）"_s;
-        QTest::newRow("absolute") << Fault::Absolute
-                                  << u"升级文件列表中含有不允许的文件：/tmp/x（绝对路径）"_s;
+        QTest::newRow("../x") << Fault::DotDot << u"升级文件列表中含有不允许的文件：../x（路径不在程序目录内）"_s;
+        QTest::newRow("account set") << Fault::AccountSet
+                                     << u"升级文件列表中含有不允许的文件：data/默认账套.MDB（受保护的目录）"_s;
+        QTest::newRow("settings") << Fault::Settings << u"升级文件列表中含有不允许的文件：sysset.INI（受保护的文件）"_s;
+        QTest::newRow("absolute") << Fault::Absolute << u"升级文件列表中含有不允许的文件：/tmp/x（绝对路径）"_s;
         QTest::newRow("older version") << Fault::Older << u"服务器上的版本低于当前版本，不能降级更新。"_s;
         QTest::newRow("server dies mid-download") << Fault::Dies << failed;
         QTest::newRow("file missing on server") << Fault::Missing << failed;
@@ -123,8 +120,7 @@ private slots:
         QFETCH(Fault, fault);
         QFETCH(QString, text);
         UpdateFixture f;
-        const QString h
-            = QString::fromLatin1(QCryptographicHash::hash("x", QCryptographicHash::Sha256).toHex());
+        const QString h = QString::fromLatin1(QCryptographicHash::hash("x", QCryptographicHash::Sha256).toHex());
         switch (fault) {
         case Fault::Tampered:
             f.serve(u"new.txt"_s, "evil\n");
@@ -161,8 +157,7 @@ private slots:
             QFile::remove(f.product + u"newtool"_s);
             break;
         case Fault::OverCap:
-            f.writeLocalIni(
-                120, UpdateFixture::publicKeyOf(UpdateFixture::trustedKey()), u"MaxBytes=40\r\n"_s);
+            f.writeLocalIni(120, UpdateFixture::publicKeyOf(UpdateFixture::trustedKey()), u"MaxBytes=40\r\n"_s);
             break;
         }
         const bool started = fault == Fault::Dies ? f.startDyingServer(u"new.txt"_s) : f.startServer();
@@ -245,8 +240,7 @@ private slots:
         QVERIFY(run.waitForFinished(60000));
         const QString log = QString::fromUtf8(run.readAllStandardOutput());
         QVERIFY2(run.exitCode() == 0, qPrintable(log));
-        QVERIFY2(
-            log.contains(u"完成\tnew.txt"_s) && log.contains(u"恭喜!本次更新已经完成"_s), qPrintable(log));
+        QVERIFY2(log.contains(u"完成\tnew.txt"_s) && log.contains(u"恭喜!本次更新已经完成"_s), qPrintable(log));
         QCOMPARE(localVersion(f), u"130"_s);
         QTRY_VERIFY(f.clientStarted());
 
@@ -273,8 +267,7 @@ private slots:
         run.start(program, {u"mxck"_s, u"--batch"_s});
         QVERIFY(run.waitForFinished(60000));
         QCOMPARE(run.exitCode(), 1);
-        QVERIFY(
-            QString::fromUtf8(run.readAllStandardOutput()).contains(u"文件校验失败，未更新任何文件：tool"_s));
+        QVERIFY(QString::fromUtf8(run.readAllStandardOutput()).contains(u"文件校验失败，未更新任何文件：tool"_s));
         QCOMPARE(f.snapshot(), before);
         QVERIFY(!f.clientStarted());
     }

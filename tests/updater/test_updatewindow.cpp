@@ -107,8 +107,7 @@ private slots:
         QTest::addColumn<bool>("serverUp");
         QTest::addColumn<QString>("caption");
         QTest::addColumn<QString>("text");
-        QTest::newRow("same version")
-            << 120 << true << u"提示"_s << u"当前系统版本已经是最新版，不需要更新。"_s;
+        QTest::newRow("same version") << 120 << true << u"提示"_s << u"当前系统版本已经是最新版，不需要更新。"_s;
         QTest::newRow("no files listed") << 0 << true << u"信息"_s << u"没有检测到升级文件列表"_s;
         QTest::newRow("server down") << 130 << false << u"提示"_s << u"更新失败，请稍后重试。"_s;
     }

@@ -33,7 +33,7 @@ QByteArray runOpenssl(const QStringList &args)
 }
 
 constexpr auto Mode750 = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
-    | QFileDevice::ReadGroup | QFileDevice::ExeGroup;
+                         | QFileDevice::ReadGroup | QFileDevice::ExeGroup;
 } // namespace
 
 const QStringList &UpdateFixture::names()
@@ -81,7 +81,7 @@ UpdateFixture::UpdateFixture()
     writeFile(app + u"SysSet.ini"_s, "[SysSet]\r\nDBType=326\r\n");
     // The client stand-in records that it was started.
     writeFile(app + u"mxstock"_s, "#!/bin/sh\ncd \"$(dirname \"$0\")\" && echo started > started.txt\n",
-        Mode750 | QFileDevice::ExeOther | QFileDevice::ReadOther);
+              Mode750 | QFileDevice::ExeOther | QFileDevice::ReadOther);
     writeLocalIni(120, publicKeyOf(trustedKey()));
     for (const QString &n : names())
         serve(n, newContent(n));
@@ -95,10 +95,9 @@ QString UpdateFixture::baseUrl() const
 
 void UpdateFixture::writeLocalIni(int version, const QString &publicKey, const QString &extra)
 {
-    writeFile(app + u"update.ini"_s,
-        u"[JXC]\r\nVER=%1\r\n[Server]\r\nBaseUrl=%2\r\nPublicKey=%3\r\n%4"_s.arg(version)
-            .arg(baseUrl(), publicKey, extra)
-            .toUtf8());
+    writeFile(app + u"update.ini"_s, u"[JXC]\r\nVER=%1\r\n[Server]\r\nBaseUrl=%2\r\nPublicKey=%3\r\n%4"_s.arg(version)
+                                         .arg(baseUrl(), publicKey, extra)
+                                         .toUtf8());
 }
 
 void UpdateFixture::serve(const QString &name, const QByteArray &content)
@@ -110,8 +109,7 @@ QByteArray UpdateFixture::manifest(int version, const QStringList &extraLines) c
 {
     QByteArray m = "[JXC]\r\nVER=" + QByteArray::number(version) + "\r\n[FilesList]\r\n";
     for (const QString &n : names())
-        m += n.toUtf8() + "=" + QCryptographicHash::hash(newContent(n), QCryptographicHash::Sha256).toHex()
-            + "\r\n";
+        m += n.toUtf8() + "=" + QCryptographicHash::hash(newContent(n), QCryptographicHash::Sha256).toHex() + "\r\n";
     for (const QString &l : extraLines)
         m += l.toUtf8() + "\r\n";
     return m;
@@ -122,8 +120,8 @@ void UpdateFixture::publish(const QByteArray &manifest, const QString &keyFile)
     const QString path = product + u"Netupdate.ini"_s;
     serve(u"Netupdate.ini"_s, manifest);
     const QString raw = tmp.filePath(u"sig.bin"_s);
-    runOpenssl({u"pkeyutl"_s, u"-sign"_s, u"-inkey"_s, keyFile.isEmpty() ? trustedKey() : keyFile,
-        u"-rawin"_s, u"-in"_s, path, u"-out"_s, raw});
+    runOpenssl({u"pkeyutl"_s, u"-sign"_s, u"-inkey"_s, keyFile.isEmpty() ? trustedKey() : keyFile, u"-rawin"_s,
+                u"-in"_s, path, u"-out"_s, raw});
     QFile f(raw);
     f.open(QIODevice::ReadOnly);
     serve(u"Netupdate.ini.sig"_s, f.readAll().toBase64() + "\n");
@@ -132,17 +130,17 @@ void UpdateFixture::publish(const QByteArray &manifest, const QString &keyFile)
 bool UpdateFixture::startServer()
 {
     return server.start(u"/usr/bin/python3"_s,
-        {u"-m"_s, u"http.server"_s, u"--bind"_s, u"127.0.0.1"_s, QString::number(port), u"--directory"_s,
-            tmp.filePath(u"srv"_s)},
-        port);
+                        {u"-m"_s, u"http.server"_s, u"--bind"_s, u"127.0.0.1"_s, QString::number(port),
+                         u"--directory"_s, tmp.filePath(u"srv"_s)},
+                        port);
 }
 
 bool UpdateFixture::startDyingServer(const QString &name)
 {
     return server.start(u"/usr/bin/python3"_s,
-        {QStringLiteral(MX_SOURCE_DIR) + u"/tests/updater/dyingserver.py"_s, QString::number(port),
-            tmp.filePath(u"srv"_s), name},
-        port);
+                        {QStringLiteral(MX_SOURCE_DIR) + u"/tests/updater/dyingserver.py"_s, QString::number(port),
+                         tmp.filePath(u"srv"_s), name},
+                        port);
 }
 
 QMap<QString, UpdateFixture::FileState> UpdateFixture::snapshot() const

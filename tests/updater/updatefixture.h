@@ -20,7 +20,7 @@ struct UpdateFixture {
     };
 
     QTemporaryDir tmp;
-    QString app; // the application folder, ending in "/"
+    QString app;     // the application folder, ending in "/"
     QString product; // the server's product folder, ending in "/"
     int port = 0;
     LocalPeer server;

@@ -16,7 +16,7 @@ class Downloader {
 public:
     using Progress = std::function<void(qint64 received, qint64 total)>;
 
-    explicit Downloader(QNetworkAccessManager *nam) : m_nam(nam) { }
+    explicit Downloader(QNetworkAccessManager *nam) : m_nam(nam) {}
     void setStallTimeout(int ms) { m_stallMs = ms; }
 
     bool get(const QUrl &url, QIODevice *sink, qint64 cap, const Progress &progress, QString *error);

@@ -29,16 +29,16 @@ bool looksExecutable(const QString &path)
         return false;
     const QByteArray head = f.read(4);
     return head
-        == QByteArray("\x7f"
-                      "ELF",
-            4)
-        || head.startsWith("#!");
+               == QByteArray("\x7f"
+                             "ELF",
+                             4)
+           || head.startsWith("#!");
 }
 
 QFileDevice::Permissions newFilePermissions(const QString &staged)
 {
-    QFileDevice::Permissions p
-        = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+    QFileDevice::Permissions p =
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
     if (looksExecutable(staged))
         p |= QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther;
     return p;
@@ -96,8 +96,8 @@ Outcome install(const InstallPlan &plan)
     for (qsizetype i = 0; i < plan.names.size(); ++i) {
         const QString target = plan.appPath + plan.names[i];
         const QString staged = plan.stageDir + plan.names[i];
-        const QFileDevice::Permissions perms
-            = backups[i].isEmpty() ? newFilePermissions(staged) : QFileInfo(target).permissions();
+        const QFileDevice::Permissions perms =
+            backups[i].isEmpty() ? newFilePermissions(staged) : QFileInfo(target).permissions();
         if (!QFile::setPermissions(staged, perms) || !renameOver(staged, target)) {
             restore(moved);
             return Outcome::error(Failed + u"\n"_s + plan.names[i]);

@@ -15,8 +15,8 @@ namespace mx::update {
 // failure the files already moved are put back from the backup. The installed
 // version is written last.
 struct InstallPlan {
-    QString appPath; // ends in "/"
-    QString stageDir; // ends in "/", holds every name below
+    QString appPath;   // ends in "/"
+    QString stageDir;  // ends in "/", holds every name below
     QString backupDir; // ends in "/"
     QStringList names; // checked relative names
     int version = 0;

@@ -66,25 +66,24 @@ Outcome parseManifest(const QByteArray &bytes, Manifest *out)
     return Outcome::success();
 }
 
-bool verifySignature(
-    const QByteArray &data, const QByteArray &signatureBase64, const QString &publicKeyBase64)
+bool verifySignature(const QByteArray &data, const QByteArray &signatureBase64, const QString &publicKeyBase64)
 {
-    const auto keyResult = QByteArray::fromBase64Encoding(
-        publicKeyBase64.trimmed().toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
-    const auto sigResult
-        = QByteArray::fromBase64Encoding(signatureBase64.trimmed(), QByteArray::AbortOnBase64DecodingErrors);
+    const auto keyResult =
+        QByteArray::fromBase64Encoding(publicKeyBase64.trimmed().toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    const auto sigResult =
+        QByteArray::fromBase64Encoding(signatureBase64.trimmed(), QByteArray::AbortOnBase64DecodingErrors);
     const QByteArray key = *keyResult, sig = *sigResult;
     if (!keyResult || !sigResult || key.size() != 32 || sig.size() != 64)
         return false;
-    EVP_PKEY *pkey = EVP_PKEY_new_raw_public_key(
-        EVP_PKEY_ED25519, nullptr, reinterpret_cast<const unsigned char *>(key.constData()), 32);
+    EVP_PKEY *pkey = EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr,
+                                                 reinterpret_cast<const unsigned char *>(key.constData()), 32);
     if (!pkey)
         return false;
     EVP_MD_CTX *ctx = EVP_MD_CTX_new();
     bool ok = ctx && EVP_DigestVerifyInit(ctx, nullptr, nullptr, nullptr, pkey) == 1
-        && EVP_DigestVerify(ctx, reinterpret_cast<const unsigned char *>(sig.constData()), size_t(sig.size()),
-               reinterpret_cast<const unsigned char *>(data.constData()), size_t(data.size()))
-            == 1;
+              && EVP_DigestVerify(ctx, reinterpret_cast<const unsigned char *>(sig.constData()), size_t(sig.size()),
+                                  reinterpret_cast<const unsigned char *>(data.constData()), size_t(data.size()))
+                     == 1;
     EVP_MD_CTX_free(ctx);
     EVP_PKEY_free(pkey);
     return ok;

@@ -34,7 +34,6 @@ Outcome parseManifest(const QByteArray &bytes, Manifest *out);
 
 // Checks a detached Ed25519 signature (base64) over the exact bytes against a
 // base64 raw 32-byte public key.
-bool verifySignature(
-    const QByteArray &data, const QByteArray &signatureBase64, const QString &publicKeyBase64);
+bool verifySignature(const QByteArray &data, const QByteArray &signatureBase64, const QString &publicKeyBase64);
 
 } // namespace mx::update

@@ -146,8 +146,7 @@ Verdict UpdateSession::update()
         QStringList names;
         for (const ManifestFile &f : m_manifest.files)
             names << f.name;
-        v.outcome
-            = install({m_appPath, stageDir, m_appPath + u"UpdateBakFile/"_s, names, m_manifest.version});
+        v.outcome = install({m_appPath, stageDir, m_appPath + u"UpdateBakFile/"_s, names, m_manifest.version});
     }
     QDir(stageDir).removeRecursively();
     emit statusChanged(Ready);

@@ -21,7 +21,7 @@ struct Verdict {
 struct FileRow {
     QString name;
     QString server; // the base address, without the product folder
-    QString state; // "未下载", "下载中", "完成"
+    QString state;  // "未下载", "下载中", "完成"
 };
 
 // The updater's work, shared by its window and its batch mode: check the

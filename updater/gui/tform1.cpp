@@ -58,8 +58,7 @@ TForm1::TForm1(UpdateSession *session, QWidget *parent) : QMainWindow(parent), m
 {
     setObjectName(u"Form1"_s);
     setWindowTitle(u"Morvix软件智能在线升级程序"_s);
-    setWindowFlags(
-        Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     QPalette pal = palette();
     pal.setColor(QPalette::Window, QColor(0xBB, 0xC7, 0xE6)); // 15124411 as BGR
     setPalette(pal);
@@ -123,7 +122,7 @@ TForm1::TForm1(UpdateSession *session, QWidget *parent) : QMainWindow(parent), m
             item->setText(2, m_session->rows().at(row).state);
     });
     connect(m_session, &UpdateSession::fileProgress, this,
-        [this](qint64 got, qint64 total) { showProgress(m_current, got, total); });
+            [this](qint64 got, qint64 total) { showProgress(m_current, got, total); });
     connect(m_session, &UpdateSession::overallProgress, this, [this](int done, int total) {
         m_overall->setRange(0, total);
         m_overall->setValue(done);
