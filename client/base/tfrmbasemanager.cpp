@@ -1,5 +1,6 @@
 #include "client/base/tfrmbasemanager.h"
 
+#include "client/base/actiongate.h"
 #include "client/shell/messages.h"
 #include "client/shell/modulerights.h"
 #include "client/shell/tfrmprocess.h"
@@ -246,18 +247,13 @@ QToolButton *TfrmBaseManager::button(ManagerButton which) const
 
 bool TfrmBaseManager::triggerButton(const QString &name)
 {
-    QToolButton *b = button(name);
-    if (!b || !b->isEnabled() || b->isHidden())
-        return false;
-    b->click();
-    return true;
+    return ActionGate::press(button(name));
 }
 
 void TfrmBaseManager::syncMenu()
 {
     for (const auto &[action, name] : std::as_const(m_menuButtons)) {
-        const QToolButton *b = button(name);
-        action->setEnabled(b && b->isEnabled() && !b->isHidden());
+        action->setEnabled(ActionGate::allows(button(name)) && !ActionGate::refused(action));
     }
 }
 

@@ -85,13 +85,14 @@ protected:
     QToolButton *addButton(const QString &name, const QString &caption, const QString &hint,
                            int image, std::function<void()> handler);
     void addButtonSeparator();
-    // A context-menu entry that does what button `buttonName` does, only while that button
-    // is enabled and not hidden.
+    // A context-menu entry that does what button `buttonName` does, only while the action
+    // gate lets that button through (enabled, not hidden, allowed by rights).
     QAction *addMenuItem(const QString &name, const QString &caption, const QString &buttonName,
                          const QKeySequence &shortcut = {});
     void addMenuSeparator();
 
-    // Presses a button as the user would: only when it is enabled and not hidden.
+    // Presses a button through the action gate: only when it is enabled, not hidden and
+    // allowed by rights.
     bool triggerButton(const QString &name);
 
     // First show: rights, then the saved grid layout. Derived windows load their data

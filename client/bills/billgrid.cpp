@@ -130,6 +130,11 @@ bool BillGrid::isNumericColumn(int column) const
 void BillGrid::setLinesEditable(bool editable)
 {
     m_linesEditable = editable;
+    // An editor left open would still write into its cell.
+    if (!editable && state() == QAbstractItemView::EditingState)
+        for (QLineEdit *editor : viewport()->findChildren<QLineEdit *>(Qt::FindDirectChildrenOnly))
+            if (editor->isVisible())
+                closeEditor(editor, QAbstractItemDelegate::NoHint);
     for (int r = 0; r < rowCount(); ++r)
         for (int c = 0; c < columnCount(); ++c)
             if (QTableWidgetItem *it = item(r, c)) {
@@ -252,6 +257,16 @@ void BillCellDelegate::setEditorData(QWidget *editor, const QModelIndex &index) 
     const QString text = index.data(Qt::EditRole).toString();
     if (line && line->text() != text)
         line->setText(text);
+}
+
+void BillCellDelegate::setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const
+{
+    // Committing the text a cell already holds is no change (Enter in an empty cell must not
+    // mark a saved bill unsaved).
+    auto *line = qobject_cast<QLineEdit *>(editor);
+    if (line && line->text() == index.data(Qt::EditRole).toString())
+        return;
+    QStyledItemDelegate::setModelData(editor, model, index);
 }
 
 void BillCellDelegate::initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const

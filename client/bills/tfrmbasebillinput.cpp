@@ -1,12 +1,12 @@
 #include "client/bills/tfrmbasebillinput.h"
 
+#include "client/base/actiongate.h"
 #include "client/bills/billgrid.h"
 #include "client/bills/billpickers.h"
 #include "client/masterdata/modal.h"
 #include "client/reports/showreport.h"
 #include "client/shell/messages.h"
 #include "client/shell/modulerights.h"
-#include "core/data/rights.h"
 #include "core/data/helpers.h"
 #include "core/reports/printkinds.h"
 
@@ -72,6 +72,7 @@ TfrmBaseBillInput::TfrmBaseBillInput(ClientContext &ctx, const bills::BillType &
     strGrid = new BillGrid(this);
     btnSelectSP = smallButton(strGrid, u"btnSelectSP"_s);
     btnSelectSP->hide();
+    ActionGate::setFloating(btnSelectSP);
     buildBottom();
     buildMenu();
 
@@ -96,7 +97,7 @@ TfrmBaseBillInput::TfrmBaseBillInput(ClientContext &ctx, const bills::BillType &
     connect(strGrid, &QTableWidget::currentCellChanged, this, [this] { strGridSelectCell(); });
     connect(strGrid, &QTableWidget::cellDoubleClicked, this, [this](int, int column) {
         if (column == 1)
-            btnSelectSP->click();
+            ActionGate::press(btnSelectSP);
     });
     strGrid->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(strGrid, &QWidget::customContextMenuRequested, this,
@@ -246,8 +247,15 @@ void TfrmBaseBillInput::buildMenu()
         connect(a, &QAction::triggered, this, slot);
         return a;
     };
-    mmAddSp = item(u"mmAddSp"_s, u"增加信息"_s, &TfrmBaseBillInput::btnSelectSPClick);
-    mmPrint = item(u"mmPrint"_s, u"打印单据"_s, &TfrmBaseBillInput::PrintBill);
+    // The items that stand for a button act through the button's gate.
+    auto follower = [this](const QString &name, const QString &caption, QPushButton *button) {
+        QAction *a = pMenu->addAction(caption);
+        a->setObjectName(name);
+        ActionGate::follow(a, button);
+        return a;
+    };
+    mmAddSp = follower(u"mmAddSp"_s, u"增加信息"_s, btnSelectSP);
+    mmPrint = follower(u"mmPrint"_s, u"打印单据"_s, btnPrint);
     mmDel = item(u"mmDel"_s, u"删除选中行"_s, &TfrmBaseBillInput::mmDelClick);
     N2 = item(u"N2"_s, u"复制表格信息"_s, &TfrmBaseBillInput::N2Click);
     pMenu->addSeparator()->setObjectName(u"N1"_s);
@@ -271,21 +279,8 @@ void TfrmBaseBillInput::showEvent(QShowEvent *event)
 
 void TfrmBaseBillInput::FormShow()
 {
-    if (FOpt == otEdit)
-        mmClean->setEnabled(false);
-    if (FOpt == otView) {
-        for (QAction *a : {mmAddSp, mmAddRow, mmDel, mmClean})
-            a->setEnabled(false);
-    }
-    // The refused controls stay disabled whatever the window enables later.
-    try {
-        const auto rows = rights::controlRights(m_ctx.db(), m_ctx.params.CurUserCode, m_type.rightsKey);
-        for (auto it = rows.cbegin(); it != rows.cend(); ++it)
-            if (!it.value())
-                m_refused.insert(it.key());
-    } catch (const DbError &) {
-        // ModuleIfTrue reports it below.
-    }
+    setModeControls();
+    // The refused controls stay disabled whatever the window enables later (ActionGate).
     showOutcome(ModuleIfTrue(m_ctx, m_type.rightsKey, this), this);
     if (FOpt != otView) {
         if (edtCustomName)
@@ -330,7 +325,7 @@ bool TfrmBaseBillInput::showStored(const QString &ABillCode)
 
 bool TfrmBaseBillInput::prepareEdit(const QString &ABillCode)
 {
-    enable(btnSave, true);
+    ActionGate::setEnabled(btnSave, true);
     setWindowTitle(m_type.editCaption);
     FOpt = otEdit;
     return showStored(ABillCode);
@@ -363,19 +358,21 @@ void TfrmBaseBillInput::ViewRecord(const QString &ABillCode)
 
 void TfrmBaseBillInput::setModeControls()
 {
-    const bool view = FOpt == otView;
-    if (btnSelectCustom)
-        btnSelectCustom->setEnabled(!view);
-    for (QComboBox *c : {static_cast<QComboBox *>(cbbInStock), static_cast<QComboBox *>(cbbOutCK),
-                         static_cast<QComboBox *>(cbbDept)})
-        if (c)
-            c->setEnabled(!view);
+    const bool fixed = readOnly();
+    for (QObject *c :
+         {static_cast<QObject *>(btnSelectCustom), static_cast<QObject *>(cbbInStock), static_cast<QObject *>(cbbOutCK),
+          static_cast<QObject *>(cbbDept), static_cast<QObject *>(btnSelectEmp), static_cast<QObject *>(btnSelectSP),
+          static_cast<QObject *>(edtScan), static_cast<QObject *>(mmAddRow), static_cast<QObject *>(mmDel)})
+        ActionGate::setEnabled(c, !fixed);
+    // A stored bill's lines are never cleared in one go.
+    ActionGate::setEnabled(mmClean, !fixed && FOpt != otEdit);
     for (QLineEdit *e : {edtDBillCode, edtNote, edtRemark})
         if (e)
-            e->setReadOnly(view);
-    dDate->setReadOnly(view);
-    edtScan->setEnabled(!view);
-    strGrid->setLinesEditable(!view);
+            e->setReadOnly(fixed);
+    dDate->setReadOnly(fixed);
+    strGrid->setLinesEditable(!fixed);
+    if (fixed)
+        btnSelectSP->hide();
 }
 
 QString TfrmBaseBillInput::formatted(const QString &plain, const QString &format) const
@@ -464,7 +461,7 @@ bool TfrmBaseBillInput::NewBill()
     FCusPhone.clear();
     FCusMan.clear();
     dDate->setDate(QDate::currentDate());
-    edtEmp->clear();
+    // The person in charge stays: one person often enters several bills in a row.
     if (edtCustomName)
         edtCustomName->clear();
     if (cbbDept)
@@ -479,6 +476,7 @@ bool TfrmBaseBillInput::NewBill()
         edtMoney->setText(u"0"_s);
     strGrid->clearLines();
     m_audited = false;
+    m_savedNew = false;
     m_loading = false;
     return true;
 }
@@ -561,21 +559,14 @@ void TfrmBaseBillInput::recomputeAmounts()
         edtMoney->setText(total.format(m_ctx.params.MoneySet));
 }
 
-void TfrmBaseBillInput::enable(QWidget *control, bool on)
-{
-    control->setEnabled(on && !m_refused.contains(control->objectName()));
-}
-
 void TfrmBaseBillInput::markEdited()
 {
     // A change after the save is not in the stored bill: it must be saved again before the
     // audit, which posts the stored lines. A saved new bill is saved again as a change.
-    if (m_loading || !Fifsave || m_audited || FOpt == otView)
+    if (m_loading || !Fifsave || readOnly())
         return;
     Fifsave = false;
-    if (FOpt == otAdd)
-        FOpt = otEdit;
-    enable(btnSave, true);
+    ActionGate::setEnabled(btnSave, true);
 }
 
 bool TfrmBaseBillInput::CheckInput()
@@ -591,9 +582,11 @@ bool TfrmBaseBillInput::CheckInput()
 void TfrmBaseBillInput::focusField(const QString &field)
 {
     if (field == u"edtEmp"_s) {
-        btnSelectEmpClick();
+        if (!ActionGate::press(btnSelectEmp))
+            edtEmp->setFocus();
     } else if (field == u"edtCustomName"_s && btnSelectCustom) {
-        btnSelectCustomClick();
+        if (!ActionGate::press(btnSelectCustom))
+            edtCustomName->setFocus();
     } else if (auto *combo = findChild<QComboBox *>(field)) {
         combo->setFocus();
         combo->showPopup();
@@ -636,6 +629,8 @@ bool TfrmBaseBillInput::AuditBill()
     m_audited = true;
     btnSh->setEnabled(false);
     btnSave->setEnabled(false);
+    // Nothing typed now would ever be stored: the window is read-only until an un-audit.
+    setModeControls();
     return true;
 }
 

@@ -8,8 +8,6 @@
 #include "core/bills/billservice.h"
 #include "core/bills/billtype.h"
 
-#include <QSet>
-
 class QAction;
 class QDateEdit;
 class QLabel;
@@ -131,7 +129,10 @@ private:
     void buildMenu();
     void FormShow();
     void loadBill(const bills::BillDraft &d);
+    // Makes the inputs, pickers and the grid's changing menu items follow the mode: read-only
+    // in view mode and once the bill shown is audited.
     void setModeControls();
+    bool readOnly() const { return FOpt == otView || m_audited; }
     void strGridEnter();
     void strGridSelectCell();
     void placeGoodsButton();
@@ -139,14 +140,12 @@ private:
     QString formatted(const QString &plain, const QString &format) const;
     bool headerEnter(QObject *watched);
     void markEdited();
-    // Enables a control unless the operator's rights refuse it.
-    void enable(QWidget *control, bool on);
 
     const bills::BillType &m_type;
     bool m_shown = false;
     bool m_loading = false;
     bool m_audited = false;
-    QSet<QString> m_refused; // control names the rights refuse
+    bool m_savedNew = false; // the new bill of this window is stored: later saves change it
 };
 
 // The entry window of a bill type (the stock-take's own for KCPD).

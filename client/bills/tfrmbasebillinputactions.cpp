@@ -1,5 +1,6 @@
 // What the user does in a bill entry window: the buttons and pickers, goods by picker and
 // by scanner, the grid's menu, and the keyboard paths through header and grid.
+#include "client/base/actiongate.h"
 #include "client/bills/billgrid.h"
 #include "client/bills/billpickers.h"
 #include "client/bills/tfrmbasebillinput.h"
@@ -38,9 +39,9 @@ void TfrmBaseBillInput::btnAddClick()
     setWindowTitle(m_type.newCaption);
     NewBill();
     btnAdd->setEnabled(false);
-    enable(btnSave, true);
-    enable(btnSh, true);
-    edtScan->setEnabled(true);
+    ActionGate::setEnabled(btnSave, true);
+    ActionGate::setEnabled(btnSh, true);
+    setModeControls();
 }
 
 void TfrmBaseBillInput::btnSaveClick()
@@ -48,17 +49,19 @@ void TfrmBaseBillInput::btnSaveClick()
     if (!CheckInput())
         return;
     bool ok = false;
-    if (FOpt == otAdd)
+    if (FOpt == otAdd && !m_savedNew)
         ok = SaveNewBill();
-    else if (FOpt == otEdit)
-        ok = SaveEditBill();
+    else if (FOpt != otView)
+        ok = SaveEditBill(); // an edited bill, or the new bill of this window stored before
     if (!ok) {
         ShowError(bills::texts::SaveFailed, this);
         return;
     }
     btnSave->setEnabled(false);
-    if (FOpt == otAdd)
-        enable(btnAdd, true);
+    if (FOpt == otAdd) {
+        m_savedNew = true;
+        ActionGate::setEnabled(btnAdd, true);
+    }
     Fifsave = true;
     emit billStored(edtCode->text().trimmed());
     ShowInfo(bills::texts::SavedAsDraft, this);
@@ -72,8 +75,7 @@ void TfrmBaseBillInput::btnShClick()
     }
     if (AuditBill()) {
         if (FOpt == otAdd)
-            enable(btnAdd, true);
-        edtScan->setEnabled(false);
+            ActionGate::setEnabled(btnAdd, true);
         emit billStored(edtCode->text().trimmed());
         ShowInfo(bills::texts::EntryAuditDone, this);
     } else {
@@ -132,7 +134,7 @@ int TfrmBaseBillInput::pickWarehouseId() const
 
 void TfrmBaseBillInput::btnSelectSPClick()
 {
-    if (FOpt == otView)
+    if (readOnly())
         return;
     RefillComboBox *wh = cbbOutCK ? cbbOutCK : cbbInStock;
     if (pickWarehouseId() == -100) {
@@ -201,7 +203,7 @@ void TfrmBaseBillInput::edtScanEnter()
 {
     const QString text = edtScan->text().trimmed();
     edtScan->setFocus();
-    if (text.isEmpty() || FOpt == otView)
+    if (text.isEmpty() || readOnly())
         return;
     auto refuse = [this](const Outcome &o) {
         showOutcome(o, this);
@@ -242,26 +244,27 @@ void TfrmBaseBillInput::edtScanEnter()
 
 void TfrmBaseBillInput::DeleteDetailInfo(int line)
 {
-    if (line < 1 || line > strGrid->lines())
+    if (line < 1 || line > strGrid->lines() || readOnly())
         return;
-    const Outcome o = m_service.deleteLine(m_type, edtCode->text(), strGrid->lineNumber(line));
-    if (!o) {
-        showOutcome(o, this);
-        return;
+    // Only the window changes: the next save stores the lines and the total together. The
+    // code of a bill not yet stored here is not reserved and may name another client's bill.
+    if (FOpt == otEdit || m_savedNew) {
+        const Outcome o = m_service.canEdit(m_type, edtCode->text());
+        if (!o) {
+            showOutcome(o, this);
+            return;
+        }
     }
     strGrid->removeLine(line);
+    recomputeAmounts();
+    markEdited();
 }
 
 void TfrmBaseBillInput::mmDelClick()
 {
     if (!AskYesNo(bills::texts::DeleteLineQuestion, this))
         return;
-    const int line = strGrid->currentLine();
-    if (line < 1)
-        return;
-    DeleteDetailInfo(line);
-    recomputeAmounts();
-    markEdited();
+    DeleteDetailInfo(strGrid->currentLine());
 }
 
 void TfrmBaseBillInput::mmAddRowClick()
@@ -291,7 +294,7 @@ void TfrmBaseBillInput::strGridEnter()
         return;
     const auto &path = m_type.enterPath;
     if (column == 1) {
-        btnSelectSP->click();
+        ActionGate::press(btnSelectSP);
         return;
     }
     const auto it = std::find(path.begin(), path.end(), column);
@@ -302,7 +305,7 @@ void TfrmBaseBillInput::strGridEnter()
     } else if (line < strGrid->lines()) {
         strGrid->goTo(line + 1, 1);
     } else {
-        btnSaveClick();
+        ActionGate::press(btnSave); // only when the Save button itself could be clicked
     }
 }
 
@@ -339,13 +342,14 @@ void TfrmBaseBillInput::keyPressEvent(QKeyEvent *event)
 bool TfrmBaseBillInput::headerEnter(QObject *watched)
 {
     if (watched == edtEmp) {
-        if (FOpt != otView)
-            btnSelectEmpClick();
+        if (!ActionGate::press(btnSelectEmp)) {
+            edtEmp->setFocus();
+            focusNextChild();
+        }
         return true;
     }
     if (edtCustomName && watched == edtCustomName) {
-        if (FOpt != otView)
-            btnSelectCustomClick();
+        ActionGate::press(btnSelectCustom);
         edtCustomName->setFocus();
         focusNextChild();
         return true;

@@ -1,5 +1,6 @@
 #include "client/shell/modulerights.h"
 
+#include "client/base/actiongate.h"
 #include "core/data/rights.h"
 
 #include <QAction>
@@ -63,10 +64,9 @@ Outcome ModuleIfTrue(ClientContext &ctx, const QString &parentName, QWidget *win
         const auto it = rows.constFind(o->objectName());
         if (it == rows.cend() || it.value())
             return;
-        if (auto *w = qobject_cast<QWidget *>(o))
-            w->setEnabled(false);
-        else if (auto *a = qobject_cast<QAction *>(o))
-            a->setEnabled(false);
+        // Marked, so no later step of the window and no key or menu path brings it back.
+        if (qobject_cast<QWidget *>(o) || qobject_cast<QAction *>(o))
+            ActionGate::refuse(o);
     };
     for (QObject *o : window->findChildren<QObject *>())
         disableIfRefused(o);

@@ -447,22 +447,6 @@ Outcome BillService::remove(const BillType &type, const QString &code)
     return Outcome::info(texts::Deleted);
 }
 
-Outcome BillService::deleteLine(const BillType &type, const QString &code, int sh)
-{
-    const QString c = trimmedCode(code);
-    try {
-        const BillState st = state(type, c);
-        if (st.IsSH)
-            return Outcome::warning(type.msg.editAudited);
-        m_db.exec(u"DELETE FROM "_s + type.linesTable() + u" WHERE BillCode = :c AND SH = :sh AND EXISTS (SELECT 1 FROM "_s
-                      + type.code + u" WHERE BillCode = :h AND IsSH = "_s + m_db.dialect().boolLiteral(false) + u')',
-                  {{u":c"_s, c}, {u":sh"_s, sh}, {u":h"_s, c}});
-    } catch (const DbError &e) {
-        return Outcome::error(type.msg.deleteFailedPrefix + e.message());
-    }
-    return Outcome::success();
-}
-
 bool BillService::CheckJHFKBill(const QString &billCode)
 {
     return m_db.scalar(u"SELECT 1 FROM JHFK_2 WHERE BusBillCode = :c LIMIT 1"_s, {{u":c"_s, billCode.trimmed()}})

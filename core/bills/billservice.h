@@ -46,9 +46,6 @@ public:
     Outcome canDelete(const BillType &type, const QString &code);
     // Deletes header and lines together; refused for an audited bill.
     Outcome remove(const BillType &type, const QString &code);
-    // Deletes one stored line at once (the grid's "删除选中行"); nothing when the line is
-    // not stored, refused when the bill is audited.
-    Outcome deleteLine(const BillType &type, const QString &code, int sh);
 
     // Marks the bill audited and posts its stored lines to StockInfo. A bill is posted
     // once only, also when two clients audit it at the same moment.

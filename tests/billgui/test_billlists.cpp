@@ -14,6 +14,7 @@
 #include "core/bills/billquery.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QFile>
 #include <QLineEdit>
@@ -392,8 +393,22 @@ private slots:
         QVERIFY(!entry->isEnabled());
         QVERIFY(selectBill(&list, code));
         entry->trigger();
+        // A later step enabling the button again does not open the refused action to the
+        // menu entry or its shortcut.
+        button(&list, "btnSh")->setEnabled(true);
+        emit list.popupMenu()->aboutToShow();
+        QVERIFY(!entry->isEnabled());
+        entry->trigger();
+        QApplication::setActiveWindow(&list);
+        QVERIFY(QTest::qWaitForWindowActive(&list));
+        list.grid()->setFocus();
+        QTest::keyClick(list.grid(), Qt::Key_S, Qt::ControlModifier);
         QVERIFY(f.sink.boxes.isEmpty());
         QCOMPARE(f.count(u"SELECT COUNT(*) FROM CKJH WHERE IsSH = "_s + f.set.db().dialect().boolLiteral(true)), 0);
+        // The shortcut of an allowed entry works: Ctrl+O asks the un-audit of a provisional bill.
+        QTest::keyClick(list.grid(), Qt::Key_O, Qt::ControlModifier);
+        QCOMPARE(f.sink.texts(), QStringList{u"单据已经处于未审核状态，不需再执行此操作。"_s});
+        f.sink.clear();
 
         bool checked = false;
         mx::ModalRunnerScope modal([&](QDialog *d) {

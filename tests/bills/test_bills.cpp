@@ -393,7 +393,6 @@ private slots:
         const mx::Outcome r = f.service->remove(t, d.BillCode);
         QVERIFY(!r.ok);
         QCOMPARE(r.text, remove);
-        QVERIFY(!f.service->deleteLine(t, d.BillCode, 1).ok);
 
         QCOMPARE(f.db().scalar(u"SELECT COUNT(*) FROM "_s + t.linesTable() + u" WHERE SpNote = 'changed'"_s).toInt(), 0);
         QCOMPARE(f.db().scalar(u"SELECT COUNT(*) FROM "_s + t.linesTable()).toInt(), 1);
