@@ -96,6 +96,13 @@ QString Fixture::storeBill(const QString &typeCode, const QDate &date, bool audi
     return d.BillCode;
 }
 
+void Fixture::addGoods(const QString &spCode, const QString &barcode)
+{
+    set.db().exec(u"INSERT INTO ZlSpInfo (SpCode, SpSN, SpName, SpKg, SpDw, SpPrice, SpOutPrice, SpState) "
+                  u"VALUES (:c, :sn, :n, '', '个', 1, 2, '启用')"_s,
+                  {{u":c"_s, spCode}, {u":sn"_s, barcode}, {u":n"_s, QString(u"商品"_s + spCode)}});
+}
+
 mx::Money Fixture::stockCount(int warehouse, const QString &spCode)
 {
     return mx::Money::fromVariant(set.db().scalar(u"SELECT SpCount FROM StockInfo WHERE StockID = :i AND SpCode = :c"_s,

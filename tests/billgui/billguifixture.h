@@ -42,6 +42,8 @@ struct Fixture {
 
     // A stored bill of the type on a date, audited when asked; returns its code.
     QString storeBill(const QString &typeCode, const QDate &date, bool audited, const QString &qty = QStringLiteral("3"));
+    // Goods in use named by their code, with a barcode.
+    void addGoods(const QString &spCode, const QString &barcode);
     mx::Money stockCount(int warehouse, const QString &spCode);
     bool stockRowExists(int warehouse, const QString &spCode);
     int count(const QString &sql);

@@ -160,14 +160,22 @@ private slots:
         QTest::addColumn<QString>("type");
         QTest::addColumn<int>("countA"); // stock of G01 in warehouse A afterwards (was 10)
         QTest::addColumn<int>("countB"); // in warehouse B (was 10)
-        for (const auto &t : mx::bills::billTypes()) {
-            int a = 10 + t.stockSign, b = 10;
-            if (t.isTransfer())
-                b = 9; // from B into A
-            if (t.isStockTake())
-                a = 1; // counted 1 of a book 10
-            QTest::newRow(qPrintable(t.code)) << t.code << a << b;
-        }
+        // One scanned unit: inbound bills add it, outbound bills take it.
+        QTest::newRow("CKJH purchase receipt") << u"CKJH"_s << 11 << 10;
+        QTest::newRow("CKTH purchase return") << u"CKTH"_s << 9 << 10;
+        QTest::newRow("SXCH sales delivery") << u"SXCH"_s << 9 << 10;
+        QTest::newRow("SXTH sales return") << u"SXTH"_s << 11 << 10;
+        QTest::newRow("SCRK production receipt") << u"SCRK"_s << 11 << 10;
+        QTest::newRow("LRCH requisition issue") << u"LRCH"_s << 9 << 10;
+        QTest::newRow("LRTH requisition return") << u"LRTH"_s << 11 << 10;
+        QTest::newRow("JHRK borrowed in") << u"JHRK"_s << 11 << 10;
+        QTest::newRow("JHCH lent out") << u"JHCH"_s << 9 << 10;
+        QTest::newRow("JCRK lent goods back") << u"JCRK"_s << 11 << 10;
+        QTest::newRow("JRHC borrowed goods back") << u"JRHC"_s << 9 << 10;
+        QTest::newRow("SPRK other receipt") << u"SPRK"_s << 11 << 10;
+        QTest::newRow("SPCK other issue") << u"SPCK"_s << 9 << 10;
+        QTest::newRow("CKDB transfer from B into A") << u"CKDB"_s << 11 << 9;
+        QTest::newRow("KCPD stock-take: counted 1 of a book 10") << u"KCPD"_s << 1 << 10;
     }
     void everyWindowSavesAndAudits()
     {
@@ -264,6 +272,8 @@ private slots:
         QTest::newRow("stopped by barcode") << u"6900000000002"_s << true << u"商品“G02 旧墨盒”已停用，不能录入单据。"_s;
         QTest::newRow("stopped by code") << u"G02"_s << true << u"商品“G02 旧墨盒”已停用，不能录入单据。"_s;
         QTest::newRow("no warehouse yet") << u"G01"_s << false << u"请选择货品入库仓。"_s;
+        QTest::newRow("barcode of several goods")
+            << u"6922222222222"_s << true << u"条码“6922222222222”对应多个商品，请改用商品编码录入。"_s;
     }
     void scanRefusals()
     {
@@ -272,6 +282,8 @@ private slots:
         QFETCH(QString, message);
         Fixture f;
         MX_REQUIRE_ACCOUNT_SET(f.set);
+        for (const QString &code : {u"G05"_s, u"G06"_s})
+            f.addGoods(code, u"6922222222222"_s);
         auto w = newBill(f, u"CKJH"_s);
         if (warehouse)
             billgui::choose(w->cbbInStock, f.whAText);
@@ -287,6 +299,25 @@ private slots:
         QCOMPARE(w->edtMoney->text(), money);
         QCOMPARE(w->focusWidget(), w->edtScan);
         QCOMPARE(w->edtScan->selectedText(), text); // the next scan replaces it
+    }
+
+    // A goods code beats a barcode: goods whose barcode is another goods' code, scanned by
+    // that code, give the goods of the code.
+    void scanCodeBeatsBarcode()
+    {
+        Fixture f;
+        MX_REQUIRE_ACCOUNT_SET(f.set);
+        f.addGoods(u"G07"_s, u"G03"_s);
+        f.addGoods(u"6901234567890"_s, QString()); // a code equal to G01's barcode
+        auto w = newBill(f, u"CKJH"_s);
+        billgui::choose(w->cbbInStock, f.whAText);
+        billgui::scan(w.get(), u"G03"_s);
+        billgui::scan(w.get(), u"6901234567890"_s);
+        QVERIFY(f.sink.boxes.isEmpty());
+        QCOMPARE(w->strGrid->cell(1, 1), u"G03"_s);
+        QCOMPARE(w->strGrid->cell(1, 2), u"订书机"_s);
+        QCOMPARE(w->strGrid->cell(2, 1), u"6901234567890"_s);
+        QVERIFY(w->strGrid->isLineEmpty(3));
     }
 
     // Enter walks the type's columns and saves on the last line; Enter in column 1 picks.
