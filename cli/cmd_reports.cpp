@@ -16,283 +16,264 @@ namespace mx::cli {
 
 namespace {
 
-QString clean(QString t) {
-  return t.replace(u'\t', u' ').replace(u'\n', u' ').replace(u'\r', u' ');
+QString clean(QString t)
+{
+    return t.replace(u'\t', u' ').replace(u'\n', u' ').replace(u'\r', u' ');
 }
 
 // Tab-separated: the titles, the rows, and the footer line ("合计" and the
 // sums).
-void printResult(Context &ctx, const reports::ReportResult &r) {
-  ctx.out << r.titles.join(u'\t') << '\n';
-  for (const auto &row : r.rows) {
-    QStringList cells;
-    for (const auto &v : row)
-      cells << clean(reports::plainText(v));
-    ctx.out << cells.join(u'\t') << '\n';
-  }
-  QStringList foot;
-  for (int i = 0; i < int(r.footer.size()); ++i)
-    foot << (r.footer[i] ? r.footer[i]->toPlainString()
-                         : (i == 0 ? u"合计"_s : QString()));
-  ctx.out << foot.join(u'\t') << '\n';
+void printResult(Context &ctx, const reports::ReportResult &r)
+{
+    ctx.out << r.titles.join(u'\t') << '\n';
+    for (const auto &row : r.rows) {
+        QStringList cells;
+        for (const auto &v : row)
+            cells << clean(reports::plainText(v));
+        ctx.out << cells.join(u'\t') << '\n';
+    }
+    QStringList foot;
+    for (int i = 0; i < int(r.footer.size()); ++i)
+        foot << (r.footer[i] ? r.footer[i]->toPlainString() : (i == 0 ? u"合计"_s : QString()));
+    ctx.out << foot.join(u'\t') << '\n';
 }
 
 class ResultRows : public sheet::RowSource {
 public:
-  explicit ResultRows(const reports::ReportResult &r) : m_r(r) {}
-  int rowCount() const override { return m_r.rowCount(); }
-  QVariant cell(int row, int column) const override {
-    return m_r.rows[row].value(column);
-  }
+    explicit ResultRows(const reports::ReportResult &r) : m_r(r) {}
+    int rowCount() const override { return m_r.rowCount(); }
+    QVariant cell(int row, int column) const override { return m_r.rows[row].value(column); }
 
 private:
-  const reports::ReportResult &m_r;
+    const reports::ReportResult &m_r;
 };
 
-sheet::CellKind cellKind(reports::ValueType t) {
-  switch (t) {
-  case reports::ValueType::Number:
-  case reports::ValueType::Integer:
-    return sheet::CellKind::Number;
-  case reports::ValueType::Date:
-    return sheet::CellKind::DateTime;
-  default:
-    return sheet::CellKind::Text;
-  }
+sheet::CellKind cellKind(reports::ValueType t)
+{
+    switch (t) {
+    case reports::ValueType::Number:
+    case reports::ValueType::Integer:
+        return sheet::CellKind::Number;
+    case reports::ValueType::Date:
+        return sheet::CellKind::DateTime;
+    default:
+        return sheet::CellKind::Text;
+    }
 }
 
-Outcome writeSheet(const reports::ReportDef &def,
-                   const reports::ReportResult &r, const QString &format,
-                   const QString &path) {
-  QList<sheet::Column> cols;
-  for (const auto &c : def.columns)
-    cols << sheet::Column{c.title, cellKind(c.type),
-                          c.type == reports::ValueType::Integer ? 0 : 4, 12};
-  QString error;
-  const ResultRows rows(r);
-  const bool ok = format == u"xls"_s
-                      ? sheet::writeXls(path, def.caption, cols, rows, &error)
-                      : sheet::writeXlsx(path, def.caption, cols, rows, &error);
-  return ok ? Outcome::success() : Outcome::error(u"导出失败："_s + error);
+Outcome writeSheet(const reports::ReportDef &def, const reports::ReportResult &r, const QString &format,
+                   const QString &path)
+{
+    QList<sheet::Column> cols;
+    for (const auto &c : def.columns)
+        cols << sheet::Column{c.title, cellKind(c.type), c.type == reports::ValueType::Integer ? 0 : 4, 12};
+    QString error;
+    const ResultRows rows(r);
+    const bool ok = format == u"xls"_s ? sheet::writeXls(path, def.caption, cols, rows, &error)
+                                       : sheet::writeXlsx(path, def.caption, cols, rows, &error);
+    return ok ? Outcome::success() : Outcome::error(u"导出失败："_s + error);
 }
 
 // Through the report's template, as the window's print: the rows as detail, the
 // first row as master, the period as DateFrom and DateTo.
-Outcome writePdf(Session &s, const reports::ReportDef &def,
-                 const reports::ReportQuery &q, const reports::ReportResult &r,
-                 const QString &path) {
-  const QString tplPath = templatePath(s.params().AppPath, def.printKind);
-  if (tplPath.isEmpty() || !QFile::exists(tplPath))
-    return Outcome::error(u"报表文件不存在，请联系软件开发商。"_s);
-  RowSet rows;
-  rows.columns = r.fields;
-  for (const auto &row : r.rows) {
-    QVariantList out;
-    for (const auto &v : row)
-      out << (v.userType() == qMetaTypeId<Money>()
-                  ? QVariant(v.value<Money>().toDouble())
-                  : v);
-    rows.rows << out;
-  }
-  RowSet master = rows;
-  if (master.rows.size() > 1)
-    master.rows = {master.rows.first()};
-  QString error;
-  const auto tpl = report::ReportTemplate::load(tplPath, &error);
-  const QVariantMap period{{u"DateFrom"_s, dateText(q.from)},
-                           {u"DateTo"_s, dateText(q.to)}};
-  const auto rendered = tpl ? report::RenderedReport::render(
-                                  *tpl,
-                                  report::Bindings::standard(
-                                      s.params(), report::makeSource(master), 0,
-                                      report::makeSource(rows), period),
-                                  &error)
-                            : nullptr;
-  if (!rendered || !rendered->writePdf(path, &error))
-    return Outcome::error(u"打印失败，调用打印进程出错，错误信息："_s + error);
-  return Outcome::success();
-}
-
-bool parseDate(const QString &text, QDate *out) {
-  *out = QDate::fromString(text.trimmed(), u"yyyy-MM-dd"_s);
-  return out->isValid();
-}
-
-std::optional<reports::BillState> parseState(const QString &text) {
-  if (text.isEmpty() || text == u"audited"_s)
-    return reports::BillState::Audited;
-  if (text == u"unaudited"_s)
-    return reports::BillState::Unaudited;
-  if (text == u"all"_s)
-    return reports::BillState::All;
-  return std::nullopt;
-}
-
-int reportCommand(Context &ctx, const QStringList &argsIn) {
-  const QString usage =
-      u"usage: mxstock-cli report NAME --from yyyy-MM-dd --to yyyy-MM-dd "
-      u"[--state audited|unaudited|all] [--filter KEY=VALUE ...] [--format "
-      u"tsv|xls|xlsx|pdf] "
-      u"[--out FILE]"_s;
-  // --filter may repeat; the option parser keeps one value per name.
-  QStringList args;
-  QStringList filters;
-  for (int i = 0; i < argsIn.size(); ++i) {
-    if (argsIn[i] == u"--filter"_s && i + 1 < argsIn.size())
-      filters << argsIn[++i];
-    else if (argsIn[i].startsWith(u"--filter="_s))
-      filters << argsIn[i].mid(9);
-    else
-      args << argsIn[i];
-  }
-  const Options o = Options::parse(
-      args, {u"from"_s, u"to"_s, u"state"_s, u"format"_s, u"out"_s}, {});
-  if (!o.error.isEmpty() || o.positional.size() != 1)
-    return usageError(ctx, o.error.isEmpty() ? usage : o.error + u'\n' + usage);
-  const reports::ReportDef *def = reports::findReport(o.positional[0]);
-  if (!def) {
-    QStringList names;
-    for (const auto &d : reports::reportDefs())
-      names << d.windowClass;
-    return usageError(ctx, u"unknown report "_s + o.positional[0] +
-                               u" (one of "_s + names.join(u", "_s) + u')');
-  }
-  reports::ReportQuery q;
-  if (!parseDate(o.value(u"from"_s), &q.from) ||
-      !parseDate(o.value(u"to"_s), &q.to))
-    return usageError(ctx,
-                      u"--from and --to need dates as yyyy-MM-dd\n"_s + usage);
-  const auto state = parseState(o.value(u"state"_s));
-  if (!state)
-    return usageError(ctx, u"--state must be audited, unaudited or all"_s);
-  q.state = *state;
-  for (const QString &f : filters) {
-    const int eq = f.indexOf(u'=');
-    const reports::ReportFilter *rf =
-        eq > 0 ? def->filter(f.left(eq)) : nullptr;
-    if (!rf) {
-      QStringList keys;
-      for (const auto &k : def->filters)
-        keys << k.key;
-      return usageError(ctx, u"--filter KEY=VALUE: KEY is one of "_s +
-                                 keys.join(u", "_s));
+Outcome writePdf(Session &s, const reports::ReportDef &def, const reports::ReportQuery &q,
+                 const reports::ReportResult &r, const QString &path)
+{
+    const QString tplPath = templatePath(s.params().AppPath, def.printKind);
+    if (tplPath.isEmpty() || !QFile::exists(tplPath))
+        return Outcome::error(u"报表文件不存在，请联系软件开发商。"_s);
+    RowSet rows;
+    rows.columns = r.fields;
+    for (const auto &row : r.rows) {
+        QVariantList out;
+        for (const auto &v : row)
+            out << (v.userType() == qMetaTypeId<Money>() ? QVariant(v.value<Money>().toDouble()) : v);
+        rows.rows << out;
     }
-    QString value = f.mid(eq + 1);
-    // A code typed on the command line stands for the picker's "code)name".
-    if (rf->value != reports::FilterValue::Text && !value.contains(u')'))
-      value += u')';
-    q.filters.insert(rf->key, value);
-  }
-  const QString format = o.value(u"format"_s, u"tsv"_s);
-  if (!QStringList{u"tsv"_s, u"xls"_s, u"xlsx"_s, u"pdf"_s}.contains(format))
-    return usageError(ctx, u"--format must be tsv, xls, xlsx or pdf"_s);
-  if (format != u"tsv"_s && o.value(u"out"_s).isEmpty())
-    return usageError(ctx, u"--format "_s + format + u" needs --out FILE"_s);
+    RowSet master = rows;
+    if (master.rows.size() > 1)
+        master.rows = {master.rows.first()};
+    QString error;
+    const auto tpl = report::ReportTemplate::load(tplPath, &error);
+    const QVariantMap period{{u"DateFrom"_s, dateText(q.from)}, {u"DateTo"_s, dateText(q.to)}};
+    const auto rendered =
+        tpl ? report::RenderedReport::render(
+            *tpl,
+            report::Bindings::standard(s.params(), report::makeSource(master), 0, report::makeSource(rows), period),
+            &error)
+            : nullptr;
+    if (!rendered || !rendered->writePdf(path, &error))
+        return Outcome::error(u"打印失败，调用打印进程出错，错误信息："_s + error);
+    return Outcome::success();
+}
 
-  Session &s = *ctx.session;
-  if (const Outcome right = s.mayUse(def->rightsKey()); !right)
-    return report(ctx, right);
-  reports::ReportResult r;
-  if (const Outcome run = reports::runReport(s.db(), *def, q, &r); !run)
-    return report(ctx, run);
-  if (format == u"tsv"_s) {
-    if (o.value(u"out"_s).isEmpty()) {
-      printResult(ctx, r);
-      return ExitOk;
+bool parseDate(const QString &text, QDate *out)
+{
+    *out = QDate::fromString(text.trimmed(), u"yyyy-MM-dd"_s);
+    return out->isValid();
+}
+
+std::optional<reports::BillState> parseState(const QString &text)
+{
+    if (text.isEmpty() || text == u"audited"_s)
+        return reports::BillState::Audited;
+    if (text == u"unaudited"_s)
+        return reports::BillState::Unaudited;
+    if (text == u"all"_s)
+        return reports::BillState::All;
+    return std::nullopt;
+}
+
+int reportCommand(Context &ctx, const QStringList &argsIn)
+{
+    const QString usage = u"usage: mxstock-cli report NAME --from yyyy-MM-dd --to yyyy-MM-dd "
+                          u"[--state audited|unaudited|all] [--filter KEY=VALUE ...] [--format "
+                          u"tsv|xls|xlsx|pdf] "
+                          u"[--out FILE]"_s;
+    // --filter may repeat; the option parser keeps one value per name.
+    QStringList args;
+    QStringList filters;
+    for (int i = 0; i < argsIn.size(); ++i) {
+        if (argsIn[i] == u"--filter"_s && i + 1 < argsIn.size())
+            filters << argsIn[++i];
+        else if (argsIn[i].startsWith(u"--filter="_s))
+            filters << argsIn[i].mid(9);
+        else
+            args << argsIn[i];
     }
-    QFile f(o.value(u"out"_s));
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-      return report(ctx, Outcome::error(f.errorString()));
-    QTextStream ts(&f);
-    Context fileCtx{ctx.appPath, ctx.accountSet, ctx.operatorCode,
-                    ts,          ctx.err,        ctx.session};
-    printResult(fileCtx, r);
+    const Options o = Options::parse(args, {u"from"_s, u"to"_s, u"state"_s, u"format"_s, u"out"_s}, {});
+    if (!o.error.isEmpty() || o.positional.size() != 1)
+        return usageError(ctx, o.error.isEmpty() ? usage : o.error + u'\n' + usage);
+    const reports::ReportDef *def = reports::findReport(o.positional[0]);
+    if (!def) {
+        QStringList names;
+        for (const auto &d : reports::reportDefs())
+            names << d.windowClass;
+        return usageError(ctx, u"unknown report "_s + o.positional[0] + u" (one of "_s + names.join(u", "_s) + u')');
+    }
+    reports::ReportQuery q;
+    if (!parseDate(o.value(u"from"_s), &q.from) || !parseDate(o.value(u"to"_s), &q.to))
+        return usageError(ctx, u"--from and --to need dates as yyyy-MM-dd\n"_s + usage);
+    const auto state = parseState(o.value(u"state"_s));
+    if (!state)
+        return usageError(ctx, u"--state must be audited, unaudited or all"_s);
+    q.state = *state;
+    for (const QString &f : filters) {
+        const int eq = f.indexOf(u'=');
+        const reports::ReportFilter *rf = eq > 0 ? def->filter(f.left(eq)) : nullptr;
+        if (!rf) {
+            QStringList keys;
+            for (const auto &k : def->filters)
+                keys << k.key;
+            return usageError(ctx, u"--filter KEY=VALUE: KEY is one of "_s + keys.join(u", "_s));
+        }
+        QString value = f.mid(eq + 1);
+        // A code typed on the command line stands for the picker's "code)name".
+        if (rf->value != reports::FilterValue::Text && !value.contains(u')'))
+            value += u')';
+        q.filters.insert(rf->key, value);
+    }
+    const QString format = o.value(u"format"_s, u"tsv"_s);
+    if (!QStringList{u"tsv"_s, u"xls"_s, u"xlsx"_s, u"pdf"_s}.contains(format))
+        return usageError(ctx, u"--format must be tsv, xls, xlsx or pdf"_s);
+    if (format != u"tsv"_s && o.value(u"out"_s).isEmpty())
+        return usageError(ctx, u"--format "_s + format + u" needs --out FILE"_s);
+
+    Session &s = *ctx.session;
+    if (const Outcome right = s.mayUse(def->rightsKey()); !right)
+        return report(ctx, right);
+    reports::ReportResult r;
+    if (const Outcome run = reports::runReport(s.db(), *def, q, &r); !run)
+        return report(ctx, run);
+    if (format == u"tsv"_s) {
+        if (o.value(u"out"_s).isEmpty()) {
+            printResult(ctx, r);
+            return ExitOk;
+        }
+        QFile f(o.value(u"out"_s));
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return report(ctx, Outcome::error(f.errorString()));
+        QTextStream ts(&f);
+        Context fileCtx{ctx.appPath, ctx.accountSet, ctx.operatorCode, ts, ctx.err, ctx.session};
+        printResult(fileCtx, r);
+        return ExitOk;
+    }
+    const Outcome written = format == u"pdf"_s ? writePdf(s, *def, q, r, o.value(u"out"_s))
+                                               : writeSheet(*def, r, format, o.value(u"out"_s));
+    if (!written)
+        return report(ctx, written);
+    ctx.out << o.value(u"out"_s) << '\t' << r.rowCount() << '\n';
     return ExitOk;
-  }
-  const Outcome written = format == u"pdf"_s
-                              ? writePdf(s, *def, q, r, o.value(u"out"_s))
-                              : writeSheet(*def, r, format, o.value(u"out"_s));
-  if (!written)
-    return report(ctx, written);
-  ctx.out << o.value(u"out"_s) << '\t' << r.rowCount() << '\n';
-  return ExitOk;
 }
 
-int ledgerCommand(Context &ctx, const QStringList &args) {
-  const QString usage = u"usage: mxstock-cli ledger --goods CODE --from "
-                        u"yyyy-MM-dd --to yyyy-MM-dd "
-                        u"[--warehouse ID] [--state audited|unaudited|all]"_s;
-  const Options o = Options::parse(
-      args, {u"goods"_s, u"from"_s, u"to"_s, u"warehouse"_s, u"state"_s}, {});
-  reports::LedgerQuery q;
-  if (!o.error.isEmpty() || !o.positional.isEmpty() ||
-      o.value(u"goods"_s).trimmed().isEmpty() ||
-      !parseDate(o.value(u"from"_s), &q.from) ||
-      !parseDate(o.value(u"to"_s), &q.to))
-    return usageError(ctx, o.error.isEmpty() ? usage : o.error + u'\n' + usage);
-  q.SpCode = o.value(u"goods"_s).trimmed();
-  const auto state = parseState(o.value(u"state"_s));
-  if (!state)
-    return usageError(ctx, u"--state must be audited, unaudited or all"_s);
-  q.state = *state;
-  if (o.has(u"warehouse"_s)) {
-    bool ok = false;
-    q.warehouse = o.value(u"warehouse"_s).trimmed().toInt(&ok);
-    if (!ok)
-      return usageError(ctx, u"--warehouse needs a warehouse ID (a number)"_s);
-  }
-  Session &s = *ctx.session;
-  if (const Outcome right = s.mayUse(u"mmInOutDetail"_s); !right)
-    return report(ctx, right);
-  reports::ReportResult r;
-  if (const Outcome run = reports::runLedger(s.db(), q, &r); !run)
-    return report(ctx, run);
-  printResult(ctx, r);
-  return ExitOk;
+int ledgerCommand(Context &ctx, const QStringList &args)
+{
+    const QString usage = u"usage: mxstock-cli ledger --goods CODE --from "
+                          u"yyyy-MM-dd --to yyyy-MM-dd "
+                          u"[--warehouse ID] [--state audited|unaudited|all]"_s;
+    const Options o = Options::parse(args, {u"goods"_s, u"from"_s, u"to"_s, u"warehouse"_s, u"state"_s}, {});
+    reports::LedgerQuery q;
+    if (!o.error.isEmpty() || !o.positional.isEmpty() || o.value(u"goods"_s).trimmed().isEmpty()
+        || !parseDate(o.value(u"from"_s), &q.from) || !parseDate(o.value(u"to"_s), &q.to))
+        return usageError(ctx, o.error.isEmpty() ? usage : o.error + u'\n' + usage);
+    q.SpCode = o.value(u"goods"_s).trimmed();
+    const auto state = parseState(o.value(u"state"_s));
+    if (!state)
+        return usageError(ctx, u"--state must be audited, unaudited or all"_s);
+    q.state = *state;
+    if (o.has(u"warehouse"_s)) {
+        bool ok = false;
+        q.warehouse = o.value(u"warehouse"_s).trimmed().toInt(&ok);
+        if (!ok)
+            return usageError(ctx, u"--warehouse needs a warehouse ID (a number)"_s);
+    }
+    Session &s = *ctx.session;
+    if (const Outcome right = s.mayUse(u"mmInOutDetail"_s); !right)
+        return report(ctx, right);
+    reports::ReportResult r;
+    if (const Outcome run = reports::runLedger(s.db(), q, &r); !run)
+        return report(ctx, run);
+    printResult(ctx, r);
+    return ExitOk;
 }
 
-int rebuildCommand(Context &ctx, const QStringList &args, bool cost) {
-  if (!args.isEmpty())
-    return usageError(ctx, cost ? u"usage: mxstock-cli rebuild-cost"_s
-                                : u"usage: mxstock-cli rebuild-stock"_s);
-  Session &s = *ctx.session;
-  // The buttons of the stock view.
-  if (const Outcome right = s.mayUse(u"mmViewStock"_s); !right)
-    return report(ctx, right);
-  return report(ctx, cost ? reports::rebuildCost(s.db())
-                          : reports::rebuildStock(s.db()));
+int rebuildCommand(Context &ctx, const QStringList &args, bool cost)
+{
+    if (!args.isEmpty())
+        return usageError(ctx, cost ? u"usage: mxstock-cli rebuild-cost"_s : u"usage: mxstock-cli rebuild-stock"_s);
+    Session &s = *ctx.session;
+    // The buttons of the stock view.
+    if (const Outcome right = s.mayUse(u"mmViewStock"_s); !right)
+        return report(ctx, right);
+    return report(ctx, cost ? reports::rebuildCost(s.db()) : reports::rebuildStock(s.db()));
 }
 
 } // namespace
 
-std::vector<Command> reportCommands() {
-  return {
-      {{u"report"_s},
-       u"NAME --from yyyy-MM-dd --to yyyy-MM-dd [--state "
-       u"audited|unaudited|all] [--filter KEY=VALUE ...] "
-       u"[--format tsv|xls|xlsx|pdf] [--out FILE]"_s,
-       u"runs a report (NAME: window class or caption); tsv ends with the footer sums"_s,
-       true,
-       reportCommand},
-      {{u"ledger"_s},
-       u"--goods CODE --from yyyy-MM-dd --to yyyy-MM-dd [--warehouse ID] [--state ...]"_s,
-       u"the in/out ledger of one goods item"_s,
-       true,
-       ledgerCommand},
-      {{u"rebuild-stock"_s},
-       {},
-       u"rebuilds the stock quantities from the audited bills (核算库存)"_s,
-       true,
-       [](Context &c, const QStringList &a) {
-         return rebuildCommand(c, a, false);
-       }},
-      {{u"rebuild-cost"_s},
-       {},
-       u"rebuilds the cost basis from the audited bills (核算成本)"_s,
-       true,
-       [](Context &c, const QStringList &a) {
-         return rebuildCommand(c, a, true);
-       }}};
+std::vector<Command> reportCommands()
+{
+    return {{{u"report"_s},
+             u"NAME --from yyyy-MM-dd --to yyyy-MM-dd [--state "
+             u"audited|unaudited|all] [--filter KEY=VALUE ...] "
+             u"[--format tsv|xls|xlsx|pdf] [--out FILE]"_s,
+             u"runs a report (NAME: window class or caption); tsv ends with the footer sums"_s,
+             true,
+             reportCommand},
+            {{u"ledger"_s},
+             u"--goods CODE --from yyyy-MM-dd --to yyyy-MM-dd [--warehouse ID] [--state ...]"_s,
+             u"the in/out ledger of one goods item"_s,
+             true,
+             ledgerCommand},
+            {{u"rebuild-stock"_s},
+             {},
+             u"rebuilds the stock quantities from the audited bills (核算库存)"_s,
+             true,
+             [](Context &c, const QStringList &a) { return rebuildCommand(c, a, false); }},
+            {{u"rebuild-cost"_s},
+             {},
+             u"rebuilds the cost basis from the audited bills (核算成本)"_s,
+             true,
+             [](Context &c, const QStringList &a) { return rebuildCommand(c, a, true); }}};
 }
 
 } // namespace mx::cli

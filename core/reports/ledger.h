@@ -12,10 +12,10 @@ namespace mx::reports {
 // signed stock movement, one branch per posting rule (a transfer shows twice, +
 // on the receiving and - on the issuing warehouse).
 struct LedgerQuery {
-  QDate from, to;
-  BillState state = BillState::Audited;
-  QString SpCode, SpName, SpKg; // blank: no condition
-  std::optional<int> warehouse;
+    QDate from, to;
+    BillState state = BillState::Audited;
+    QString SpCode, SpName, SpKg; // blank: no condition
+    std::optional<int> warehouse;
 };
 
 // Fields 仓库ID, 单据编号, 业务日期, 单据类型, 审核状态, 库存变动, 商品编码,

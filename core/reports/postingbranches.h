@@ -12,10 +12,10 @@ namespace mx::reports {
 // a line's quantity and amount reach SpCount and the cost basis (SpCosQty,
 // SpMoney). A transfer has two.
 struct PostingBranch {
-  const bills::BillType *type = nullptr;
-  QString warehouseColumn; // "CKid", "InCK", "OutCK"
-  int countSign = 0;       // +1, -1 (0: the branch leaves SpCount alone)
-  int costSign = 0;        // +1, -1 (0: no cost basis)
+    const bills::BillType *type = nullptr;
+    QString warehouseColumn; // "CKid", "InCK", "OutCK"
+    int countSign = 0;       // +1, -1 (0: the branch leaves SpCount alone)
+    int costSign = 0;        // +1, -1 (0: no cost basis)
 };
 
 // Every branch of the fifteen stock bill types, in the bill type table's order.

@@ -22,28 +22,26 @@ enum class BillState { Audited, Unaudited, All };
 // picker put it there). A filter that is absent or blank adds no condition, as
 // an unchecked box does.
 struct ReportQuery {
-  QDate from, to;
-  BillState state = BillState::Audited;
-  QMap<QString, QString> filters;
+    QDate from, to;
+    BillState state = BillState::Audited;
+    QMap<QString, QString> filters;
 
-  // The period a window opens with: the current month (or year) of `today`.
-  static ReportQuery opening(const ReportDef &def, const QDate &today);
+    // The period a window opens with: the current month (or year) of `today`.
+    static ReportQuery opening(const ReportDef &def, const QDate &today);
 };
 
 // A statement with its bound values.
 struct Statement {
-  QString sql;
-  QVariantMap params;
+    QString sql;
+    QVariantMap params;
 };
 
 // "(column >= :p AND column < :q)" with both bounds bound: whole days, the last
 // second of the last day included, a start after the end yields nothing.
-QString boundDateRange(const QString &column, const QDate &from,
-                       const QDate &to, const QString &name,
+QString boundDateRange(const QString &column, const QDate &from, const QDate &to, const QString &name,
                        QVariantMap *params);
 // The IsSH condition of a state option (empty for "all"), bound.
-QString stateCondition(const QString &column, BillState state,
-                       const QString &name, QVariantMap *params);
+QString stateCondition(const QString &column, BillState state, const QString &name, QVariantMap *params);
 
 // Builds a report's statement from its row of the table: columns, joins, the
 // period, the filters in table order, the state option, the grouping and a
@@ -54,17 +52,16 @@ Statement buildStatement(const ReportDef &def, const ReportQuery &query);
 // numbers, int, bool, QDateTime), and the footer sums of the footer columns
 // (unset elsewhere).
 struct ReportResult {
-  QStringList fields, titles;
-  QList<QVariantList> rows;
-  std::vector<std::optional<Money>> footer;
+    QStringList fields, titles;
+    QList<QVariantList> rows;
+    std::vector<std::optional<Money>> footer;
 
-  int rowCount() const { return int(rows.size()); }
+    int rowCount() const { return int(rows.size()); }
 };
 
 // Runs the statement and reads the rows. A failure gives the report's own error
 // prefix followed by the driver's message, with the report's box kind.
-Outcome runReport(Database &db, const ReportDef &def, const ReportQuery &query,
-                  ReportResult *result);
+Outcome runReport(Database &db, const ReportDef &def, const ReportQuery &query, ReportResult *result);
 
 // Reads one value of a result column as its type says (shared with the stock
 // queries).

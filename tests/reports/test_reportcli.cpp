@@ -12,200 +12,160 @@ using namespace reporttest;
 namespace {
 
 struct Run {
-  int code = -1;
-  QString out, err;
+    int code = -1;
+    QString out, err;
 };
 
-Run cli(mx::test::TestAccountSet &set, const QStringList &args,
-        const QString &op = u"admin"_s, const QString &password = {}) {
-  QProcess p;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert(u"MXSTOCK_PASSWORD"_s, password);
-  p.setProcessEnvironment(env);
-  p.start(qEnvironmentVariable("MX_APP_DIR") + u"/mxstock-cli"_s,
-          QStringList{u"--app-dir"_s, set.appPath(), u"--account-set"_s,
-                      set.params().CurDBName, u"--operator"_s, op} +
-              args);
-  Run r;
-  if (!p.waitForFinished(60000))
+Run cli(mx::test::TestAccountSet &set, const QStringList &args, const QString &op = u"admin"_s,
+        const QString &password = {})
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(u"MXSTOCK_PASSWORD"_s, password);
+    p.setProcessEnvironment(env);
+    p.start(qEnvironmentVariable("MX_APP_DIR") + u"/mxstock-cli"_s,
+            QStringList{u"--app-dir"_s, set.appPath(), u"--account-set"_s, set.params().CurDBName, u"--operator"_s, op}
+                + args);
+    Run r;
+    if (!p.waitForFinished(60000))
+        return r;
+    r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.out = QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+    r.err = QString::fromUtf8(p.readAllStandardError()).trimmed();
     return r;
-  r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-  r.out = QString::fromUtf8(p.readAllStandardOutput()).trimmed();
-  r.err = QString::fromUtf8(p.readAllStandardError()).trimmed();
-  return r;
 }
 
-void receipt(mx::Database &db, const QString &code, const QDateTime &when,
-             bool audited, const QString &unit, const char *qty,
-             const char *price) {
-  FBill b;
-  b.type = mx::bills::findBillType(u"CKJH"_s);
-  b.code = code;
-  b.date = when;
-  b.audited = audited;
-  b.warehouse = 1;
-  b.partner = unit;
-  b.partnerName = unit + u"名"_s;
-  b.man = u"张三"_s;
-  FLine l{1,
-          u"G1"_s,
-          u"甲"_s,
-          u"K"_s,
-          money(QString::fromLatin1(qty)),
-          money(QString::fromLatin1(price)),
-          {}};
-  l.amount = l.qty * l.price;
-  b.lines = {l};
-  insertBill(db, b);
+void receipt(mx::Database &db, const QString &code, const QDateTime &when, bool audited, const QString &unit,
+             const char *qty, const char *price)
+{
+    FLine l{1, u"G1"_s, u"甲"_s, u"K"_s, money(QString::fromLatin1(qty)), money(QString::fromLatin1(price)), {}};
+    l.amount = l.qty * l.price;
+    insertReceipt(db, code, when, audited, unit, {l});
 }
 
 } // namespace
 
 class TestReportCli : public QObject {
-  Q_OBJECT
+    Q_OBJECT
 private slots:
-  void reportToTsv() {
-    mx::test::TestAccountSet set;
-    MX_REQUIRE_ACCOUNT_SET(set);
-    receipt(set.db(), u"JH1"_s, QDateTime(QDate(2024, 1, 2), QTime(0, 0)), true,
-            u"S01"_s, "2.5", "4");
-    receipt(set.db(), u"JH2"_s,
-            QDateTime(QDate(2024, 1, 31), QTime(23, 59, 59)), true, u"S01"_s,
-            "1", "0.3333");
-    receipt(set.db(), u"JH3"_s, QDateTime(QDate(2024, 1, 9), QTime(0, 0)),
-            false, u"S'%_"_s, "7", "1");
-    receipt(set.db(), u"JH4"_s, QDateTime(QDate(2024, 2, 1), QTime(0, 0)), true,
-            u"S01"_s, "100", "1");
-    const QStringList period{u"--from"_s, u"2024-01-01"_s, u"--to"_s,
-                             u"2024-01-31"_s};
-    Run r = cli(set, QStringList{u"report"_s, u"TfrmGYGHSum"_s} + period);
-    QVERIFY2(r.code == 0, qPrintable(r.err));
-    QCOMPARE(r.out.split(u'\n'),
-             (QStringList{u"供应商编码\t供应商名称\t供货总数量\t供货总金额"_s,
-                          u"S01\tS01名\t3.5\t10.3333"_s,
-                          u"合计\t\t3.5\t10.3333"_s}));
-    // By the menu caption; all states; a partner code with a quote, % and _.
-    r = cli(set, QStringList{u"report"_s, u"供应商供货汇总表"_s, u"--state"_s,
-                             u"all"_s, u"--filter"_s, u"UnitCode=S'%_"_s} +
-                     period);
-    QVERIFY2(r.code == 0, qPrintable(r.err));
-    QCOMPARE(r.out.split(u'\n').value(1), u"S'%_\tS'%_名\t7\t7"_s);
-    QCOMPARE(r.out.split(u'\n').size(), 3);
-    // A detail report: one line per bill line, the footer sums quantity and
-    // money only.
-    r = cli(set, QStringList{u"report"_s, u"TfrmGYGHDetail"_s} + period);
-    QVERIFY2(r.code == 0, qPrintable(r.err));
-    const QStringList lines = r.out.split(u'\n');
-    QCOMPARE(lines.size(), 4);
-    QVERIFY(lines[1].contains(u"\tJH1\t2024-01-02\t"_s));
-    QVERIFY(lines[2].contains(u"\tJH2\t2024-01-31 23:59:59\t"_s));
-    QCOMPARE(lines[3], u"合计\t\t\t\t\t\t\t\t\t\t\t\t\t3.5\t\t10.3333"_s);
-    // Start after end: the header and an empty footer.
-    r = cli(set, {u"report"_s, u"TfrmGYGHSum"_s, u"--from"_s, u"2024-02-01"_s,
-                  u"--to"_s, u"2024-01-01"_s});
-    QCOMPARE(r.code, 0);
-    QCOMPARE(r.out.split(u'\n').size(), 2);
-  }
-
-  void reportFiles_data() {
-    QTest::addColumn<QString>("format");
-    QTest::addColumn<QByteArray>("magic");
-    QTest::newRow("xls") << u"xls"_s << QByteArray("\xD0\xCF\x11\xE0", 4);
-    QTest::newRow("xlsx") << u"xlsx"_s << QByteArray("PK");
-    QTest::newRow("pdf") << u"pdf"_s << QByteArray("%PDF");
-  }
-  void reportFiles() {
-    QFETCH(QString, format);
-    QFETCH(QByteArray, magic);
-    mx::test::TestAccountSet set;
-    MX_REQUIRE_ACCOUNT_SET(set);
-    receipt(set.db(), u"JH1"_s, QDateTime(QDate(2024, 1, 2), QTime(0, 0)), true,
-            u"S01"_s, "2.5", "4");
-    // The report's delivered template, as the program folder holds it.
-    QDir().mkpath(set.appPath() + u"Reports"_s);
-    QVERIFY(QFile::copy(qEnvironmentVariable("MX_APP_DIR") +
-                            u"/Reports/供应商供货明细表.html"_s,
-                        set.appPath() + u"Reports/供应商供货明细表.html"_s));
-    const QString out = set.appPath() + u"report."_s + format;
-    const Run r = cli(set, {u"report"_s, u"TfrmGYGHDetail"_s, u"--from"_s,
-                            u"2024-01-01"_s, u"--to"_s, u"2024-01-31"_s,
-                            u"--format"_s, format, u"--out"_s, out});
-    QVERIFY2(r.code == 0, qPrintable(r.err));
-    QCOMPARE(r.out, out + u"\t1"_s);
-    QFile f(out);
-    QVERIFY(f.open(QIODevice::ReadOnly));
-    QVERIFY(f.read(magic.size()) == magic);
-  }
-
-  void refusals() {
-    mx::test::TestAccountSet set;
-    MX_REQUIRE_ACCOUNT_SET(set);
-    const QStringList period{u"--from"_s, u"2024-01-01"_s, u"--to"_s,
-                             u"2024-01-31"_s};
-    for (const QStringList &bad :
-         {QStringList{u"report"_s, u"TfrmNothing"_s} + period,
-          QStringList{u"report"_s, u"TfrmGYGHSum"_s},
-          QStringList{u"report"_s, u"TfrmGYGHSum"_s, u"--from"_s,
-                      u"2024-13-01"_s, u"--to"_s, u"2024-01-31"_s},
-          QStringList{u"report"_s, u"TfrmGYGHSum"_s, u"--filter"_s,
-                      u"SpCode=G1"_s} +
-              period,
-          QStringList{u"report"_s, u"TfrmGYGHSum"_s, u"--state"_s, u"some"_s} +
-              period,
-          QStringList{u"report"_s, u"TfrmGYGHSum"_s, u"--format"_s, u"pdf"_s} +
-              period,
-          QStringList{u"ledger"_s, u"--from"_s, u"2024-01-01"_s, u"--to"_s,
-                      u"2024-01-31"_s},
-          QStringList{u"rebuild-stock"_s, u"now"_s}}) {
-      const Run r = cli(set, bad);
-      QVERIFY2(r.code == 2, qPrintable(bad.join(u' ') + u" -> "_s + r.err));
+    void reportToTsv()
+    {
+        mx::test::TestAccountSet set;
+        MX_REQUIRE_ACCOUNT_SET(set);
+        receipt(set.db(), u"JH1"_s, QDateTime(QDate(2024, 1, 2), QTime(0, 0)), true, u"S01"_s, "2.5", "4");
+        receipt(set.db(), u"JH2"_s, QDateTime(QDate(2024, 1, 31), QTime(23, 59, 59)), true, u"S01"_s, "1", "0.3333");
+        receipt(set.db(), u"JH3"_s, QDateTime(QDate(2024, 1, 9), QTime(0, 0)), false, u"S'%_"_s, "7", "1");
+        receipt(set.db(), u"JH4"_s, QDateTime(QDate(2024, 2, 1), QTime(0, 0)), true, u"S01"_s, "100", "1");
+        const QStringList period{u"--from"_s, u"2024-01-01"_s, u"--to"_s, u"2024-01-31"_s};
+        Run r = cli(set, QStringList{u"report"_s, u"TfrmGYGHSum"_s} + period);
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        QCOMPARE(r.out.split(u'\n'), (QStringList{u"供应商编码\t供应商名称\t供货总数量\t供货总金额"_s,
+                                                  u"S01\tS01名\t3.5\t10.3333"_s, u"合计\t\t3.5\t10.3333"_s}));
+        // By the menu caption; all states; a partner code with a quote, % and _.
+        r = cli(set, QStringList{u"report"_s, u"供应商供货汇总表"_s, u"--state"_s, u"all"_s, u"--filter"_s,
+                                 u"UnitCode=S'%_"_s}
+                         + period);
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        QCOMPARE(r.out.split(u'\n').value(1), u"S'%_\tS'%_名\t7\t7"_s);
+        QCOMPARE(r.out.split(u'\n').size(), 3);
+        // A detail report: one line per bill line, the footer sums quantity and
+        // money only.
+        r = cli(set, QStringList{u"report"_s, u"TfrmGYGHDetail"_s} + period);
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        const QStringList lines = r.out.split(u'\n');
+        QCOMPARE(lines.size(), 4);
+        QVERIFY(lines[1].contains(u"\tJH1\t2024-01-02\t"_s));
+        QVERIFY(lines[2].contains(u"\tJH2\t2024-01-31 23:59:59\t"_s));
+        QCOMPARE(lines[3], u"合计\t\t\t\t\t\t\t\t\t\t\t\t\t3.5\t\t10.3333"_s);
+        // Start after end: the header and an empty footer.
+        r = cli(set, {u"report"_s, u"TfrmGYGHSum"_s, u"--from"_s, u"2024-02-01"_s, u"--to"_s, u"2024-01-01"_s});
+        QCOMPARE(r.code, 0);
+        QCOMPARE(r.out.split(u'\n').size(), 2);
     }
-    // Rights of the menu item that opens the report.
-    set.db().exec(
-        u"INSERT INTO ZlUserInfo (UserCode, UserName, UserPassWord, UseState) VALUES ('op', '操作员', :p, 1)"_s,
-        {{u":p"_s, mx::password::hash(u"pw"_s)}});
-    set.db().exec(
-        u"INSERT INTO ZlUserModule (UserCode, MainKey, UpKey, ModuleEnName, "
-        u"ModuleChName, IfForm, CanPop) "
-        "SELECT 'op', MainKey, UpKey, ModuleEnName, ModuleChName, IfForm, 1 FROM ZlFunModule"_s);
-    set.db().exec(u"UPDATE ZlUserModule SET CanPop = 0 WHERE UserCode = 'op' "
-                  u"AND ModuleEnName IN ('mmGYSum', "
-                  u"'mmViewStock')"_s);
-    Run r = cli(set, QStringList{u"report"_s, u"TfrmGYGHSum"_s} + period,
-                u"op"_s, u"pw"_s);
-    QCOMPARE(r.code, 1);
-    QCOMPARE(r.err, u"没有分配此权限。"_s);
-    QCOMPARE(cli(set, QStringList{u"report"_s, u"TfrmGYGHDetail"_s} + period,
-                 u"op"_s, u"pw"_s)
-                 .code,
-             0);
-    QCOMPARE(cli(set, {u"rebuild-stock"_s}, u"op"_s, u"pw"_s).code, 1);
-  }
 
-  void ledgerAndRebuilds() {
-    mx::test::TestAccountSet set;
-    MX_REQUIRE_ACCOUNT_SET(set);
-    receipt(set.db(), u"JH1"_s, QDateTime(QDate(2024, 1, 2), QTime(0, 0)), true,
-            u"S01"_s, "2.5", "4");
-    receipt(set.db(), u"JH2"_s, QDateTime(QDate(2024, 1, 3), QTime(0, 0)),
-            false, u"S01"_s, "9", "4");
-    Run r = cli(set, {u"ledger"_s, u"--goods"_s, u"G1"_s, u"--from"_s,
-                      u"2024-01-01"_s, u"--to"_s, u"2024-01-31"_s});
-    QVERIFY2(r.code == 0, qPrintable(r.err));
-    QCOMPARE(r.out.split(u'\n').size(), 3);
-    QVERIFY(r.out.split(u'\n')[1].startsWith(
-        u"1\tJH1\t2024-01-02\t采购入库单\t已审核\t2.5\tG1"_s));
-    r = cli(set, {u"rebuild-stock"_s});
-    QVERIFY2(r.code == 0, qPrintable(r.err));
-    QCOMPARE(r.out, u"计算完成，请点击本窗口的刷新按钮查看最新库存状态。"_s);
-    r = cli(set, {u"rebuild-cost"_s});
-    QVERIFY2(r.code == 0, qPrintable(r.err));
-    r = cli(set, {u"stock"_s});
-    QVERIFY2(r.code == 0, qPrintable(r.err));
-    QCOMPARE(
-        r.out.split(u'\n').value(1).split(u'\t').mid(6),
-        (QStringList{u"2.5000"_s, u"2.5000"_s, u"10.0000"_s, u"4.0000"_s}));
-  }
+    void reportFiles_data()
+    {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QByteArray>("magic");
+        QTest::newRow("xls") << u"xls"_s << QByteArray("\xD0\xCF\x11\xE0", 4);
+        QTest::newRow("xlsx") << u"xlsx"_s << QByteArray("PK");
+        QTest::newRow("pdf") << u"pdf"_s << QByteArray("%PDF");
+    }
+    void reportFiles()
+    {
+        QFETCH(QString, format);
+        QFETCH(QByteArray, magic);
+        mx::test::TestAccountSet set;
+        MX_REQUIRE_ACCOUNT_SET(set);
+        receipt(set.db(), u"JH1"_s, QDateTime(QDate(2024, 1, 2), QTime(0, 0)), true, u"S01"_s, "2.5", "4");
+        // The report's delivered template, as the program folder holds it.
+        QDir().mkpath(set.appPath() + u"Reports"_s);
+        QVERIFY(QFile::copy(qEnvironmentVariable("MX_APP_DIR") + u"/Reports/供应商供货明细表.html"_s,
+                            set.appPath() + u"Reports/供应商供货明细表.html"_s));
+        const QString out = set.appPath() + u"report."_s + format;
+        const Run r = cli(set, {u"report"_s, u"TfrmGYGHDetail"_s, u"--from"_s, u"2024-01-01"_s, u"--to"_s,
+                                u"2024-01-31"_s, u"--format"_s, format, u"--out"_s, out});
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        QCOMPARE(r.out, out + u"\t1"_s);
+        QFile f(out);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QVERIFY(f.read(magic.size()) == magic);
+    }
+
+    void refusals()
+    {
+        mx::test::TestAccountSet set;
+        MX_REQUIRE_ACCOUNT_SET(set);
+        const QStringList period{u"--from"_s, u"2024-01-01"_s, u"--to"_s, u"2024-01-31"_s};
+        for (const QStringList &bad :
+             {QStringList{u"report"_s, u"TfrmNothing"_s} + period, QStringList{u"report"_s, u"TfrmGYGHSum"_s},
+              QStringList{u"report"_s, u"TfrmGYGHSum"_s, u"--from"_s, u"2024-13-01"_s, u"--to"_s, u"2024-01-31"_s},
+              QStringList{u"report"_s, u"TfrmGYGHSum"_s, u"--filter"_s, u"SpCode=G1"_s} + period,
+              QStringList{u"report"_s, u"TfrmGYGHSum"_s, u"--state"_s, u"some"_s} + period,
+              QStringList{u"report"_s, u"TfrmGYGHSum"_s, u"--format"_s, u"pdf"_s} + period,
+              QStringList{u"ledger"_s, u"--from"_s, u"2024-01-01"_s, u"--to"_s, u"2024-01-31"_s},
+              QStringList{u"rebuild-stock"_s, u"now"_s}}) {
+            const Run r = cli(set, bad);
+            QVERIFY2(r.code == 2, qPrintable(bad.join(u' ') + u" -> "_s + r.err));
+        }
+        // Rights of the menu item that opens the report.
+        set.db().exec(
+            u"INSERT INTO ZlUserInfo (UserCode, UserName, UserPassWord, UseState) VALUES ('op', '操作员', :p, 1)"_s,
+            {{u":p"_s, mx::password::hash(u"pw"_s)}});
+        set.db().exec(u"INSERT INTO ZlUserModule (UserCode, MainKey, UpKey, ModuleEnName, "
+                      u"ModuleChName, IfForm, CanPop) "
+                      "SELECT 'op', MainKey, UpKey, ModuleEnName, ModuleChName, IfForm, 1 FROM ZlFunModule"_s);
+        set.db().exec(u"UPDATE ZlUserModule SET CanPop = 0 WHERE UserCode = 'op' "
+                      u"AND ModuleEnName IN ('mmGYSum', "
+                      u"'mmViewStock')"_s);
+        Run r = cli(set, QStringList{u"report"_s, u"TfrmGYGHSum"_s} + period, u"op"_s, u"pw"_s);
+        QCOMPARE(r.code, 1);
+        QCOMPARE(r.err, u"没有分配此权限。"_s);
+        QCOMPARE(cli(set, QStringList{u"report"_s, u"TfrmGYGHDetail"_s} + period, u"op"_s, u"pw"_s).code, 0);
+        QCOMPARE(cli(set, {u"rebuild-stock"_s}, u"op"_s, u"pw"_s).code, 1);
+    }
+
+    void ledgerAndRebuilds()
+    {
+        mx::test::TestAccountSet set;
+        MX_REQUIRE_ACCOUNT_SET(set);
+        receipt(set.db(), u"JH1"_s, QDateTime(QDate(2024, 1, 2), QTime(0, 0)), true, u"S01"_s, "2.5", "4");
+        receipt(set.db(), u"JH2"_s, QDateTime(QDate(2024, 1, 3), QTime(0, 0)), false, u"S01"_s, "9", "4");
+        Run r =
+            cli(set, {u"ledger"_s, u"--goods"_s, u"G1"_s, u"--from"_s, u"2024-01-01"_s, u"--to"_s, u"2024-01-31"_s});
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        QCOMPARE(r.out.split(u'\n').size(), 3);
+        QVERIFY(r.out.split(u'\n')[1].startsWith(u"1\tJH1\t2024-01-02\t采购入库单\t已审核\t2.5\tG1"_s));
+        r = cli(set, {u"rebuild-stock"_s});
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        QCOMPARE(r.out, u"计算完成，请点击本窗口的刷新按钮查看最新库存状态。"_s);
+        r = cli(set, {u"rebuild-cost"_s});
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        r = cli(set, {u"stock"_s});
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        QCOMPARE(r.out.split(u'\n').value(1).split(u'\t').mid(6),
+                 (QStringList{u"2.5000"_s, u"2.5000"_s, u"10.0000"_s, u"4.0000"_s}));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestReportCli)
