@@ -1,10 +1,16 @@
 // mxbench-gen: builds a large stand-alone account set for the benchmarks.
 //   mxbench-gen --out FILE [--goods 100000] [--classes 200] [--template mxSale.MDB] [--seed 1]
+//               [--lines 0] [--partners 1000] [--warehouses 10]
 // The account set is a copy of the delivered empty template with goods classes (a tenth
 // of them top-level, the rest below them) and goods spread over the classes, with
-// Chinese names, specifications, units, prices and input dates.
+// Chinese names, specifications, units, prices and input dates. With --lines N it also
+// holds partners, warehouses, departments and N bill lines (ten per bill) of all fifteen
+// stock bill types over the two years before today, nine in ten audited, and the stock
+// those audits post (through the rebuilds).
 #include "core/data/database.h"
+#include "core/bills/billtype.h"
 #include "core/data/money.h"
+#include "core/reports/rebuild.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -31,13 +37,116 @@ const QStringList Things = {u"衬衫"_s, u"水杯"_s, u"餐盘"_s, u"书架"_s, 
 const QStringList Units = {u"件"_s, u"个"_s, u"箱"_s, u"套"_s, u"只"_s, u"米"_s};
 const QStringList Brands = {u"恒达"_s, u"金星"_s, u"华美"_s, u"远航"_s, u"同心"_s};
 
+// Partners, warehouses, departments and bills of every stock type, then the stock their
+// audits post. Half the partners are suppliers (S...), half customers (C...).
+void addBills(mx::Database &db, QRandomGenerator &rng, int goods, int lines, int partners, int warehouses)
+{
+    {
+        mx::Transaction tx(db);
+        QSqlQuery cus = db.prepare(u"INSERT INTO ZlCustom (CusCode, CusName, CusType, CusState, ClassID) "
+                                   u"VALUES (:c, :n, :t, '启用', 1)"_s);
+        for (int p = 1; p <= partners; ++p) {
+            const bool supplier = p % 2;
+            db.run(cus, {{u":c"_s, (supplier ? u"S%1"_s : u"C%1"_s).arg(p, 5, 10, QChar(u'0'))},
+                         {u":n"_s, (supplier ? u"供应商%1"_s : u"客户%1"_s).arg(p)},
+                         {u":t"_s, supplier ? u"供应商"_s : u"客户"_s}});
+        }
+        QSqlQuery ck = db.prepare(u"INSERT INTO ZlCKInfo (ID, CKName) VALUES (:i, :n)"_s);
+        for (int w = 1; w <= warehouses; ++w)
+            db.run(ck, {{u":i"_s, w}, {u":n"_s, u"%1号仓"_s.arg(w)}});
+        QSqlQuery dept = db.prepare(u"INSERT INTO ZlEmployeeClass (MainID, ParentID, ClassName) VALUES (:i, 0, :n)"_s);
+        for (int d = 1; d <= 5; ++d)
+            db.run(dept, {{u":i"_s, d}, {u":n"_s, u"部门%1"_s.arg(d)}});
+        tx.commit();
+    }
+    const auto &types = mx::bills::billTypes();
+    const int perBill = 10;
+    const int bills = (lines + perBill - 1) / perBill;
+    const QDate first = QDate::currentDate().addYears(-2);
+    const int days = int(first.daysTo(QDate::currentDate()));
+    std::vector<QSqlQuery> headers, rows;
+    mx::Transaction tx(db);
+    for (const auto &t : types) {
+        QString cols = u"BillCode, dDate, IsSH, OperMan, "_s + t.personColumn;
+        QString vals = u":c, :d, :sh, 'admin', '张三'"_s;
+        if (t.isTransfer()) {
+            cols += u", InCK, OutCK, InCKName, OutCKName"_s;
+            vals += u", :w, :w2, :wn, :w2n"_s;
+        } else {
+            cols += u", CKid"_s;
+            vals += u", :w"_s;
+        }
+        if (t.group == mx::bills::BillGroup::Trading) {
+            cols += u", UnitCode, TheUnit"_s;
+            vals += u", :pc, :pn"_s;
+        } else if (t.group == mx::bills::BillGroup::Department) {
+            cols += u", DeptID, DeptName"_s;
+            vals += u", :dp, :dn"_s;
+        } else if (t.group == mx::bills::BillGroup::Counterpart) {
+            cols += u", CusCode, CusName"_s;
+            vals += u", :pc, :pn"_s;
+        }
+        headers.push_back(db.prepare(u"INSERT INTO "_s + t.code + u" ("_s + cols + u") VALUES ("_s + vals + u')'));
+        rows.push_back(db.prepare(
+            t.isStockTake()
+                ? u"INSERT INTO KCPD_2 (BillCode, SH, SpCode, SpName, SpKg, SpDw, SpPDQty, SpSysQty, SpQty) VALUES "
+                  u"(:c, :sh, :sp, :n, :k, '个', :q, 0, :q)"_s
+                : u"INSERT INTO "_s + t.linesTable()
+                      + u" (BillCode, SH, SpCode, SpName, SpKg, SpDw, SpQty, SpPrice, SpMoney) VALUES "
+                        u"(:c, :sh, :sp, :n, :k, '个', :q, :p, :m)"_s));
+    }
+    for (int b = 0; b < bills; ++b) {
+        const int ti = b % int(types.size());
+        const auto &t = types[ti];
+        const QString code = t.prefix + u"B%1"_s.arg(b, 7, 10, QChar(u'0'));
+        const int w = 1 + int(rng.bounded(warehouses));
+        // Customers hold the even numbers, suppliers the odd ones.
+        int pp = 1 + int(rng.bounded(partners));
+        if (t.partner == mx::bills::PartnerKind::Customer && pp % 2)
+            pp = pp == partners ? pp - 1 : pp + 1;
+        else if (t.partner != mx::bills::PartnerKind::Customer && pp % 2 == 0)
+            pp -= 1;
+        const bool supplier = pp % 2;
+        const int dp = 1 + int(rng.bounded(5));
+        db.run(headers[ti], {{u":c"_s, code},
+                             {u":d"_s, first.addDays(rng.bounded(days)).startOfDay()},
+                             {u":sh"_s, rng.bounded(10) != 0},
+                             {u":w"_s, w},
+                             {u":w2"_s, w % warehouses + 1},
+                             {u":wn"_s, u"%1号仓"_s.arg(w)},
+                             {u":w2n"_s, u"%1号仓"_s.arg(w % warehouses + 1)},
+                             {u":pc"_s, (supplier ? u"S%1"_s : u"C%1"_s).arg(pp, 5, 10, QChar(u'0'))},
+                             {u":pn"_s, (supplier ? u"供应商%1"_s : u"客户%1"_s).arg(pp)},
+                             {u":dp"_s, dp},
+                             {u":dn"_s, u"部门%1"_s.arg(dp)}});
+        for (int l = 1; l <= perBill && b * perBill + l <= lines; ++l) {
+            const int g = 1 + int(rng.bounded(goods));
+            const auto qty = mx::Money::fromInt(1 + rng.bounded(50));
+            const auto price = mx::Money::fromUnits(qint64(rng.bounded(100, 1000000)));
+            db.run(rows[ti], {{u":c"_s, code},
+                              {u":sh"_s, l},
+                              {u":sp"_s, u"SP%1"_s.arg(g, 6, 10, QChar(u'0'))},
+                              {u":n"_s, u"商品%1"_s.arg(g)},
+                              {u":k"_s, u"%1号"_s.arg(g % 60)},
+                              {u":q"_s, qty.toVariant()},
+                              {u":p"_s, price.toVariant()},
+                              {u":m"_s, (qty * price).toVariant()}});
+        }
+    }
+    tx.commit();
+    if (const auto o = mx::reports::rebuildStock(db); !o)
+        throw mx::DbError(o.text);
+    if (const auto o = mx::reports::rebuildCost(db); !o)
+        throw mx::DbError(o.text);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     QString out, templ = QStringLiteral(MX_APP_DIR) + u"/data/mxSale.MDB"_s;
-    int goods = 100000, classes = 200;
+    int goods = 100000, classes = 200, lines = 0, partners = 1000, warehouses = 10;
     quint32 seed = 1;
     const QStringList args = app.arguments();
     for (int i = 1; i < args.size(); ++i) {
@@ -53,6 +162,12 @@ int main(int argc, char **argv)
             templ = v;
         else if (a == u"--seed"_s)
             seed = v.toUInt();
+        else if (a == u"--lines"_s)
+            lines = v.toInt();
+        else if (a == u"--partners"_s)
+            partners = v.toInt();
+        else if (a == u"--warehouses"_s)
+            warehouses = v.toInt();
         else
             return usage();
         ++i;
@@ -111,12 +226,14 @@ int main(int argc, char **argv)
                          {u":sn"_s, u"69%1"_s.arg(g, 11, 10, QChar(u'0'))}});
         }
         tx.commit();
+        if (lines > 0 && goods > 0)
+            addBills(db, rng, goods, lines, qMax(2, partners), qMax(1, warehouses));
     } catch (const mx::DbError &e) {
         QTextStream(stderr) << e.message() << "\n";
         return 1;
     }
     db.close();
-    QTextStream(stdout) << "wrote " << out << ": " << goods << " goods in " << classes << " classes in "
-                        << timer.elapsed() << " ms\n";
+    QTextStream(stdout) << "wrote " << out << ": " << goods << " goods in " << classes << " classes, " << lines
+                        << " bill lines in " << timer.elapsed() << " ms\n";
     return 0;
 }
