@@ -36,7 +36,7 @@ QString TfrmReport::missingTemplateText()
 
 QString TfrmReport::designWarningText()
 {
-    return u"警告！在不熟悉FastReport V4报表设计系统前请勿修改本报表模板。"_s;
+    return u"警告！在不熟悉报表设计系统前请勿修改本报表模板。"_s;
 }
 
 TfrmReport::TfrmReport(ClientContext &ctx, QWidget *parent) : TfrmBase(parent), m_ctx(ctx)

@@ -233,7 +233,7 @@ private slots:
         QCOMPARE(sink.boxes.size(), 1);
         QCOMPARE(sink.boxes[0].kind, mx::MessageKind::Warning);
         QCOMPARE(sink.boxes[0].caption, u"系统警告"_s);
-        QCOMPARE(sink.boxes[0].text, u"警告！在不熟悉FastReport V4报表设计系统前请勿修改本报表模板。"_s);
+        QCOMPARE(sink.boxes[0].text, u"警告！在不熟悉报表设计系统前请勿修改本报表模板。"_s);
         QCOMPARE(opened, u"mx::TfrmDesigner"_s);
     }
 
