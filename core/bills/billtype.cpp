@@ -78,29 +78,6 @@ void posting(BillType &t, int sign, bool cost, const QString &picker, const QStr
     t.lineFamily = line;
 }
 
-// Functions, not globals: the table may be built while other files are still starting up
-// (the bill windows register their pages from it).
-QString goodsLinesSql()
-{
-    return u"SELECT SpCode AS 商品编码,SpName AS 商品名称,SpKg AS 规格型号,SpDW AS 单位,"
-           "SpPrice AS 单价,SpColor AS 颜色,SpQty AS 数量,JK AS 折扣,JKPrice AS 折后价,"
-           "SpMoney AS 金额,SpNote AS 备注, SH AS 序号 FROM %1 WHERE BillCode=:sCode "_s;
-}
-
-QString salesLinesSql()
-{
-    return u"SELECT SpCode AS 商品编码,SpName AS 商品名称,SpKg AS 规格型号,SpDW AS 单位,"
-           "SpColor AS 颜色,SpPrice AS 单价,SpQty AS 数量,JK AS 折扣,JKPrice AS 折后价,"
-           "SpMoney AS 金额,SpNote AS 备注, SH AS 序号 FROM %1 WHERE BillCode=:sCode "_s;
-}
-
-QString otherLinesSql()
-{
-    return u"SELECT SpCode AS 商品编码,SpName AS 商品名称,SpKg AS 规格型号,SpDW AS 单位,"
-           "SpColor AS 颜色,SpQty AS 数量,SpPrice AS 单价,SpMoney AS 金额,SpNote AS 备注, "
-           "SH AS 序号 FROM %1 WHERE BillCode=:sCode "_s;
-}
-
 // Purchase and sales bills: supplier or customer, total, settlement.
 BillType trading(BillType t, PartnerKind partner, const QString &person, const QString &note,
                  const QString &noteTitle, const QStringList &moneyTitles, bool unitCodeShort)
@@ -141,7 +118,6 @@ BillType trading(BillType t, PartnerKind partner, const QString &person, const Q
                       {u"往来单位名称"_s, u"TheUnit"_s},
                       {u"往来单位简码"_s, u"UnitCode"_s},
                       {u"原始单号"_s, u"DBillCode"_s}};
-    t.printLinesSql = goodsLinesSql().arg(t.linesTable());
     return t;
 }
 
@@ -175,7 +151,6 @@ BillType oneSide(BillType t, BillGroup group, PartnerKind partner, const QString
         t.listColumns.push_back({u"CusName"_s, sideTitles.value(1)});
     }
     t.searchFields = {{u"单据编号"_s, u"BillCode"_s}, {u"经手人"_s, u"JhMan"_s}, {u"原始单号"_s, u"OldBillCode"_s}};
-    t.printLinesSql = u"SELECT * FROM "_s + t.linesTable() + u" WHERE BillCode=:sCode"_s;
     return t;
 }
 
@@ -199,7 +174,6 @@ BillType other(BillType t, const QString &person, const QString &note, const QSt
                      {u"InputDate"_s, u"录入时间"_s}, {u"LastDate"_s, u"最后修改时间"_s},
                      {u"SHMan"_s, u"审核人"_s}};
     t.searchFields = {{u"单据编号"_s, u"BillCode"_s}, {u"经手人"_s, person}};
-    t.printLinesSql = otherLinesSql().arg(t.linesTable());
     return t;
 }
 
@@ -263,7 +237,6 @@ std::vector<BillType> buildTypes()
         t.noteLabel = u"销售备注"_s;
         t.grid[6].title = u"售价"_s;
         t.requirePrice = true;
-        t.printLinesSql = salesLinesSql().arg(t.linesTable());
         posting(t, -1, false, u"SX"_s, u"SX"_s);
         checks(t, u"请选择销售出库客户。"_s, u"请选择出库仓库。"_s, u"表格中的商品资料填写不完整。如数量，单价等"_s,
                u"请选择货品出库仓。"_s);
@@ -290,7 +263,6 @@ std::vector<BillType> buildTypes()
         t.noteLabel = u"销退备注"_s;
         t.grid[6].title = u"退价"_s;
         t.requirePrice = true;
-        t.printLinesSql = salesLinesSql().arg(t.linesTable());
         posting(t, +1, false, u"SX"_s, u"ST"_s);
         checks(t, u"请选择销退的客户名称。"_s, u"请选择退货仓库。"_s, linesShort, u"请选择货品退货仓。"_s);
         listMessages(t, {u"当前没有销售退货单记录。"_s}, {u"当前没有销售退货单据。"_s},
@@ -446,9 +418,6 @@ std::vector<BillType> buildTypes()
                          {u"OutCK"_s, {}, true},            {u"InCK"_s, {}, true},
                          {u"InCKName"_s, u"调入仓库"_s},    {u"OutCKName"_s, u"调出仓库"_s}};
         t.searchFields = {{u"单据编号"_s, u"BillCode"_s}, {u"经手人"_s, u"DBMan"_s}};
-        t.printLinesSql = u"SELECT SpCode AS 商品编码,SpName AS 商品名称,SpKg AS 规格型号,SpDW AS 单位,SpColor AS 颜色,"
-                          "SpQty AS 数量,SpPrice AS 单价,SpMoney AS 金额,SpNote AS 备注,SH AS 序号 FROM CKDB_2 "
-                          "WHERE BillCode=:sCode "_s;
         v.push_back(t);
     }
     {
@@ -483,9 +452,6 @@ std::vector<BillType> buildTypes()
                          {u"InputDate"_s, u"录入时间"_s},   {u"LastDate"_s, u"最后修改时间"_s},
                          {u"SHMan"_s, u"审核人"_s}};
         t.searchFields = {{u"单据编号"_s, u"BillCode"_s}, {u"经手人"_s, u"PDMan"_s}};
-        t.printLinesSql = u"SELECT SpCode AS 商品编码,SpName AS 商品名称,SpKg AS 规格型号,SpColor AS 颜色,"
-                          "SpPDQty AS 实际库存,SpSysQty AS 系统库存,SpDW AS 单位,SpQty AS 损溢数量,SpNote AS 备注, "
-                          "SH AS 序号 FROM KCPD_2 WHERE BillCode=:sCode "_s;
         v.push_back(t);
     }
     return v;

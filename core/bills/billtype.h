@@ -116,7 +116,6 @@ struct BillType {
     std::vector<int> enterPath;   // grid columns Enter walks through after the picker
     std::vector<ListColumn> listColumns;
     std::vector<SearchField> searchFields;
-    QString printLinesSql; // lines query of the printout, ":sCode" = the bill code
 
     BillMessages msg;
 
