@@ -193,11 +193,10 @@ private:
             const int a = m_p++;
             while (m_p < m_s.size() && (m_s[m_p].isDigit() || m_s[m_p] == u'.'))
                 ++m_p;
-            bool ok = false;
-            const double d = m_s.mid(a, m_p - a).toDouble(&ok);
-            if (!ok)
+            Money number;
+            if (!Money::parse(m_s.mid(a, m_p - a), &number))
                 return fail(u"数字“"_s + m_s.mid(a, m_p - a) + u"”无法识别"_s);
-            *out = d;
+            *out = number.toVariant();
             return true;
         }
         if (c == u'\'' || c == u'"') {
@@ -323,14 +322,15 @@ private:
                     for (int r = 0; r < src->rowCount(); ++r)
                         sum += Money::fromVariant(src->value(r, c));
             }
-            *out = sum.toDouble();
+            *out = sum.toVariant();
             return true;
         }
         if (name.compare(u"SmallToBig"_s, Qt::CaseInsensitive) == 0) {
             QVariant arg;
             if (!expr(&arg) || !closeParen(name))
                 return false;
-            *out = isBlankValue(arg) ? QString() : MoneyToChinese(Money::fromVariant(arg).toDouble());
+            // From the exact amount: the capitals round to the fen as the figures do.
+            *out = isBlankValue(arg) ? QString() : MoneyToChinese(Money::fromVariant(arg));
             return true;
         }
         return fail(u"未知的函数“"_s + name + u"”（可用 SmallToBig、SUM）"_s);

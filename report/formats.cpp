@@ -17,22 +17,16 @@ QString plainText(const QVariant &v)
 {
     if (v.isNull())
         return {};
+    if (v.userType() == qMetaTypeId<Money>())
+        return v.value<Money>().toPlainString();
     switch (v.typeId()) {
     case QMetaType::UnknownType:
         return {};
     case QMetaType::Bool:
         return v.toBool() ? u"是"_s : u"否"_s;
     case QMetaType::Double:
-    case QMetaType::Float: {
-        QString t = Money::fromDouble(v.toDouble()).toString(4);
-        if (t.contains(u'.')) {
-            while (t.endsWith(u'0'))
-                t.chop(1);
-            if (t.endsWith(u'.'))
-                t.chop(1);
-        }
-        return t;
-    }
+    case QMetaType::Float:
+        return Money::fromDouble(v.toDouble()).toPlainString();
     case QMetaType::QDate:
         return v.toDate().toString(u"yyyy-MM-dd"_s);
     case QMetaType::QDateTime: {
@@ -82,8 +76,9 @@ bool Expander::formatValue(const QVariant &value, const QString &format, const N
         if (!choices.contains(u'/'))
             return false;
         const QString t = value.toString().trimmed().toLower();
-        const bool yes = value.typeId() == QMetaType::Bool ? value.toBool()
-                                                           : !(t.isEmpty() || t == u"0" || t == u"false");
+        const bool yes = value.typeId() == QMetaType::Bool          ? value.toBool()
+                         : value.userType() == qMetaTypeId<Money>() ? !value.value<Money>().isZero()
+                                                                     : !(t.isEmpty() || t == u"0" || t == u"false");
         *out = choices.section(u'/', yes ? 0 : 1, yes ? 0 : 1);
         return true;
     }

@@ -6,12 +6,14 @@ using namespace Qt::StringLiterals;
 
 namespace mx {
 
-QString MoneyToChinese(double amount)
+namespace {
+
+// "123.45" (no sign) digit by digit with its unit, from the fen upwards.
+QString capitals(const QString &text, bool negative)
 {
     static const QString digits = u"零壹贰叁肆伍陆柒捌玖"_s;
     static const QStringList units{u"分"_s, u"角"_s, u"元"_s, u"拾"_s, u"佰"_s, u"仟"_s, u"万"_s,
                                    u"拾"_s, u"佰"_s, u"仟"_s, u"亿"_s, u"十"_s, u"佰"_s, u"仟"_s};
-    const QString text = QString::number(std::fabs(amount), 'f', 2);
     QString out;
     int pos = 0;
     QString unit;
@@ -23,9 +25,33 @@ QString MoneyToChinese(double amount)
             unit = units[pos - 1]; // beyond 14 positions the previous unit repeats
         out.prepend(digits[text[i].digitValue()] + unit);
     }
-    if (amount < 0 && text != u"0.00"_s)
+    if (negative)
         out.prepend(u"负"_s);
     return out;
+}
+
+} // namespace
+
+QString MoneyToChinese(Money amount)
+{
+    // Rounded to the fen exactly as the printed figures round (Money::toString: halves away
+    // from zero), so the capitals never read another amount than the figures beside them.
+    QString text = amount.toString(2);
+    const bool negative = text.startsWith(u'-');
+    if (negative)
+        text.remove(0, 1);
+    return capitals(text, negative);
+}
+
+QString MoneyToChinese(double amount)
+{
+    if (!std::isfinite(amount))
+        return {};
+    // Within Money's range the double goes through Money, so 2.675 reads 2.68 as in figures.
+    if (std::fabs(amount) < 1e14)
+        return MoneyToChinese(Money::fromDouble(amount));
+    const QString text = QString::number(std::fabs(amount), 'f', 2);
+    return capitals(text, amount < 0);
 }
 
 QString GetShortVersion(const QString &)

@@ -1,12 +1,17 @@
 #pragma once
 
+#include "core/data/money.h"
+
 #include <QDate>
 #include <QString>
 
 namespace mx {
 
 // The amount in Chinese capital numerals, every digit with its unit (100.5 ->
-// 壹佰零拾零元伍角零分); negative amounts get "负" in front.
+// 壹佰零拾零元伍角零分); negative amounts get "负" in front. The amount is rounded to the
+// fen as Money prints it with two decimals (halves away from zero): 2.675 -> 贰元陆角捌分.
+QString MoneyToChinese(Money amount);
+// The same for a double (through Money within its range); empty for infinity and NaN.
 QString MoneyToChinese(double amount);
 
 // The program's own version: "1.0" and "1.0.0.<build>". The path argument of the

@@ -40,8 +40,8 @@ RowSet RowSet::fromQuery(QSqlQuery &query)
         row.reserve(rec.count());
         for (int i = 0; i < rec.count(); ++i) {
             QVariant v = query.value(i);
-            if (numeric[i] && !v.isNull() && v.typeId() != QMetaType::Double)
-                v = Money::fromVariant(v).toDouble();
+            if (numeric[i] && !v.isNull())
+                v = Money::fromVariant(v).toVariant();
             row << v;
         }
         set.rows << row;

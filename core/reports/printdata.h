@@ -21,8 +21,9 @@ struct RowSet {
     int rowCount() const { return int(rows.size()); }
     bool isEmpty() const { return rows.isEmpty(); }
 
-    // Reads every row of an executed query. Numbers come out as doubles on both editions
-    // (PostgreSQL hands NUMERIC over as text).
+    // Reads every row of an executed query. Decimal numbers come out as exact Money values
+    // on both editions (SQLite hands REAL over, PostgreSQL NUMERIC as text), so sums and
+    // the amount in capitals are computed from the stored amounts, not from doubles.
     static RowSet fromQuery(QSqlQuery &query);
 };
 

@@ -2,6 +2,7 @@
 // header and footer, pagination, and the errors that name the template's place.
 #include "core/data/sysparams.h"
 #include "core/data/helpers.h"
+#include "core/data/money.h"
 #include "report/expander.h"
 #include "report/renderer.h"
 
@@ -88,7 +89,62 @@ private slots:
         }
         QVERIFY(!text.contains(QRegularExpression(u"\\n%1\\n"_s.arg(rows + 1))));
         QCOMPARE(text.count(u"商品"_s) - 1, lineCount); // the heading "商品" once
-        Q_UNUSED(emptyLines);
+        // Padding lines: a number and two empty cells.
+        QCOMPARE(text.count(QRegularExpression(u"\\n\\d+\\n\\n(?=\\n)"_s)), emptyLines);
+    }
+
+    // The amount in capitals is computed from the exact amount and rounds to the fen as
+    // the figures beside it do, whatever form the database hands the amounts over in.
+    void capitalsAgreeWithFigures_data()
+    {
+        QTest::addColumn<QVariantList>("amounts");
+        QTest::addColumn<QString>("figures");
+        QTest::addColumn<QString>("capitals");
+        const auto money = [](const char *text) {
+            mx::Money v;
+            mx::Money::parse(QString::fromLatin1(text), &v);
+            return v.toVariant();
+        };
+        QTest::newRow("half a fen, REAL") << QVariantList{2.675} << u"2.68"_s << u"贰元陆角捌分"_s;
+        QTest::newRow("half a fen, NUMERIC text") << QVariantList{u"2.6750"_s} << u"2.68"_s << u"贰元陆角捌分"_s;
+        QTest::newRow("half a fen, Money") << QVariantList{money("2.675")} << u"2.68"_s << u"贰元陆角捌分"_s;
+        QTest::newRow("1.005") << QVariantList{1.005} << u"1.01"_s << u"壹元零角壹分"_s;
+        QTest::newRow("sum of lines") << QVariantList{1.005, money("1.67")} << u"2.68"_s << u"贰元陆角捌分"_s;
+        QTest::newRow("just below half") << QVariantList{0.0049} << u"0.00"_s << u"零元零角零分"_s;
+        QTest::newRow("half") << QVariantList{0.005} << u"0.01"_s << u"零元零角壹分"_s;
+        QTest::newRow("zero") << QVariantList{0.0} << u"0.00"_s << u"零元零角零分"_s;
+        QTest::newRow("negative half") << QVariantList{-2.675} << u"-2.68"_s << u"负贰元陆角捌分"_s;
+        QTest::newRow("negative half fen") << QVariantList{-0.005} << u"-0.01"_s << u"负零元零角壹分"_s;
+        QTest::newRow("negative below half") << QVariantList{-0.0049} << u"0.00"_s << u"零元零角零分"_s;
+        QTest::newRow("negative sum") << QVariantList{-1.005, money("-1.67")} << u"-2.68"_s << u"负贰元陆角捌分"_s;
+        QTest::newRow("large exact") << QVariantList{money("123456789012.3456")} << u"123456789012.35"_s
+                                     << u"壹仟贰佰叁十肆亿伍仟陆佰柒拾捌万玖仟零佰壹拾贰元叁角伍分"_s;
+        QTest::newRow("large rounds up") << QVariantList{u"99999999999.995"_s} << u"100000000000.00"_s
+                                         << u"壹仟零佰零十零亿零仟零佰零拾零万零仟零佰零拾零元零角零分"_s;
+    }
+    void capitalsAgreeWithFigures()
+    {
+        QFETCH(QVariantList, amounts);
+        QFETCH(QString, figures);
+        QFETCH(QString, capitals);
+        mx::RowSet d;
+        d.columns = {u"金额"_s};
+        for (const QVariant &a : amounts)
+            d.rows << QVariantList{a};
+        const Bindings b = Bindings::standard(mx::SysParams{}, makeSource(header()), 0, makeSource(d));
+        QString err;
+        const auto r = RenderedReport::render(
+            make(u"<p>[SUM(从表.金额)|money]</p><p>[SmallToBig(SUM(从表.金额))]</p><p>[SmallToBig(从表.金额)]</p>"_s),
+            b, &err);
+        QVERIFY2(r, qPrintable(err));
+        const QStringList lines = r->plainText().split(u'\n');
+        QCOMPARE(lines.value(0), figures);
+        QCOMPARE(lines.value(1), capitals);
+        if (amounts.size() == 1) {
+            QCOMPARE(lines.value(2), capitals);
+            if (amounts[0].typeId() == QMetaType::Double)
+                QCOMPARE(mx::MoneyToChinese(amounts[0].toDouble()), capitals);
+        }
     }
 
     void fillsValuesAndFormats()
