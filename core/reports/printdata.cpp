@@ -56,8 +56,8 @@ Outcome loadBillPrintData(Database &db, TBillType kind, const QString &billCode,
         return Outcome::error(u"报表文件不存在，请联系软件开发商。"_s);
     const QVariantMap params{{u":sCode"_s, billCode.trimmed()}};
     try {
-        // The header table's name comes from our own table of print kinds.
-        QSqlQuery head = db.exec(u"SELECT * FROM "_s + k->headerTable + u" WHERE BillCode=:sCode"_s, params);
+        // The statements come from our own table of print kinds.
+        QSqlQuery head = db.exec(k->headerSql, params);
         *master = RowSet::fromQuery(head);
         QSqlQuery lines = db.exec(k->detailSql, params);
         *detail = RowSet::fromQuery(lines);

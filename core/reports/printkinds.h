@@ -31,6 +31,7 @@ struct BillPrintKind {
     TBillType kind;
     QString templateName; // without extension, e.g. "采购进货"
     QString headerTable;  // e.g. "CKJH"
+    QString headerSql;    // the header row, with the warehouse's name (CKName) where it has one
     QString detailSql;    // the lines with the names the templates use; parameter :sCode
 };
 

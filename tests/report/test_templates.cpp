@@ -1,9 +1,12 @@
-// Every delivered template renders to a PDF with a small fixture and prints what it
-// should: the title, the company, the bill or report values, the totals in capitals.
+// Every delivered template renders to a PDF and prints what it should: the title, the
+// company, the values of a stored and audited bill (on both editions) or of a report's
+// rows, the totals in capitals.
+#include "core/bills/billservice.h"
 #include "core/data/helpers.h"
 #include "core/data/schema.h"
 #include "core/reports/printdata.h"
 #include "report/renderer.h"
+#include "tests/bills/billfixture.h"
 #include "tests/report/pdftext.h"
 #include "tests/support/testaccountset.h"
 
@@ -86,6 +89,8 @@ bool isIdColumn(const QString &c)
 }
 
 const QString Company = u"测试商贸有限公司"_s;
+const QString StoreName = u"成品一号仓"_s;
+const QString SourceName = u"原料二号仓"_s;
 
 } // namespace
 
@@ -95,10 +100,86 @@ private:
     std::unique_ptr<mx::test::TestAccountSet> m_set;
     QTemporaryDir m_out;
 
+    int m_store = 0;
+    int m_source = 0;
+
     QString reportsDir() const { return qEnvironmentVariable("MX_APP_DIR") + u"/Reports/"_s; }
 
+    // A stock bill of two lines stored and audited through the bill service.
+    QString storeAuditedBill(const mx::bills::BillType &type)
+    {
+        mx::bills::BillService service(m_set->db(), m_set->params());
+        mx::bills::BillDraft d = billtest::draft(type, m_store, m_source);
+        d.warehouse = mx::DisplayText(m_store, StoreName);
+        if (type.isTransfer())
+            d.outWarehouse = mx::DisplayText(m_source, SourceName);
+        if (type.isStockTake())
+            d.lines = {billtest::takeLine(u"G1"_s, u"98"_s, u"100"_s), billtest::takeLine(u"G2"_s, u"5"_s, u"4"_s)};
+        else
+            d.lines = {billtest::goodsLine(u"G1"_s, u"1"_s, u"1.005"_s), billtest::goodsLine(u"G2"_s, u"1"_s, u"1.67"_s)};
+        const mx::Outcome saved = service.saveNew(type, d);
+        if (!saved) {
+            qWarning() << saved.text;
+            return {};
+        }
+        const mx::Outcome audited = service.audit(type, d.BillCode);
+        if (!audited) {
+            qWarning() << audited.text;
+            return {};
+        }
+        return d.BillCode;
+    }
+
+    // The receipts, payments, income and expense bills have no service yet: their rows are
+    // written as one would store them, every column filled, audited, two lines.
+    QString storeAuditedFinanceBill(const mx::BillPrintKind &k)
+    {
+        const QString code = k.headerTable.left(2) + u".20240315-00001"_s;
+        insertSampleRow(k.headerTable, 1, {{u"BillCode"_s, code}, {u"IsSH"_s, true}}, {});
+        const QStringList amounts{u"1.005"_s, u"1.67"_s};
+        for (int i = 1; i <= 2; ++i)
+            insertSampleRow(k.headerTable + u"_2"_s, i, {{u"BillCode"_s, code}, {u"SH"_s, i}}, amounts[i - 1]);
+        return code;
+    }
+
+    // A row with every column filled: texts distinct per column, amounts `amount` (or
+    // 10.25 x row); `fixed` wins.
+    void insertSampleRow(const QString &table, int row, const QVariantMap &fixed, const QString &amount)
+    {
+        const auto *t = mx::schema::findTable(table);
+        QStringList names, marks;
+        QVariantMap params;
+        int col = 0;
+        for (const auto &c : t->columns) {
+            if (c.type == mx::schema::ColumnType::Counter)
+                continue;
+            QVariant v;
+            mx::Money money = mx::Money::fromDouble(10.25 * row);
+            if (!amount.isEmpty())
+                mx::Money::parse(amount, &money);
+            switch (c.type) {
+            case mx::schema::ColumnType::Text: v = sample(col++, row); break;
+            case mx::schema::ColumnType::Integer: v = row; break;
+            case mx::schema::ColumnType::Money: v = money.toVariant(); break;
+            case mx::schema::ColumnType::Float: v = 1.5 * row; break;
+            case mx::schema::ColumnType::Boolean: v = true; break;
+            default: v = QDateTime(QDate(2024, 3, 15), QTime(0, 0)); break;
+            }
+            for (auto it = fixed.begin(); it != fixed.end(); ++it)
+                if (it.key().compare(c.name, Qt::CaseInsensitive) == 0)
+                    v = it.value();
+            names << c.name;
+            marks << u":p"_s + QString::number(names.size());
+            params.insert(marks.last(), v);
+        }
+        m_set->db().exec(u"INSERT INTO "_s + table + u" ("_s + names.join(u","_s) + u") VALUES ("_s
+                             + marks.join(u","_s) + u")"_s,
+                         params);
+    }
+
     // Renders, writes the PDF and checks every expected text on its only page.
-    void renderAndCheck(const QString &templateName, const Bindings &b, QStringList expected)
+    void renderAndCheck(const QString &templateName, const Bindings &b, QStringList expected,
+                        const QStringList &absent = {})
     {
         QString err;
         const auto tpl = ReportTemplate::load(reportsDir() + templateName + mx::TemplateExtension, &err);
@@ -119,12 +200,14 @@ private:
             used.insert(it.next().captured(1).toLower());
         for (int c = 0; c < b.detail->columns().size(); ++c) {
             const QVariant v = b.detail->value(0, c);
-            if (v.typeId() == QMetaType::QString && !v.toString().front().isDigit()
+            if (v.typeId() == QMetaType::QString && !v.toString().isEmpty() && !v.toString().front().isDigit()
                 && used.contains(b.detail->columns()[c].toLower()))
                 expected << v.toString();
         }
         for (const QString &e : expected)
             QVERIFY2(text.contains(squeeze(e)), qPrintable(templateName + u" lacks "_s + e + u"\n"_s + pages[0]));
+        for (const QString &a : absent)
+            QVERIFY2(!text.contains(squeeze(a)), qPrintable(templateName + u" prints "_s + a + u"\n"_s + pages[0]));
     }
 
 private slots:
@@ -137,6 +220,15 @@ private slots:
         MX_REQUIRE_ACCOUNT_SET(*m_set);
         m_set->params().CompanyName = Company;
         m_set->params().CompanyPhone = u"010-1234"_s;
+        m_set->params().CurUserName = u"审核员"_s;
+        mx::Database &db = m_set->db();
+        m_store = billtest::addWarehouse(db, StoreName);
+        m_source = billtest::addWarehouse(db, SourceName);
+        billtest::addGoods(db, u"G1"_s, u"螺丝"_s);
+        billtest::addGoods(db, u"G2"_s, u"垫片"_s);
+        // The stock-take counts what the warehouse holds.
+        billtest::setStock(db, m_store, u"G1"_s, billtest::m("100"), billtest::m("100"), billtest::m("250"));
+        billtest::setStock(db, m_store, u"G2"_s, billtest::m("4"), billtest::m("4"), billtest::m("8"));
     }
 
     void everyPrintKindHasATemplate()
@@ -170,52 +262,28 @@ private slots:
     {
         QFETCH(int, kind);
         const mx::BillPrintKind *k = mx::findBillPrintKind(mx::TBillType(kind));
-        mx::Database &db = m_set->db();
-        const QString code = k->headerTable.left(2) + u".20240315-00001"_s;
-        // A header with every column filled, and three lines.
-        auto insert = [&](const QString &table, int row, const QVariantMap &fixed) {
-            const auto *t = mx::schema::findTable(table);
-            QStringList names, marks;
-            QVariantMap params;
-            int col = 0;
-            for (const auto &c : t->columns) {
-                if (c.type == mx::schema::ColumnType::Counter)
-                    continue;
-                QVariant v;
-                switch (c.type) {
-                case mx::schema::ColumnType::Text: v = sample(col++, row); break;
-                case mx::schema::ColumnType::Integer: v = row; break;
-                case mx::schema::ColumnType::Money: v = mx::Money::fromDouble(10.25 * row).toVariant(); break;
-                case mx::schema::ColumnType::Float: v = 1.5 * row; break;
-                case mx::schema::ColumnType::Boolean: v = true; break;
-                default: v = QDateTime(QDate(2024, 3, 15), QTime(0, 0)); break;
-                }
-                for (auto it = fixed.begin(); it != fixed.end(); ++it)
-                    if (it.key().compare(c.name, Qt::CaseInsensitive) == 0)
-                        v = it.value();
-                names << c.name;
-                marks << u":p"_s + QString::number(names.size());
-                params.insert(marks.last(), v);
-            }
-            db.exec(u"INSERT INTO "_s + table + u" ("_s + names.join(u","_s) + u") VALUES ("_s + marks.join(u","_s)
-                        + u")"_s,
-                    params);
-        };
-        insert(k->headerTable, 1, {{u"BillCode"_s, code}});
-        for (int i = 1; i <= 3; ++i)
-            insert(k->headerTable + u"_2"_s, i, {{u"BillCode"_s, code}, {u"SH"_s, i}});
+        const mx::bills::BillType *type = mx::bills::findBillType(k->headerTable);
+        const QString code = type ? storeAuditedBill(*type) : storeAuditedFinanceBill(*k);
+        QVERIFY(!code.isEmpty());
 
         mx::RowSet master, detail;
-        const mx::Outcome o = mx::loadBillPrintData(db, k->kind, code, &master, &detail);
+        const mx::Outcome o = mx::loadBillPrintData(m_set->db(), k->kind, code, &master, &detail);
         QVERIFY2(o.ok, qPrintable(o.text));
         QCOMPARE(master.rowCount(), 1);
-        QCOMPARE(detail.rowCount(), 3);
+        QCOMPARE(detail.rowCount(), 2);
         const Bindings b = Bindings::standard(m_set->params(), makeSource(master), 0, makeSource(detail));
         QStringList expected{code, u"序号"_s};
-        // The money lines add up to 61.50 and print in capitals.
+        // A stock bill names its warehouse (a transfer both of them), never its number.
+        if (type)
+            expected << StoreName;
+        if (type && type->isTransfer())
+            expected << SourceName;
+        // The lines' amounts, 1.005 and 1.67, add up to 2.675: the figures and the capitals
+        // both read 2.68.
         if (k->kind != mx::TBillType::btKCPD)
-            expected << mx::MoneyToChinese(61.5);
-        renderAndCheck(k->templateName, b, expected);
+            expected << u"2.68"_s << u"贰元陆角捌分"_s;
+        // Columns no bill ever fills are not printed.
+        renderAndCheck(k->templateName, b, expected, {u"仓库编号"_s, u"折扣"_s, u"颜色"_s});
     }
 
     void reportTemplates_data()
