@@ -78,7 +78,7 @@ bool Expander::formatValue(const QVariant &value, const QString &format, const N
         const QString t = value.toString().trimmed().toLower();
         const bool yes = value.typeId() == QMetaType::Bool          ? value.toBool()
                          : value.userType() == qMetaTypeId<Money>() ? !value.value<Money>().isZero()
-                                                                     : !(t.isEmpty() || t == u"0" || t == u"false");
+                                                                    : !(t.isEmpty() || t == u"0" || t == u"false");
         *out = choices.section(u'/', yes ? 0 : 1, yes ? 0 : 1);
         return true;
     }

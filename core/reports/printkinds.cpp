@@ -33,7 +33,7 @@ QString header(const QString &table)
 QString headerWithWarehouse(const QString &table)
 {
     return u"SELECT h.*, w.CKName AS CKName FROM "_s + table
-        + u" h LEFT JOIN ZlCKInfo w ON w.ID = h.CKid WHERE h.BillCode=:sCode"_s;
+           + u" h LEFT JOIN ZlCKInfo w ON w.ID = h.CKid WHERE h.BillCode=:sCode"_s;
 }
 
 // The lines of the trade bills under the names their templates print.
@@ -92,46 +92,30 @@ const QList<BillPrintKind> &billPrintKinds()
 {
     using enum TBillType;
     static const QList<BillPrintKind> kinds{
-        {btCKJH, u"采购进货"_s, u"CKJH"_s, headerWithWarehouse(u"CKJH"_s),
-         tradeLines(u"CKJH_2"_s, false)},
-        {btCKTH, u"采购退货"_s, u"CKTH"_s, headerWithWarehouse(u"CKTH"_s),
-         tradeLines(u"CKTH_2"_s, false)},
-        {btSXCH, u"销售出货"_s, u"SXCH"_s, headerWithWarehouse(u"SXCH"_s),
-         tradeLines(u"SXCH_2"_s, true)},
-        {btSXTH, u"销售退货"_s, u"SXTH"_s, headerWithWarehouse(u"SXTH"_s),
-         tradeLines(u"SXTH_2"_s, true)},
-        {btSPRK, u"商品入库"_s, u"SPRK"_s, headerWithWarehouse(u"SPRK"_s),
-         stockLines(u"SPRK_2"_s)},
-        {btSPCK, u"商品出库"_s, u"SPCK"_s, headerWithWarehouse(u"SPCK"_s),
-         stockLines(u"SPCK_2"_s)},
+        {btCKJH, u"采购进货"_s, u"CKJH"_s, headerWithWarehouse(u"CKJH"_s), tradeLines(u"CKJH_2"_s, false)},
+        {btCKTH, u"采购退货"_s, u"CKTH"_s, headerWithWarehouse(u"CKTH"_s), tradeLines(u"CKTH_2"_s, false)},
+        {btSXCH, u"销售出货"_s, u"SXCH"_s, headerWithWarehouse(u"SXCH"_s), tradeLines(u"SXCH_2"_s, true)},
+        {btSXTH, u"销售退货"_s, u"SXTH"_s, headerWithWarehouse(u"SXTH"_s), tradeLines(u"SXTH_2"_s, true)},
+        {btSPRK, u"商品入库"_s, u"SPRK"_s, headerWithWarehouse(u"SPRK"_s), stockLines(u"SPRK_2"_s)},
+        {btSPCK, u"商品出库"_s, u"SPCK"_s, headerWithWarehouse(u"SPCK"_s), stockLines(u"SPCK_2"_s)},
         {btKCPD, u"库存盘点"_s, u"KCPD"_s, headerWithWarehouse(u"KCPD"_s),
          u"SELECT SpCode AS 商品编码,SpName AS 商品名称,SpKg AS 规格型号,SpColor AS 颜色,SpPDQty AS 实际库存,"
          u"SpSysQty AS 系统库存,SpDW AS 单位,SpQty AS 损溢数量,SpNote AS 备注, SH AS 序号 FROM KCPD_2 "
          u"WHERE BillCode=:sCode ORDER BY SH"_s},
-        {btSRDJ, u"收入单"_s, u"SRDJ"_s, header(u"SRDJ"_s),
-         feeLines(u"SRDJ_2"_s, u"收入金额"_s)},
-        {btZCDJ, u"支出单"_s, u"ZCDJ"_s, header(u"ZCDJ"_s),
-         feeLines(u"ZCDJ_2"_s, u"支出金额"_s)},
+        {btSRDJ, u"收入单"_s, u"SRDJ"_s, header(u"SRDJ"_s), feeLines(u"SRDJ_2"_s, u"收入金额"_s)},
+        {btZCDJ, u"支出单"_s, u"ZCDJ"_s, header(u"ZCDJ"_s), feeLines(u"ZCDJ_2"_s, u"支出金额"_s)},
         {btSXSK, u"收款单"_s, u"SXSK"_s, header(u"SXSK"_s),
          settleLines(u"SXSK_2"_s, u"已收金额"_s, u"未收金额"_s, u"本次收款"_s)},
         {btCKFK, u"付款单"_s, u"JHFK"_s, header(u"JHFK"_s),
          settleLines(u"JHFK_2"_s, u"已付金额"_s, u"未付金额"_s, u"本次付款"_s)},
-        {btSCRK, u"生产入库单"_s, u"SCRK"_s, headerWithWarehouse(u"SCRK"_s),
-         allLines(u"SCRK_2"_s)},
-        {btLRTH, u"领用退回单"_s, u"LRTH"_s, headerWithWarehouse(u"LRTH"_s),
-         allLines(u"LRTH_2"_s)},
-        {btJHRK, u"借货入库单"_s, u"JHRK"_s, headerWithWarehouse(u"JHRK"_s),
-         allLines(u"JHRK_2"_s)},
-        {btJCHR, u"借出还入单"_s, u"JCRK"_s, headerWithWarehouse(u"JCRK"_s),
-         allLines(u"JCRK_2"_s)},
-        {btLRCH, u"领用出库单"_s, u"LRCH"_s, headerWithWarehouse(u"LRCH"_s),
-         allLines(u"LRCH_2"_s)},
-        {btJHCK, u"借货出库单"_s, u"JHCH"_s, headerWithWarehouse(u"JHCH"_s),
-         allLines(u"JHCH_2"_s)},
-        {btJRHC, u"借入还出单"_s, u"JRHC"_s, headerWithWarehouse(u"JRHC"_s),
-         allLines(u"JRHC_2"_s)},
-        {btckdb, u"调拨单"_s, u"CKDB"_s, header(u"CKDB"_s),
-         stockLines(u"CKDB_2"_s)},
+        {btSCRK, u"生产入库单"_s, u"SCRK"_s, headerWithWarehouse(u"SCRK"_s), allLines(u"SCRK_2"_s)},
+        {btLRTH, u"领用退回单"_s, u"LRTH"_s, headerWithWarehouse(u"LRTH"_s), allLines(u"LRTH_2"_s)},
+        {btJHRK, u"借货入库单"_s, u"JHRK"_s, headerWithWarehouse(u"JHRK"_s), allLines(u"JHRK_2"_s)},
+        {btJCHR, u"借出还入单"_s, u"JCRK"_s, headerWithWarehouse(u"JCRK"_s), allLines(u"JCRK_2"_s)},
+        {btLRCH, u"领用出库单"_s, u"LRCH"_s, headerWithWarehouse(u"LRCH"_s), allLines(u"LRCH_2"_s)},
+        {btJHCK, u"借货出库单"_s, u"JHCH"_s, headerWithWarehouse(u"JHCH"_s), allLines(u"JHCH_2"_s)},
+        {btJRHC, u"借入还出单"_s, u"JRHC"_s, headerWithWarehouse(u"JRHC"_s), allLines(u"JRHC_2"_s)},
+        {btckdb, u"调拨单"_s, u"CKDB"_s, header(u"CKDB"_s), stockLines(u"CKDB_2"_s)},
     };
     return kinds;
 }

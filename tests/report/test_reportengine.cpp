@@ -1,8 +1,8 @@
 // The template engine: placeholders, repeated and padded detail rows, formats, page
 // header and footer, pagination, and the errors that name the template's place.
-#include "core/data/sysparams.h"
 #include "core/data/helpers.h"
 #include "core/data/money.h"
+#include "core/data/sysparams.h"
 #include "report/expander.h"
 #include "report/renderer.h"
 

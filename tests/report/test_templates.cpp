@@ -116,7 +116,8 @@ private:
         if (type.isStockTake())
             d.lines = {billtest::takeLine(u"G1"_s, u"98"_s, u"100"_s), billtest::takeLine(u"G2"_s, u"5"_s, u"4"_s)};
         else
-            d.lines = {billtest::goodsLine(u"G1"_s, u"1"_s, u"1.005"_s), billtest::goodsLine(u"G2"_s, u"1"_s, u"1.67"_s)};
+            d.lines = {billtest::goodsLine(u"G1"_s, u"1"_s, u"1.005"_s),
+                       billtest::goodsLine(u"G2"_s, u"1"_s, u"1.67"_s)};
         const mx::Outcome saved = service.saveNew(type, d);
         if (!saved) {
             qWarning() << saved.text;
@@ -158,12 +159,24 @@ private:
             if (!amount.isEmpty())
                 mx::Money::parse(amount, &money);
             switch (c.type) {
-            case mx::schema::ColumnType::Text: v = sample(col++, row); break;
-            case mx::schema::ColumnType::Integer: v = row; break;
-            case mx::schema::ColumnType::Money: v = money.toVariant(); break;
-            case mx::schema::ColumnType::Float: v = 1.5 * row; break;
-            case mx::schema::ColumnType::Boolean: v = true; break;
-            default: v = QDateTime(QDate(2024, 3, 15), QTime(0, 0)); break;
+            case mx::schema::ColumnType::Text:
+                v = sample(col++, row);
+                break;
+            case mx::schema::ColumnType::Integer:
+                v = row;
+                break;
+            case mx::schema::ColumnType::Money:
+                v = money.toVariant();
+                break;
+            case mx::schema::ColumnType::Float:
+                v = 1.5 * row;
+                break;
+            case mx::schema::ColumnType::Boolean:
+                v = true;
+                break;
+            default:
+                v = QDateTime(QDate(2024, 3, 15), QTime(0, 0));
+                break;
             }
             for (auto it = fixed.begin(); it != fixed.end(); ++it)
                 if (it.key().compare(c.name, Qt::CaseInsensitive) == 0)
@@ -172,8 +185,8 @@ private:
             marks << u":p"_s + QString::number(names.size());
             params.insert(marks.last(), v);
         }
-        m_set->db().exec(u"INSERT INTO "_s + table + u" ("_s + names.join(u","_s) + u") VALUES ("_s
-                             + marks.join(u","_s) + u")"_s,
+        m_set->db().exec(u"INSERT INTO "_s + table + u" ("_s + names.join(u","_s) + u") VALUES ("_s + marks.join(u","_s)
+                             + u")"_s,
                          params);
     }
 
