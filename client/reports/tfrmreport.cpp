@@ -1,5 +1,6 @@
 #include "client/reports/tfrmreport.h"
 
+#include "client/masterdata/modal.h"
 #include "client/reports/reportpreview.h"
 #include "client/reports/tfrmdesigner.h"
 #include "client/shell/messages.h"
@@ -90,7 +91,7 @@ void TfrmReport::showWhenTemplateExists()
         ShowError(missingTemplateText(), parentWidget());
         return;
     }
-    exec();
+    runModal(this);
 }
 
 void TfrmReport::ShowReport(TBillType kind, const QString &billCode)

@@ -41,6 +41,13 @@ public:
             return m_grid->m_store.displayText(col.field, record, m_grid->m_formats);
         case Qt::EditRole:
             return m_grid->m_store.value(col.field, record);
+        case Qt::ForegroundRole:
+            if (m_grid->m_rowColor) {
+                const QColor c = m_grid->m_rowColor(record);
+                if (c.isValid())
+                    return c;
+            }
+            return {};
         case Qt::TextAlignmentRole:
             return GridStore::isNumeric(m_grid->m_store.field(col.field).format)
                        ? QVariant(Qt::AlignRight | Qt::AlignVCenter)
@@ -216,13 +223,39 @@ void DataGrid::open(Database &db, const QString &sql, const QVariantMap &params,
 
 void DataGrid::load(QSqlQuery &query, const GridLoadProgress &progress)
 {
+    const QHash<QString, GridFormat> formats = columnFormats();
+    // Loaded aside first: the view may paint while the rows come in.
+    GridStore fresh;
+    fresh.load(query, formats, progress);
+    adopt(std::move(fresh));
+}
+
+void DataGrid::loadRows(const QStringList &fields, const QList<QVariantList> &rows)
+{
+    const QHash<QString, GridFormat> formats = columnFormats();
+    GridStore fresh;
+    fresh.loadRows(fields, rows, formats);
+    adopt(std::move(fresh));
+}
+
+QHash<QString, GridFormat> DataGrid::columnFormats() const
+{
     QHash<QString, GridFormat> formats;
     for (const GridColumn &d : std::as_const(m_defs))
         if (d.format != GridFormat::Auto)
             formats.insert(d.field.toLower(), d.format);
-    // Loaded aside first: the view may paint while the rows come in.
-    GridStore fresh;
-    fresh.load(query, formats, progress);
+    return formats;
+}
+
+QColor DataGrid::rowColor(int row) const
+{
+    if (!m_rowColor || row < 0 || row >= rowCount())
+        return {};
+    return m_rowColor(recordAt(row));
+}
+
+void DataGrid::adopt(GridStore &&fresh)
+{
 
     QStringList oldFields;
     for (int c = 0; c < columnCount(); ++c)

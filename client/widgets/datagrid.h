@@ -6,6 +6,7 @@
 #include <QList>
 #include <QPointer>
 #include <QTableView>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -50,6 +51,10 @@ public:
     void setNumberFormats(const SysParams &params);
     const GridNumberFormats &numberFormats() const { return m_formats; }
     void setAlternateRowColor(const QColor &color);
+    // The text colour of a record's row (an invalid colour: the default); the view asks
+    // for it while painting, so a change shows at the next repaint.
+    void setRowColor(std::function<QColor(int record)> color) { m_rowColor = std::move(color); }
+    QColor rowColor(int row) const;
 
     // Runs a statement and loads its rows (throws DbError); progress keeps the window painting.
     void open(Database &db, const QString &sql, const QVariantMap &params = {},
@@ -57,6 +62,8 @@ public:
     // Loads the rows of an executed query. The sort of the grid, if any, is applied again
     // and the column layout kept when the columns are the same.
     void load(QSqlQuery &query, const GridLoadProgress &progress = {});
+    // Loads rows computed in memory, as load() does with a query's rows.
+    void loadRows(const QStringList &fields, const QList<QVariantList> &rows);
     // The data set closed: no rows, no columns.
     void closeData();
     bool isOpen() const { return m_open; }
@@ -139,6 +146,8 @@ private:
         QString title;
         FooterKind footer = FooterKind::None;
     };
+    QHash<QString, GridFormat> columnFormats() const;
+    void adopt(GridStore &&fresh);
     void rebuildColumns();
     void invalidateFooter();
     void refreshFooter();
@@ -153,6 +162,7 @@ private:
     DataGridModel *m_model = nullptr;
     GridFooter *m_footer = nullptr;
     QPointer<GridFindDialog> m_find;
+    std::function<QColor(int record)> m_rowColor;
     bool m_open = false;
     bool m_footerVisible = false;
     int m_sortColumn = -1;

@@ -248,6 +248,33 @@ void GridStore::load(QSqlQuery &query, const QHash<QString, GridFormat> &formats
         progress(m_count);
 }
 
+void GridStore::loadRows(const QStringList &names, const QList<QVariantList> &rows,
+                         const QHash<QString, GridFormat> &formats)
+{
+    clear();
+    m_fields.resize(size_t(names.size()));
+    for (int i = 0; i < names.size(); ++i) {
+        Field &f = m_fields[size_t(i)];
+        f.name = names[i];
+        GridFormat wanted = formats.value(f.name.toLower(), GridFormat::Auto);
+        if (wanted == GridFormat::Auto) {
+            int type = QMetaType::QString;
+            for (const QVariantList &row : rows)
+                if (i < row.size() && !row[i].isNull()) {
+                    type = row[i].userType() == qMetaTypeId<Money>() ? int(QMetaType::Double) : row[i].userType();
+                    break;
+                }
+            wanted = formatFor(f.name, type);
+        }
+        f.format = wanted;
+    }
+    for (const QVariantList &row : rows) {
+        for (int i = 0; i < names.size(); ++i)
+            pushValue(m_fields[size_t(i)], row.value(i));
+        ++m_count;
+    }
+}
+
 void GridStore::pushValue(Field &f, const QVariant &v)
 {
     f.nulls.push_back(true);

@@ -50,6 +50,9 @@ public:
     // (any case) to the format wanted; other fields get one from their type and the schema.
     void load(QSqlQuery &query, const QHash<QString, GridFormat> &formats,
               const GridLoadProgress &progress = {});
+    // Loads rows computed in memory (values by field, in `names` order). A field without a
+    // format in `formats` takes one from the type of its first non-null value.
+    void loadRows(const QStringList &names, const QList<QVariantList> &rows, const QHash<QString, GridFormat> &formats);
     void clear();
 
     int recordCount() const { return m_count; }

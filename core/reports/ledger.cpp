@@ -82,6 +82,27 @@ Statement buildLedgerStatement(const LedgerQuery &query)
     return s;
 }
 
+QStringList ledgerFields()
+{
+    QStringList v;
+    for (const auto &c : ledgerColumns())
+        v << c.field;
+    return v;
+}
+
+QStringList ledgerTitles()
+{
+    QStringList v;
+    for (const auto &c : ledgerColumns())
+        v << c.title;
+    return v;
+}
+
+Outcome ledgerFailure(const QString &message)
+{
+    return Outcome::error(u"生成商品出入库明细报表错误,请重试："_s + message);
+}
+
 Outcome runLedger(Database &db, const LedgerQuery &query, ReportResult *result)
 {
     ReportResult r;
@@ -104,7 +125,7 @@ Outcome runLedger(Database &db, const LedgerQuery &query, ReportResult *result)
             r.rows << row;
         }
     } catch (const DbError &e) {
-        return Outcome::error(u"生成商品出入库明细报表错误,请重试："_s + e.message());
+        return ledgerFailure(e.message());
     }
     *result = std::move(r);
     return Outcome::success();

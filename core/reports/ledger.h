@@ -22,6 +22,14 @@ struct LedgerQuery {
 // 商品名称, 规格型号, 颜色 ordered by date, bill code, line and branch; the
 // footer sums 库存变动.
 Statement buildLedgerStatement(const LedgerQuery &query);
+// The statement's fields and the grid titles (which the printout's template
+// names its columns by), in column order.
+QStringList ledgerFields();
+QStringList ledgerTitles();
+
+// The ledger's failure box: "生成商品出入库明细报表错误,请重试：" and the
+// driver's message.
+Outcome ledgerFailure(const QString &message);
 // A failure gives "生成商品出入库明细报表错误,请重试：" and the driver's
 // message.
 Outcome runLedger(Database &db, const LedgerQuery &query, ReportResult *result);

@@ -167,6 +167,11 @@ QString plainText(const QVariant &value)
     }
 }
 
+Outcome reportFailure(const ReportDef &def, const QString &message)
+{
+    return Outcome{false, def.errorKind, def.errorPrefix + message, {}};
+}
+
 Outcome runReport(Database &db, const ReportDef &def, const ReportQuery &query, ReportResult *result)
 {
     ReportResult r;
@@ -190,7 +195,7 @@ Outcome runReport(Database &db, const ReportDef &def, const ReportQuery &query, 
             r.rows << row;
         }
     } catch (const DbError &e) {
-        return Outcome{false, def.errorKind, def.errorPrefix + e.message(), {}};
+        return reportFailure(def, e.message());
     }
     *result = std::move(r);
     return Outcome::success();

@@ -59,6 +59,10 @@ struct ReportResult {
     int rowCount() const { return int(rows.size()); }
 };
 
+// A report's failure box: its own error prefix followed by the driver's message,
+// with the report's box kind.
+Outcome reportFailure(const ReportDef &def, const QString &message);
+
 // Runs the statement and reads the rows. A failure gives the report's own error
 // prefix followed by the driver's message, with the report's box kind.
 Outcome runReport(Database &db, const ReportDef &def, const ReportQuery &query, ReportResult *result);

@@ -1,0 +1,134 @@
+#include "client/reports/tfrmreportwindow.h"
+
+#include "client/bills/tfrmbasebillinput.h"
+#include "client/reports/showreport.h"
+#include "client/shell/messages.h"
+#include "client/shell/moduleregistry.h"
+#include "client/widgets/datagrid.h"
+#include "core/bills/billtype.h"
+
+#include <QDateEdit>
+#include <QToolButton>
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace mx {
+
+namespace {
+
+GridFormat gridFormat(const reports::ReportColumn &c)
+{
+    switch (c.format) {
+    case reports::ColumnFormat::Count:
+        return GridFormat::Count;
+    case reports::ColumnFormat::Money:
+        return GridFormat::Money;
+    case reports::ColumnFormat::Price:
+        return GridFormat::Price;
+    case reports::ColumnFormat::None:
+        break;
+    }
+    switch (c.type) {
+    case reports::ValueType::Date:
+        return GridFormat::Date;
+    case reports::ValueType::Flag:
+        return GridFormat::Bool;
+    case reports::ValueType::Integer:
+        return GridFormat::Integer;
+    default:
+        return GridFormat::Auto;
+    }
+}
+
+// Every report of the table is a module page under its window class name.
+const bool registered = [] {
+    for (const reports::ReportDef &d : reports::reportDefs()) {
+        const reports::ReportDef *def = &d;
+        registerPage(d.windowClass, [def](ClientContext &ctx) { return new TfrmReportWindow(ctx, *def); });
+    }
+    return true;
+}();
+
+} // namespace
+
+TfrmReportWindow::TfrmReportWindow(ClientContext &ctx, const reports::ReportDef &def, QWidget *parent)
+    : TfrmBaseQueryLeftManager(ctx, parent), m_def(def)
+{
+    Q_UNUSED(registered);
+    setObjectName(def.objectName);
+    setWindowTitle(def.caption);
+    setModuleName(def.rightsKey());
+    QList<GridColumn> columns;
+    for (const auto &c : def.columns)
+        columns.append({c.field, c.title, gridFormat(c), true});
+    grid()->setColumns(columns);
+    for (const auto &f : def.filters)
+        addFilter(f);
+    if (def.stateRefreshesAtOnce)
+        refreshOnStateChange();
+    button(ManagerButton::View)->setVisible(def.view != reports::ViewAction::Hidden);
+
+    const reports::ReportQuery opening = reports::ReportQuery::opening(def, QDate::currentDate());
+    dDate1->setDate(opening.from);
+    dDate2->setDate(opening.to);
+    RefreshRecord();
+}
+
+reports::ReportQuery TfrmReportWindow::query() const
+{
+    reports::ReportQuery q;
+    q.from = dDate1->date();
+    q.to = dDate2->date();
+    q.state = state();
+    q.filters = filterTexts();
+    return q;
+}
+
+void TfrmReportWindow::RefreshRecord()
+{
+    const reports::ReportDef &def = m_def;
+    if (!openStatement(reports::buildStatement(def, query()),
+                       [&def](const QString &message) { return reports::reportFailure(def, message); }))
+        return;
+    for (const auto &c : def.columns)
+        if (c.footerSum)
+            grid()->setFooter(grid()->columnOfField(c.field), FooterKind::Sum);
+}
+
+void TfrmReportWindow::ViewRecord()
+{
+    if (m_def.view != reports::ViewAction::OpenBill)
+        return;
+    const QString code = hasData() && grid()->currentRow() >= 0
+                             ? grid()->currentValue(m_def.viewCodeColumn).toString().trimmed()
+                             : QString();
+    if (code.isEmpty()) {
+        ShowWarning(m_def.viewEmptyText, this);
+        return;
+    }
+    const bills::BillType *type = bills::findBillType(m_def.viewBillType);
+    if (!type)
+        return;
+    try {
+        std::unique_ptr<TfrmBaseBillInput> entry(createBillInput(context(), *type, this));
+        entry->ViewRecord(code);
+    } catch (const std::exception &e) {
+        ShowError(u"打开窗体失败。"_s + QString::fromUtf8(e.what()), this);
+    }
+}
+
+void TfrmReportWindow::PrintRecord()
+{
+    if (!hasData()) {
+        ShowWarning(u"没有数据可打印。"_s, this);
+        return;
+    }
+    const int row = qMax(0, grid()->currentRow());
+    if (m_def.printNeedsBillCode && grid()->value(row, u"BillCode"_s).toString().trimmed().isEmpty())
+        return;
+    ShowReport(context(), this, m_def.printKind, shownRows(), row,
+               {{u"DateFrom"_s, dateText(dDate1->date())}, {u"DateTo"_s, dateText(dDate2->date())}});
+}
+
+} // namespace mx

@@ -1,0 +1,110 @@
+#pragma once
+
+// An account set for the report windows: the registers the pickers list, and the bills of
+// the report fixture moved so that its first month is the current month.
+#include "client/shell/context.h"
+#include "core/reports/reportdef.h"
+#include "tests/reports/reportfixture.h"
+#include "tests/support/recordingsink.h"
+#include "tests/support/testaccountset.h"
+
+#include <QDialog>
+#include <QtTest>
+
+namespace reportgui {
+
+using namespace Qt::StringLiterals;
+
+struct Fixture {
+    mx::test::TestAccountSet set;
+    mx::ClientContext ctx{set.tdm(), set.params()};
+    mx::test::RecordingSink sink;
+    std::vector<reporttest::FBill> bills;
+
+    Fixture()
+    {
+        if (!set.ok())
+            return;
+        set.params().CurUserCode = u"admin"_s;
+        set.params().CurUserName = u"超级管理员"_s;
+        mx::Database &db = set.db();
+        for (const auto &[code, name] : {std::pair{u"S01"_s, u"东方公司"_s}, std::pair{u"S02"_s, u"西山公司"_s},
+                                         std::pair{u"C01"_s, u"北方商行"_s}, std::pair{u"C02"_s, u"南方商行"_s}})
+            db.exec(u"INSERT INTO ZlCustom (CusCode, CusName, CusState) VALUES (:c, :n, '启用')"_s,
+                    {{u":c"_s, code}, {u":n"_s, name}});
+        for (const QString &g : {u"G1"_s, u"G2"_s, u"G3"_s})
+            db.exec(u"INSERT INTO ZlSpInfo (SpCode, SpName, SpKg, SpDw, SpState) VALUES (:c, :n, :k, '个', '启用')"_s,
+                    {{u":c"_s, g}, {u":n"_s, QString(u"货品"_s + g)}, {u":k"_s, QString(u"K"_s + g)}});
+        for (const auto &[code, name] : {std::pair{u"E01"_s, u"张三"_s}, std::pair{u"E02"_s, u"李四"_s}})
+            db.exec(u"INSERT INTO ZlEmployee (EmpCode, EmpName, EmpState) VALUES (:c, :n, '在职')"_s,
+                    {{u":c"_s, code}, {u":n"_s, name}});
+        db.exec(u"INSERT INTO ZlEmployeeClass (MainID, ParentID, ClassName) VALUES (1, 0, '生产部')"_s);
+        db.exec(u"INSERT INTO ZlEmployeeClass (MainID, ParentID, ClassName) VALUES (2, 0, '销售部')"_s);
+    }
+    bool ok() const { return set.ok(); }
+
+    // The fixture's bills of a table, January moved to the current month.
+    void insertBills(const QString &table)
+    {
+        const QDate today = QDate::currentDate();
+        const int shift = (today.year() - 2024) * 12 + today.month() - 1;
+        for (reporttest::FBill b : reporttest::buildFixture(1, 2)) {
+            if (b.type->code != table)
+                continue;
+            b.date = QDateTime(b.date.date().addMonths(shift), b.date.time());
+            reporttest::insertBill(set.db(), b);
+            bills.push_back(b);
+        }
+    }
+};
+
+// What a report shows over the fixture, computed from the bills themselves; `keep` is
+// the filter, asked per line (or with no line for a header without lines).
+struct Expected {
+    int rows = 0;
+    mx::Money qty, amount;
+};
+
+inline Expected expected(const std::vector<reporttest::FBill> &bills, const mx::reports::ReportDef &def,
+                         const QDate &from, const QDate &to, mx::reports::BillState state,
+                         const std::function<bool(const reporttest::FBill &, const reporttest::FLine *)> &keep = {})
+{
+    Expected e;
+    QSet<QString> keys;
+    const QString key = def.groupBy.value(0);
+    for (const auto &b : bills) {
+        if (b.date < from.startOfDay() || b.date >= to.addDays(1).startOfDay())
+            continue;
+        if (state != mx::reports::BillState::All && b.audited != (state == mx::reports::BillState::Audited))
+            continue;
+        if (b.lines.empty()) {
+            // A header without lines: `keep` sees no line (a goods filter drops it).
+            if (keep && !keep(b, nullptr))
+                continue;
+            if (def.kind == mx::reports::ReportKind::Summary)
+                keys << (key == u"a.UnitCode"_s ? b.partner
+                         : key == u"a.DeptID"_s ? QString::number(b.dept)
+                                                : QString());
+            else if (!def.innerJoin)
+                ++e.rows;
+            continue;
+        }
+        for (const auto &l : b.lines) {
+            if (keep && !keep(b, &l))
+                continue;
+            e.qty += l.qty;
+            e.amount += l.amount;
+            if (def.kind == mx::reports::ReportKind::Detail)
+                ++e.rows;
+            else
+                keys << (key == u"a.UnitCode"_s ? b.partner
+                         : key == u"a.DeptID"_s ? QString::number(b.dept)
+                                                : l.SpCode);
+        }
+    }
+    if (def.kind == mx::reports::ReportKind::Summary)
+        e.rows = int(keys.size());
+    return e;
+}
+
+} // namespace reportgui
