@@ -127,7 +127,12 @@ void TfrmReportWindow::PrintRecord()
     const int row = qMax(0, grid()->currentRow());
     if (m_def.printNeedsBillCode && grid()->value(row, u"BillCode"_s).toString().trimmed().isEmpty())
         return;
-    ShowReport(context(), this, m_def.printKind, shownRows(), row,
+    // The templates name the fields as the table spells them (PostgreSQL hands them over
+    // in lower case).
+    QStringList fields;
+    for (const auto &c : m_def.columns)
+        fields << c.field;
+    ShowReport(context(), this, m_def.printKind, shownRows(fields), row,
                {{u"DateFrom"_s, dateText(dDate1->date())}, {u"DateTo"_s, dateText(dDate2->date())}});
 }
 
