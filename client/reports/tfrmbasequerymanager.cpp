@@ -82,11 +82,8 @@ RowSet TfrmBaseQueryManager::shownRows(const QStringList &names) const
         const int record = grid()->recordAt(r);
         QVariantList row;
         row.reserve(store.fieldCount());
-        for (int f = 0; f < store.fieldCount(); ++f) {
-            const QVariant v = store.value(f, record);
-            // Templates read numbers as doubles, as a query hands them over.
-            row << (v.userType() == qMetaTypeId<Money>() ? QVariant(v.value<Money>().toDouble()) : v);
-        }
+        for (int f = 0; f < store.fieldCount(); ++f)
+            row << store.value(f, record); // money stays exact, as the print data reads it
         rs.rows << row;
     }
     return rs;
