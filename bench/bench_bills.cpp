@@ -98,7 +98,7 @@ struct BareSqlite {
     {
         sqlite3_open(file.toUtf8().constData(), &db);
         sqlite3_busy_timeout(db, 15000);
-        sqlite3_exec(db, "PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL", nullptr, nullptr, nullptr);
+        sqlite3_exec(db, "PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL", nullptr, nullptr, nullptr);
     }
     ~BareSqlite() { sqlite3_close(db); }
     sqlite3_stmt *prep(const char *sql, int n)

@@ -1,5 +1,6 @@
 // Account sets: creating one in the stand-alone data folder or on the server.
 #include "cli/command.h"
+#include "cli/session.h"
 #include "core/data/accountsets.h"
 #include "core/data/accountsetstore.h"
 #include "core/data/settings.h"
@@ -12,12 +13,14 @@ namespace {
 
 int create(Context &ctx, const QStringList &args)
 {
-    const Options o = Options::parse(args, {u"password"_s, u"note"_s}, {u"server"_s});
+    const Options o = Options::parse(args, {u"note"_s}, {u"server"_s});
     if (!o.error.isEmpty() || o.positional.size() != 1)
         return usageError(ctx, (o.error.isEmpty() ? QString() : o.error + u'\n')
-                                   + u"usage: mxstock-cli account-set create NAME [--password P] [--note TEXT] [--server]"_s);
+                                   + u"usage: mxstock-cli account-set create NAME [--note TEXT] [--server]\n"
+                                     u"  the account set's password: MXSTOCK_ACCOUNT_SET_PASSWORD or the prompt "
+                                     u"(empty: the default password)"_s);
     const QString name = o.positional.first();
-    const QString password = o.value(u"password"_s);
+    const QString password = readSecret("MXSTOCK_ACCOUNT_SET_PASSWORD", u"账套密码（留空为默认密码）："_s);
     const QString note = o.value(u"note"_s);
     if (!o.has(u"server"_s))
         return report(ctx, accountsets::createAccountSet(ctx.appPath, name, password, note));
@@ -31,8 +34,9 @@ int create(Context &ctx, const QStringList &args)
 
 std::vector<Command> accountSetCommands()
 {
-    return {{{u"account-set"_s, u"create"_s}, u"NAME [--password P] [--note TEXT] [--server]"_s,
-             u"creates an account set (stand-alone: a copy of the template; --server: on PostgreSQL)"_s,
+    return {{{u"account-set"_s, u"create"_s}, u"NAME [--note TEXT] [--server]"_s,
+             u"creates an account set (stand-alone: a copy of the template; --server: on PostgreSQL); "
+                u"password from MXSTOCK_ACCOUNT_SET_PASSWORD or the prompt"_s,
              false, create}};
 }
 

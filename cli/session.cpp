@@ -19,8 +19,13 @@ namespace mx::cli {
 
 QString readPassword(const QString &prompt)
 {
-    if (qEnvironmentVariableIsSet("MXSTOCK_PASSWORD"))
-        return qEnvironmentVariable("MXSTOCK_PASSWORD");
+    return readSecret("MXSTOCK_PASSWORD", prompt);
+}
+
+QString readSecret(const char *variable, const QString &prompt)
+{
+    if (qEnvironmentVariableIsSet(variable))
+        return qEnvironmentVariable(variable);
     QTextStream in(stdin);
     if (!isatty(STDIN_FILENO))
         return in.readLine();

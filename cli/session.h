@@ -29,8 +29,11 @@ private:
     std::unique_ptr<Tdm> m_tdm;
 };
 
-// The password: MXSTOCK_PASSWORD when set, otherwise read from the terminal without echo
-// (or one line of standard input when it is not a terminal).
+// A secret is never an argument (every local user can read a command line): it comes from
+// the environment variable when set, otherwise from the terminal without echo (or one
+// line of standard input when it is not a terminal).
+QString readSecret(const char *variable, const QString &prompt);
+// The operator's password: MXSTOCK_PASSWORD or the prompt.
 QString readPassword(const QString &prompt);
 
 } // namespace mx::cli

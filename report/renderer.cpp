@@ -2,7 +2,10 @@
 
 #include "report/expander.h"
 
+#include "core/data/filewrite.h"
+
 #include <QAbstractTextDocumentLayout>
+#include <QFile>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrinter>
@@ -169,26 +172,39 @@ bool RenderedReport::print(QPrinter &printer, QString *error) const
 
 bool RenderedReport::writePdf(const QString &path, QString *error) const
 {
-    QPdfWriter writer(path);
-    writer.setPageLayout(m_paper);
-    writer.setResolution(600);
-    writer.setCreator(u"mxstock"_s);
-    writer.setTitle(m_tpl.title);
-    QPainter p;
-    if (!p.begin(&writer)) {
-        *error = u"无法写入文件 "_s + path;
-        return false;
-    }
-    for (int i = 0; i < m_pages; ++i) {
-        if (i > 0)
-            writer.newPage();
-        paintPage(p, i, writer.resolution());
-    }
-    if (!p.end()) {
-        *error = u"无法写入文件 "_s + path;
-        return false;
-    }
-    return true;
+    // A PDF is written through a temporary file beside it: a failed or interrupted export
+    // never leaves half a file under the chosen name, nor spoils a file standing there.
+    const auto write = [&](const QString &tmp, QString *err) {
+        QFile file(tmp);
+        if (!file.open(QIODevice::WriteOnly)) {
+            *err = u"无法写入文件 "_s + path;
+            return false;
+        }
+        bool painted = false;
+        {
+            QPdfWriter writer(&file);
+            writer.setPageLayout(m_paper);
+            writer.setResolution(600);
+            writer.setCreator(u"mxstock"_s);
+            writer.setTitle(m_tpl.title);
+            QPainter p;
+            if (p.begin(&writer)) {
+                for (int i = 0; i < m_pages; ++i) {
+                    if (i > 0)
+                        writer.newPage();
+                    paintPage(p, i, writer.resolution());
+                }
+                painted = p.end();
+            }
+        }
+        // The writer does not report a failed write; the file remembers it.
+        const bool written = painted && file.flush() && file.error() == QFileDevice::NoError;
+        file.close();
+        if (!written)
+            *err = u"无法写入文件 "_s + path;
+        return written;
+    };
+    return files::writeThenRename(path, files::Existing::Replace, write, error);
 }
 
 QString RenderedReport::plainText() const

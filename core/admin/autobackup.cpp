@@ -1,5 +1,7 @@
 #include "core/admin/autobackup.h"
 
+#include "core/data/filewrite.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -21,11 +23,20 @@ Outcome copyAccountSet(Database &db, const QString &target)
         return Outcome::error(u"目标文件已存在："_s + target);
     if (!QDir(QFileInfo(target).absolutePath()).exists())
         return Outcome::error(u"目标文件夹不存在："_s + QFileInfo(target).absolutePath());
-    try {
-        db.exec(u"VACUUM INTO :target"_s, {{u":target"_s, target}});
-    } catch (const DbError &e) {
-        return Outcome::error(e.message());
-    }
+    // VACUUM INTO writes the copy page by page: it goes to a temporary name and only a
+    // complete copy takes the backup's name.
+    QString err;
+    const bool ok = files::writeThenRename(target, files::Existing::Keep, [&](const QString &tmp, QString *e) {
+        try {
+            db.exec(u"VACUUM INTO :target"_s, {{u":target"_s, tmp}});
+        } catch (const DbError &x) {
+            *e = x.message();
+            return false;
+        }
+        return true;
+    }, &err);
+    if (!ok)
+        return Outcome::error(err);
     return {};
 }
 

@@ -12,8 +12,9 @@ namespace mx::backup {
 QString autoBackupName(const QDateTime &when);
 
 // Writes a consistent copy of the open stand-alone account set to `target` with SQLite's
-// VACUUM INTO (never a raw copy of a file in use). Fails when the target exists or its
-// folder is missing; the error's text is returned in the outcome.
+// VACUUM INTO (never a raw copy of a file in use), through a temporary name beside it, so
+// a failed or interrupted backup leaves nothing under the target's name. Fails when the
+// target exists or its folder is missing; the error's text is returned in the outcome.
 Outcome copyAccountSet(Database &db, const QString &target);
 
 // The exit backup: a copy in `backupDir` named after `when`, then the connection closed.

@@ -37,12 +37,13 @@ std::optional<UserRow> userRow(Database &db, const QString &code)
     return r;
 }
 
-// Hashes stored values are compared as they are; a legacy clear value was written trimmed.
-bool matches(const QString &typed, const QString &stored, bool *legacy)
+// Hashed values are compared as they are; a legacy clear value was written trimmed.
+// *stale: the stored value (clear, or a weaker hash) is to be replaced by a new hash.
+bool matches(const QString &typed, const QString &stored, bool *stale)
 {
     if (password::isHash(stored))
-        return password::verify(typed, stored, legacy);
-    *legacy = true;
+        return password::verify(typed, stored, stale);
+    *stale = true;
     return typed == stored.trimmed();
 }
 
@@ -65,10 +66,10 @@ bool recoveryMatches(Database &db, const QString &code, const QString &question,
     const auto row = userRow(db, code);
     if (!row || row->question != question)
         return false;
-    bool legacy = false;
-    if (!matches(answer, row->answer, &legacy))
+    bool stale = false;
+    if (!matches(answer, row->answer, &stale))
         return false;
-    if (legacy)
+    if (stale)
         db.exec(u"UPDATE ZlUserInfo SET UserDaan = :h WHERE UserCode = :c"_s,
                 {{u":h"_s, password::hash(answer)}, {u":c"_s, row->code}});
     return true;
@@ -112,10 +113,10 @@ Outcome checkCredentials(Database &db, const QString &code, const QString &passw
         return Outcome::warning(u"此用户编码不存在。"_s, u"edtCode"_s);
     if (row->useState == 0)
         return Outcome::warning(u"该用户已经被停用，请您联系管理员开通用户。"_s);
-    bool legacy = false;
-    if (row->useState != 1 || !matches(p, row->password, &legacy))
+    bool stale = false;
+    if (row->useState != 1 || !matches(p, row->password, &stale))
         return Outcome::warning(u"登陆失败，验证用户和密码错误，请重新输入您的密码。"_s, u"edtPassWord"_s);
-    if (legacy)
+    if (stale)
         db.exec(u"UPDATE ZlUserInfo SET UserPassWord = :h WHERE UserCode = :c"_s,
                 {{u":h"_s, password::hash(p)}, {u":c"_s, row->code}});
     if (who)

@@ -8,20 +8,61 @@
 #include "core/data/sysparams.h"
 
 #include <QFile>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QUuid>
 
 using namespace Qt::StringLiterals;
 
 namespace mx {
 
 namespace {
-// Databases of the server that are never account sets.
-bool isReservedServerName(const QString &name)
-{
-    for (const QString &n : {accountset::ServerListDatabase, u"postgres"_s, u"template0"_s, u"template1"_s})
-        if (name.compare(n, Qt::CaseInsensitive) == 0)
-            return true;
-    return false;
-}
+
+const QString InUseText = u"该账套正在使用中，不能删除。请先退出使用该账套的程序。"_s;
+
+// A stand-alone account set held for this process alone. Every open connection to a WAL
+// file keeps a shared lock on it, also while idle, and the exclusive locking mode waits for
+// none of them: taking it fails at once while any connection, in this process or another,
+// has the file open. The lock lasts until the object goes.
+class ExclusiveFile {
+public:
+    explicit ExclusiveFile(const QString &file)
+        : m_name(u"mxexclusive-"_s + QUuid::createUuid().toString(QUuid::WithoutBraces))
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, m_name);
+        db.setDatabaseName(file);
+        db.setConnectOptions(u"QSQLITE_BUSY_TIMEOUT=0"_s);
+        if (!db.open()) {
+            m_error = db.lastError();
+            return;
+        }
+        QSqlQuery q(db);
+        if (!q.exec(u"PRAGMA locking_mode = EXCLUSIVE"_s) || !q.exec(u"BEGIN EXCLUSIVE"_s))
+            m_error = q.lastError();
+    }
+    ~ExclusiveFile()
+    {
+        {
+            QSqlDatabase db = QSqlDatabase::database(m_name, false);
+            if (db.isOpen()) {
+                QSqlQuery(db).exec(u"ROLLBACK"_s);
+                db.close();
+            }
+        }
+        QSqlDatabase::removeDatabase(m_name);
+    }
+    // SQLITE_BUSY or SQLITE_LOCKED: another connection has the file.
+    bool inUse() const
+    {
+        const QString code = m_error.nativeErrorCode();
+        return code == u"5"_s || code == u"6"_s;
+    }
+
+private:
+    QString m_name;
+    QSqlError m_error;
+};
+
 } // namespace
 
 AccountSetList::AccountSetList(const QString &appPath, Edition edition, const QString &connectionName)
@@ -105,8 +146,10 @@ Outcome AccountSetList::checkSelection(Purpose purpose, int rowCount, const QStr
         return Outcome::warning(purpose == Purpose::Delete ? u"请在列表中选择一个账套。"_s
                                                            : u"请选择一个账套。"_s);
     // A name from the list becomes a file or database name: it must stay one.
-    if (!isSafeFileName(n) || (m_edition == Edition::Server && isReservedServerName(n)))
+    if (!isSafeFileName(n))
         return Outcome::warning(accountsets::unsafeNameText());
+    if (accountset::isReservedName(n, m_edition))
+        return Outcome::warning(accountset::reservedNameText(n));
     if (m_edition == Edition::Access && !QFile::exists(accountSetFile(n)))
         return Outcome::error(purpose == Purpose::Delete ? u"当前选中的账套文件不存在，删除失败。"_s
                                                          : u"当前选中的账套文件不存在。"_s);
@@ -128,12 +171,12 @@ bool AccountSetList::passwordMatches(const QString &name, const QString &passwor
     QSqlQuery q = m_db.exec(u"SELECT DBPwd FROM MultiDBTable WHERE DBName = :n"_s, {{u":n"_s, name}});
     while (Database::next(q)) {
         const QString stored = q.value(0).toString();
-        bool legacy = false;
-        const bool ok = password::isHash(stored) ? password::verify(password, stored, &legacy)
-                                                 : (legacy = true, password == stored.trimmed());
+        bool stale = false;
+        const bool ok = password::isHash(stored) ? password::verify(password, stored, &stale)
+                                                 : (stale = true, password == stored.trimmed());
         if (!ok)
             continue;
-        if (legacy)
+        if (stale)
             m_db.exec(u"UPDATE MultiDBTable SET DBPwd = :h WHERE DBName = :n"_s,
                       {{u":h"_s, password::hash(password)}, {u":n"_s, name}});
         return true;
@@ -144,15 +187,23 @@ bool AccountSetList::passwordMatches(const QString &name, const QString &passwor
 Outcome AccountSetList::remove(const QString &name, const QString &password)
 {
     const QString n = name.trimmed();
-    if (!isSafeFileName(n) || (m_edition == Edition::Server && isReservedServerName(n)))
+    if (!isSafeFileName(n))
         return Outcome::warning(accountsets::unsafeNameText());
+    if (accountset::isReservedName(n, m_edition))
+        return Outcome::warning(accountset::reservedNameText(n));
     try {
         if (!passwordMatches(n, password.trimmed()))
             return Outcome::warning(u"您提供的账套密码不正确，不能删除。"_s);
         if (m_edition == Edition::Access) {
             const QString file = accountSetFile(n);
-            if (!QFile::remove(file))
-                return Outcome::error(u"删除账套失败。"_s);
+            {
+                // Never pull the file from under a client that has it open.
+                ExclusiveFile held(file);
+                if (held.inUse())
+                    return Outcome::warning(InUseText);
+                if (!QFile::remove(file))
+                    return Outcome::error(u"删除账套失败。"_s);
+            }
             // The journal files of the removed file would otherwise be picked up by a new
             // account set of the same name.
             QFile::remove(file + u"-wal"_s);
@@ -161,7 +212,13 @@ Outcome AccountSetList::remove(const QString &name, const QString &password)
             QString ident = n;
             ident.replace(u'"', u"\"\""_s);
             // Without FORCE: a database still in use by another client is not dropped.
-            m_db.exec(u"DROP DATABASE \""_s + ident + u'"');
+            try {
+                m_db.exec(u"DROP DATABASE \""_s + ident + u'"');
+            } catch (const DbError &e) {
+                if (e.sqlError().nativeErrorCode() == u"55006"_s) // object_in_use
+                    return Outcome::warning(InUseText);
+                throw;
+            }
         }
         m_db.exec(u"DELETE FROM MultiDBTable WHERE DBName = :n"_s, {{u":n"_s, n}});
     } catch (const DbError &e) {

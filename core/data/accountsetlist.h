@@ -17,7 +17,8 @@ struct AccountSetEntry {
 
 // The list of account sets with its own short-lived connection: data/MultiDB.MDB in the
 // stand-alone edition, the database "MutilDB" on the server in the network edition.
-// Account-set passwords are stored hashed; a clear one is accepted and replaced.
+// Account-set passwords are stored hashed; a clear or weakly hashed one is accepted and
+// replaced.
 class AccountSetList {
 public:
     enum class Purpose { Enter, Delete, ChangePassword };
@@ -56,7 +57,7 @@ public:
 
 private:
     // True when name and password (both trimmed) match a row; a clear stored password is
-    // replaced by its hash.
+    // replaced by a new hash.
     bool passwordMatches(const QString &name, const QString &password);
 
     QString m_appPath;

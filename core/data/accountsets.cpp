@@ -2,6 +2,7 @@
 
 #include "core/data/accountsetstore.h"
 #include "core/data/database.h"
+#include "core/data/filewrite.h"
 #include "core/data/helpers.h"
 #include "core/data/passwordhash.h"
 #include "core/data/settings.h"
@@ -9,13 +10,6 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
-#include <QUuid>
-
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
-#include <stdio.h>
-#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -30,31 +24,18 @@ namespace {
 
 const QString NameField = u"edtName"_s;
 
-// Copies the template beside the target under a private name and then moves it into
-// place without replacing anything: two creators racing for one name cannot both win.
+// Copies the template under a private name and then moves it into place without
+// replacing anything: two creators racing for one name cannot both win.
 bool copyTemplate(const QString &source, const QString &target, QString *error)
 {
-    const QString tmp = target + u"."_s + QUuid::createUuid().toString(QUuid::Id128) + u".tmp"_s;
-    if (!QFile::copy(source, tmp)) {
-        *error = u"cannot copy "_s + source;
-        return false;
-    }
-    QFile::setPermissions(tmp, QFile::permissions(tmp) | QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    // link() fails when the target exists, atomically (a plain rename would replace it).
-    // File systems without hard links get the same guarantee from renameat2().
-    const QByteArray from = QFile::encodeName(tmp), to = QFile::encodeName(target);
-    int rc = ::link(from.constData(), to.constData());
-    int code = rc == 0 ? 0 : errno;
-    if (rc != 0 && code != EEXIST) {
-        rc = ::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE);
-        code = rc == 0 ? 0 : errno;
-    }
-    QFile::remove(tmp);
-    if (rc != 0) {
-        *error = QString::fromLocal8Bit(strerror(code));
-        return false;
-    }
-    return true;
+    return files::writeThenRename(target, files::Existing::Keep, [&](const QString &tmp, QString *err) {
+        if (!QFile::copy(source, tmp)) {
+            *err = u"cannot copy "_s + source;
+            return false;
+        }
+        QFile::setPermissions(tmp, QFile::permissions(tmp) | QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        return true;
+    }, error);
 }
 
 } // namespace
@@ -69,6 +50,10 @@ Outcome createAccountSet(const QString &appPath, const QString &name, const QStr
         return Outcome::warning(u"系统演示账套，不能建立，请重新输入。"_s, NameField);
     if (!isSafeFileName(n))
         return Outcome::warning(unsafeNameText(), NameField);
+    // The template and the list stand in the same folder; on a file system that ignores
+    // case (as the program's own names do) these names are taken.
+    if (accountset::isReservedName(n, Edition::Access))
+        return Outcome::warning(u"该账套文件已存在，请重新输入。"_s, NameField);
     QString pwd = password.trimmed();
     if (pwd.isEmpty())
         pwd = sysset::readDefaultDBPwd(appPath);

@@ -13,6 +13,20 @@ using namespace Qt::StringLiterals;
 
 namespace mx::accountset {
 
+bool isReservedName(const QString &name, Edition edition)
+{
+    const QString n = name.trimmed();
+    QStringList reserved{u"mxSale"_s, u"MultiDB"_s};
+    if (edition == Edition::Server)
+        reserved << ServerListDatabase << u"postgres"_s << u"template0"_s << u"template1"_s;
+    return reserved.contains(n, Qt::CaseInsensitive);
+}
+
+QString reservedNameText(const QString &name)
+{
+    return u"“"_s + name.trimmed() + u"”是系统保留的名称，不能作为账套使用。"_s;
+}
+
 void createTables(Database &db)
 {
     Transaction tx(db);
@@ -183,6 +197,8 @@ Outcome createServerAccountSet(const ServerConfig &config, const QString &name,
         return Outcome::warning(u"请输入账套名称！"_s, u"edtName"_s);
     if (!isSafeFileName(n))
         return Outcome::warning(u"账套名称不合法，不能含有路径符号或“..”。"_s, u"edtName"_s);
+    if (isReservedName(n, Edition::Server))
+        return Outcome::warning(reservedNameText(n), u"edtName"_s);
     // The server cuts longer names short, and the account set could then not be found.
     if (n.toUtf8().size() > 63)
         return Outcome::warning(u"账套名称太长，请重新输入。"_s, u"edtName"_s);

@@ -15,6 +15,13 @@ inline const QString DefaultName = QStringLiteral("默认账套");
 // SysSet/DefaultDBPwd overrides it.
 inline const QString DefaultAccountSetPassword = QStringLiteral("88888888");
 
+// Names that are never an account set, whatever their case: the delivered template
+// "mxSale" (data/mxSale.MDB, copied into every new account set) and the list "MultiDB";
+// on the server also the list database and the server's own databases.
+bool isReservedName(const QString &name, Edition edition);
+// The refusal of such a name.
+QString reservedNameText(const QString &name);
+
 // Creates the 55 tables in an empty database (throws DbError).
 void createTables(Database &db);
 // Fills a fresh template: the operator "admin" (in use, empty password, hashed), the rights

@@ -126,7 +126,11 @@ bool Database::openFile(const QString &path, QString *error)
         exec(u"SELECT COUNT(*) FROM sqlite_master"_s);
         exec(u"PRAGMA journal_mode = WAL"_s);
         exec(u"PRAGMA foreign_keys = OFF"_s);
-        exec(u"PRAGMA synchronous = NORMAL"_s);
+        // A commit returns only once it is on disk: an audited bill survives a power cut.
+        exec(u"PRAGMA synchronous = FULL"_s);
+        // A first read in WAL mode: from here on the connection holds its shared lock on the
+        // file, so deleting the account set can tell that it is open.
+        exec(u"SELECT COUNT(*) FROM sqlite_master"_s);
     } catch (const DbError &e) {
         *error = e.message();
         close();

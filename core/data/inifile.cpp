@@ -14,63 +14,46 @@ bool IniFile::exists() const
     return QFile::exists(m_path);
 }
 
-void IniFile::load()
+bool IniFile::load()
 {
-    m_sections.clear();
+    m_lines.clear();
+    m_finalNewline = true;
     QFile f(m_path);
+    if (!f.exists())
+        return true;
     if (!f.open(QIODevice::ReadOnly))
-        return;
-    loadBytes(f.readAll());
+        return false;
+    const QByteArray raw = f.readAll();
+    if (f.error() != QFileDevice::NoError)
+        return false;
+    loadBytes(raw);
+    return true;
 }
 
 void IniFile::loadBytes(const QByteArray &raw)
 {
-    m_sections.clear();
-    QString text = QString::fromUtf8(raw);
-    if (text.startsWith(QChar(0xFEFF)))
-        text.remove(0, 1);
-    Section *current = nullptr;
-    const auto lines = text.split(u'\n');
-    for (QString line : lines) {
-        line = line.trimmed();
-        if (line.isEmpty() || line.startsWith(u';') || line.startsWith(u'#'))
-            continue;
-        if (line.startsWith(u'[') && line.endsWith(u']')) {
-            const QString name = line.mid(1, line.size() - 2).trimmed();
-            current = findSection(name);
-            if (!current) {
-                m_sections.push_back({name, {}});
-                current = &m_sections.back();
-            }
-            continue;
-        }
-        const int eq = line.indexOf(u'=');
-        if (eq <= 0 || !current)
-            continue;
-        const QString key = line.left(eq).trimmed();
-        const QString value = line.mid(eq + 1).trimmed();
-        bool found = false;
-        for (auto &e : current->entries) {
-            if (e.key.compare(key, Qt::CaseInsensitive) == 0) {
-                found = true; // the first occurrence wins, as with the profile functions
-                break;
-            }
-        }
-        if (!found)
-            current->entries.push_back({key, value});
-    }
+    m_lines.clear();
+    m_finalNewline = true;
+    if (raw.isEmpty())
+        return;
+    const QList<QByteArray> lines = raw.split('\n');
+    m_lines.assign(lines.cbegin(), lines.cend());
+    // "a\nb\n" splits into a, b and an empty last piece that is only the final newline.
+    m_finalNewline = raw.endsWith('\n');
+    if (m_finalNewline)
+        m_lines.pop_back();
 }
 
 bool IniFile::save(QString *error) const
 {
-    QString out;
-    for (const auto &s : m_sections) {
-        out += u'[' + s.name + u"]\r\n"_s;
-        for (const auto &e : s.entries)
-            out += e.key + u'=' + e.value + u"\r\n"_s;
+    QByteArray out;
+    for (size_t i = 0; i < m_lines.size(); ++i) {
+        out += m_lines[i];
+        if (i + 1 < m_lines.size() || m_finalNewline)
+            out += '\n';
     }
     QSaveFile f(m_path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(out.toUtf8()) < 0 || !f.commit()) {
+    if (!f.open(QIODevice::WriteOnly) || f.write(out) < 0 || !f.commit()) {
         if (error)
             *error = f.errorString();
         return false;
@@ -78,40 +61,79 @@ bool IniFile::save(QString *error) const
     return true;
 }
 
-IniFile::Section *IniFile::findSection(const QString &name)
+IniFile::Parsed IniFile::parse(const QByteArray &raw)
 {
-    for (auto &s : m_sections)
-        if (s.name.compare(name, Qt::CaseInsensitive) == 0)
-            return &s;
-    return nullptr;
+    QString line = QString::fromUtf8(raw);
+    if (line.startsWith(QChar(0xFEFF)))
+        line.remove(0, 1);
+    line = line.trimmed();
+    Parsed p;
+    if (line.isEmpty() || line.startsWith(u';') || line.startsWith(u'#'))
+        return p;
+    if (line.startsWith(u'[') && line.endsWith(u']')) {
+        p.kind = Kind::Section;
+        p.name = line.mid(1, line.size() - 2).trimmed();
+        return p;
+    }
+    const int eq = line.indexOf(u'=');
+    if (eq <= 0)
+        return p;
+    p.kind = Kind::Key;
+    p.name = line.left(eq).trimmed();
+    p.value = line.mid(eq + 1).trimmed();
+    return p;
 }
 
-const IniFile::Section *IniFile::findSection(const QString &name) const
+template <typename F> void IniFile::forEachKey(const QString &section, F f) const
 {
-    return const_cast<IniFile *>(this)->findSection(name);
+    bool inside = false;
+    for (size_t i = 0; i < m_lines.size(); ++i) {
+        const Parsed p = parse(m_lines[i]);
+        if (p.kind == Kind::Section)
+            inside = p.name.compare(section, Qt::CaseInsensitive) == 0;
+        else if (p.kind == Kind::Key && inside && !f(int(i), p))
+            return;
+    }
+}
+
+int IniFile::firstKeyLine(const QString &section, const QString &key) const
+{
+    int found = -1;
+    forEachKey(section, [&](int i, const Parsed &p) {
+        if (p.name.compare(key, Qt::CaseInsensitive) != 0)
+            return true;
+        found = i;
+        return false;
+    });
+    return found;
+}
+
+QByteArray IniFile::newLine(const QString &text) const
+{
+    // New lines follow the file's own line ends; a new file gets the Windows ones.
+    bool crlf = m_lines.empty();
+    for (const QByteArray &l : m_lines)
+        if (l.endsWith('\r')) {
+            crlf = true;
+            break;
+        }
+    return text.toUtf8() + (crlf ? "\r" : "");
 }
 
 bool IniFile::hasSection(const QString &section) const
 {
-    return findSection(section) != nullptr;
+    return sections().contains(section, Qt::CaseInsensitive);
 }
 
 bool IniFile::hasKey(const QString &section, const QString &key) const
 {
-    if (const Section *s = findSection(section))
-        for (const auto &e : s->entries)
-            if (e.key.compare(key, Qt::CaseInsensitive) == 0)
-                return true;
-    return false;
+    return firstKeyLine(section, key) >= 0;
 }
 
 QString IniFile::readString(const QString &section, const QString &key, const QString &def) const
 {
-    if (const Section *s = findSection(section))
-        for (const auto &e : s->entries)
-            if (e.key.compare(key, Qt::CaseInsensitive) == 0)
-                return e.value;
-    return def;
+    const int i = firstKeyLine(section, key);
+    return i < 0 ? def : parse(m_lines[size_t(i)]).value;
 }
 
 int IniFile::readInteger(const QString &section, const QString &key, int def) const
@@ -125,18 +147,35 @@ int IniFile::readInteger(const QString &section, const QString &key, int def) co
 
 void IniFile::writeString(const QString &section, const QString &key, const QString &value)
 {
-    Section *s = findSection(section);
-    if (!s) {
-        m_sections.push_back({section, {}});
-        s = &m_sections.back();
+    const int existing = firstKeyLine(section, key);
+    if (existing >= 0) {
+        // The key keeps the spelling the file gives it.
+        m_lines[size_t(existing)] = newLine(parse(m_lines[size_t(existing)]).name + u'=' + value);
+        return;
     }
-    for (auto &e : s->entries) {
-        if (e.key.compare(key, Qt::CaseInsensitive) == 0) {
-            e.value = value;
-            return;
+    // After the last key of the first section of that name, or right after its header.
+    int header = -1, insertAfter = -1;
+    for (size_t i = 0; i < m_lines.size(); ++i) {
+        const Parsed p = parse(m_lines[i]);
+        if (p.kind == Kind::Section) {
+            if (header >= 0)
+                break;
+            if (p.name.compare(section, Qt::CaseInsensitive) == 0)
+                header = insertAfter = int(i);
+        } else if (p.kind == Kind::Key && header >= 0) {
+            insertAfter = int(i);
         }
     }
-    s->entries.push_back({key, value});
+    const QByteArray line = newLine(key + u'=' + value);
+    if (header < 0) {
+        m_lines.push_back(newLine(u'[' + section + u']'));
+        m_lines.push_back(line);
+        m_finalNewline = true;
+        return;
+    }
+    m_lines.insert(m_lines.begin() + insertAfter + 1, line);
+    if (size_t(insertAfter + 2) == m_lines.size())
+        m_finalNewline = true;
 }
 
 void IniFile::writeInteger(const QString &section, const QString &key, int value)
@@ -146,24 +185,29 @@ void IniFile::writeInteger(const QString &section, const QString &key, int value
 
 void IniFile::removeKey(const QString &section, const QString &key)
 {
-    if (Section *s = findSection(section))
-        std::erase_if(s->entries, [&](const Entry &e) { return e.key.compare(key, Qt::CaseInsensitive) == 0; });
+    for (int i = firstKeyLine(section, key); i >= 0; i = firstKeyLine(section, key))
+        m_lines.erase(m_lines.begin() + i);
 }
 
 QStringList IniFile::sections() const
 {
     QStringList out;
-    for (const auto &s : m_sections)
-        out << s.name;
+    for (const QByteArray &l : m_lines) {
+        const Parsed p = parse(l);
+        if (p.kind == Kind::Section && !out.contains(p.name, Qt::CaseInsensitive))
+            out << p.name;
+    }
     return out;
 }
 
 QStringList IniFile::keys(const QString &section) const
 {
     QStringList out;
-    if (const Section *s = findSection(section))
-        for (const auto &e : s->entries)
-            out << e.key;
+    forEachKey(section, [&](int, const Parsed &p) {
+        if (!out.contains(p.name, Qt::CaseInsensitive))
+            out << p.name;
+        return true;
+    });
     return out;
 }
 
@@ -171,7 +215,8 @@ bool IniFile::writeValue(const QString &path, const QString &section, const QStr
                          const QString &value)
 {
     IniFile f(path);
-    f.load();
+    if (!f.load())
+        return false;
     f.writeString(section, key, value);
     return f.save();
 }

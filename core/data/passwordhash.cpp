@@ -1,49 +1,62 @@
 #include "core/data/passwordhash.h"
 
-#include <QMessageAuthenticationCode>
-#include <QRandomGenerator>
+#include <QByteArray>
+#include <QStringList>
+
+#include <algorithm>
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
+#include <openssl/rand.h>
 
 using namespace Qt::StringLiterals;
 
 namespace mx::password {
 
 namespace {
+
 const QString Tag = u"pbkdf2-sha256"_s;
-constexpr int Iterations = 20000;
+int g_iterations = Iterations;
 
-QByteArray pbkdf2(const QByteArray &pass, const QByteArray &salt, int iterations, int length)
+QByteArray pbkdf2(const QByteArray &pass, const QByteArray &salt, int rounds)
 {
-    QByteArray out;
-    QMessageAuthenticationCode mac(QCryptographicHash::Sha256, pass);
-    for (quint32 block = 1; out.size() < length; ++block) {
-        QByteArray s = salt;
-        s.append(char(block >> 24)).append(char(block >> 16)).append(char(block >> 8)).append(char(block));
-        mac.reset();
-        mac.addData(s);
-        QByteArray u = mac.result();
-        QByteArray t = u;
-        for (int i = 1; i < iterations; ++i) {
-            mac.reset();
-            mac.addData(u);
-            u = mac.result();
-            for (int k = 0; k < t.size(); ++k)
-                t[k] = char(t[k] ^ u[k]);
-        }
-        out += t;
-    }
-    return out.left(length);
+    QByteArray out(HashBytes, Qt::Uninitialized);
+    if (PKCS5_PBKDF2_HMAC(pass.constData(), int(pass.size()),
+                          reinterpret_cast<const unsigned char *>(salt.constData()), int(salt.size()),
+                          rounds, EVP_sha256(), HashBytes, reinterpret_cast<unsigned char *>(out.data()))
+        != 1)
+        return {};
+    return out;
 }
 
-bool constantTimeEqual(const QByteArray &a, const QByteArray &b)
+// Strict base64 of exactly `bytes` bytes, or nothing.
+QByteArray decoded(const QString &text, int bytes)
 {
-    if (a.size() != b.size())
-        return false;
-    unsigned char diff = 0;
-    for (int i = 0; i < a.size(); ++i)
-        diff |= static_cast<unsigned char>(a[i] ^ b[i]);
-    return diff == 0;
+    const auto r = QByteArray::fromBase64Encoding(text.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    if (!r || r.decoded.size() != bytes)
+        return {};
+    return r.decoded;
 }
+
+// The round count as stored: plain digits within the accepted range, else 0.
+int storedRounds(const QString &text)
+{
+    if (text.isEmpty() || text.size() > 9 || !std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.isDigit() && c.unicode() < 128; }))
+        return 0;
+    const int n = text.toInt();
+    return n >= MinIterations && n <= MaxIterations ? n : 0;
+}
+
 } // namespace
+
+int iterations()
+{
+    return g_iterations;
+}
+
+void setIterationsForTesting(int rounds)
+{
+    g_iterations = std::clamp(rounds, MinIterations, Iterations);
+}
 
 bool isHash(const QString &stored)
 {
@@ -52,32 +65,39 @@ bool isHash(const QString &stored)
 
 QString hash(const QString &secret)
 {
-    QByteArray salt(16, Qt::Uninitialized);
-    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32 *>(salt.data()), salt.size() / 4);
-    const QByteArray h = pbkdf2(secret.toUtf8(), salt, Iterations, 32);
-    return Tag + u'$' + QString::number(Iterations) + u'$' + QString::fromLatin1(salt.toBase64())
+    QByteArray salt(SaltBytes, Qt::Uninitialized);
+    const QByteArray h = RAND_bytes(reinterpret_cast<unsigned char *>(salt.data()), SaltBytes) == 1
+                             ? pbkdf2(secret.toUtf8(), salt, g_iterations)
+                             : QByteArray();
+    if (h.isEmpty())
+        qFatal("no random numbers or PBKDF2 from OpenSSL"); // never store a weak hash instead
+    return Tag + u'$' + QString::number(g_iterations) + u'$' + QString::fromLatin1(salt.toBase64())
            + u'$' + QString::fromLatin1(h.toBase64());
 }
 
-bool verify(const QString &secret, const QString &stored, bool *legacy)
+bool verify(const QString &secret, const QString &stored, bool *rehash)
 {
-    if (legacy)
-        *legacy = false;
+    if (rehash)
+        *rehash = false;
     if (!isHash(stored)) {
-        if (legacy)
-            *legacy = true;
+        if (rehash)
+            *rehash = true;
         return secret == stored;
     }
     const QStringList parts = stored.split(u'$');
     if (parts.size() != 4)
         return false;
-    bool ok = false;
-    const int iterations = parts[1].toInt(&ok);
-    if (!ok || iterations < 1)
+    const int rounds = storedRounds(parts[1]);
+    const QByteArray salt = decoded(parts[2], SaltBytes);
+    const QByteArray expected = decoded(parts[3], HashBytes);
+    if (rounds == 0 || salt.isEmpty() || expected.isEmpty())
         return false;
-    const QByteArray salt = QByteArray::fromBase64(parts[2].toLatin1());
-    const QByteArray expected = QByteArray::fromBase64(parts[3].toLatin1());
-    return constantTimeEqual(pbkdf2(secret.toUtf8(), salt, iterations, int(expected.size())), expected);
+    const QByteArray actual = pbkdf2(secret.toUtf8(), salt, rounds);
+    if (actual.size() != HashBytes || CRYPTO_memcmp(actual.constData(), expected.constData(), HashBytes) != 0)
+        return false;
+    if (rehash)
+        *rehash = rounds < g_iterations;
+    return true;
 }
 
 } // namespace mx::password

@@ -1,5 +1,6 @@
 #include "core/data/tdm.h"
 
+#include "core/data/accountsetstore.h"
 #include "core/data/helpers.h"
 #include "core/data/settings.h"
 
@@ -52,6 +53,8 @@ Outcome Tdm::ConnToAccess()
     const QString name = m_params.CurDBName.trimmed();
     if (!isSafeFileName(name))
         return Outcome::error(missingAccountSetText());
+    if (accountset::isReservedName(name, Edition::Access))
+        return Outcome::error(accountset::reservedNameText(name));
     const QString file = accountSetFile();
     if (!QFile::exists(file))
         return Outcome::error(missingAccountSetText());
@@ -73,6 +76,8 @@ Outcome Tdm::ConnToAccess()
 Outcome Tdm::ConnToMSSQL2000()
 {
     const QString name = m_params.CurDBName.trimmed();
+    if (accountset::isReservedName(name, Edition::Server))
+        return Outcome::error(accountset::reservedNameText(name));
     const ServerConfig cfg = sysset::readServerConfig(m_params.AppPath, name);
     QString err;
     if (!m_db.openServer(cfg, name, &err)) {

@@ -17,13 +17,15 @@ struct Run {
 };
 
 Run cli(const QStringList &args, const QString &password = QString(), bool setPassword = true,
-        const QByteArray &input = {})
+        const QByteArray &input = {}, const QProcessEnvironment &extra = {})
 {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.remove(u"MXSTOCK_PASSWORD"_s);
+    env.remove(u"MXSTOCK_ACCOUNT_SET_PASSWORD"_s);
     if (setPassword)
         env.insert(u"MXSTOCK_PASSWORD"_s, password);
+    env.insert(extra);
     p.setProcessEnvironment(env);
     p.start(qEnvironmentVariable("MX_APP_DIR") + u"/mxstock-cli"_s, args);
     Run r;
@@ -65,24 +67,44 @@ private slots:
         QCOMPARE(v.out, mx::GetFullVersion());
         for (const QStringList &bad : {QStringList{}, QStringList{u"nonsense"_s}, QStringList{u"--bogus"_s, u"x"_s, u"version"_s},
                                        QStringList{u"account-set"_s, u"create"_s}, QStringList{u"version"_s, u"extra"_s},
-                                       QStringList{u"account-set"_s, u"create"_s, u"x"_s, u"--colour"_s, u"red"_s}}) {
+                                       QStringList{u"account-set"_s, u"create"_s, u"x"_s, u"--colour"_s, u"red"_s},
+                                       // A password is never an argument (every local user sees it).
+                                       QStringList{u"account-set"_s, u"create"_s, u"x"_s, u"--password"_s, u"p"_s}}) {
             const Run r = cli(bad);
             QVERIFY2(r.code == 2, qPrintable(bad.join(u' ')));
             QVERIFY(r.err.contains(u"usage"_s));
         }
     }
 
+    // The account set's password comes from the environment or standard input, never
+    // from the command line.
+    void createStandAlone_data()
+    {
+        QTest::addColumn<QString>("variable");
+        QTest::addColumn<QByteArray>("input");
+        QTest::addColumn<QString>("password");
+        QTest::newRow("environment") << u"p@ss"_s << QByteArray() << u"p@ss"_s;
+        QTest::newRow("standard input") << QString() << QByteArray(" p@ss \n") << u"p@ss"_s;
+        QTest::newRow("nothing: the default") << QString() << QByteArray() << QString(mx::accountset::DefaultAccountSetPassword);
+    }
     void createStandAlone()
     {
+        QFETCH(QString, variable);
+        QFETCH(QByteArray, input);
+        QFETCH(QString, password);
         if (!standAlone())
             QSKIP("stand-alone case");
         mx::test::TestAccountSet set;
         MX_REQUIRE_ACCOUNT_SET(set);
         const QString app = set.appPath();
-        const Run r = cli({u"--app-dir"_s, app, u"account-set"_s, u"create"_s, u"财务2024"_s,
-                           u"--password"_s, u"p@ss"_s, u"--note"_s, u"新公司"_s});
+        QProcessEnvironment env;
+        if (!variable.isEmpty())
+            env.insert(u"MXSTOCK_ACCOUNT_SET_PASSWORD"_s, variable);
+        const Run r = cli({u"--app-dir"_s, app, u"account-set"_s, u"create"_s, u"财务2024"_s, u"--note"_s, u"新公司"_s},
+                          {}, true, input, env);
         QVERIFY2(r.code == 0, qPrintable(r.err));
         QCOMPARE(r.out, u"建立账套成功。"_s);
+        QVERIFY(!r.err.contains(u"p@ss"_s));
         QVERIFY(QFile::exists(app + u"data/财务2024.MDB"_s));
         {
             mx::Database list(u"list"_s);
@@ -90,12 +112,29 @@ private slots:
             QVERIFY(list.openFile(app + u"data/MultiDB.MDB"_s, &err));
             QSqlQuery q = list.exec(u"SELECT DBPwd, DBNote FROM MultiDBTable WHERE DBName = '财务2024'"_s);
             QVERIFY(q.next());
-            QVERIFY(mx::password::verify(u"p@ss"_s, q.value(0).toString()));
+            QVERIFY(mx::password::verify(password, q.value(0).toString()));
             QCOMPARE(q.value(1).toString(), u"新公司"_s);
         }
         // The new account set is usable by a command that logs in.
         const Run c = cli({u"--app-dir"_s, app, u"--account-set"_s, u"财务2024"_s, u"compact"_s});
         QVERIFY2(c.code == 0, qPrintable(c.err));
+    }
+
+    // The template and the list are never an account set, on either edition.
+    void reservedNamesAreRefused_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("template") << u"mxSale"_s;
+        QTest::newRow("list, other case") << u"MULTIDB"_s;
+    }
+    void reservedNamesAreRefused()
+    {
+        QFETCH(QString, name);
+        mx::test::TestAccountSet set;
+        MX_REQUIRE_ACCOUNT_SET(set);
+        const Run r = cli({u"--app-dir"_s, set.appPath(), u"--account-set"_s, name, u"compact"_s});
+        QCOMPARE(r.code, 1);
+        QCOMPARE(r.err, u"“"_s + name + u"”是系统保留的名称，不能作为账套使用。"_s);
     }
 
     void createRefusals_data()
@@ -205,6 +244,7 @@ private slots:
             p[i].start(qEnvironmentVariable("MX_APP_DIR") + u"/mxstock-cli"_s,
                        {u"--app-dir"_s, set.appPath(), u"account-set"_s, u"create"_s, names[i], u"--server"_s,
                         u"--note"_s, u"服务器"_s});
+            p[i].closeWriteChannel(); // no password typed: the default one
         }
         for (auto &proc : p) {
             QVERIFY(proc.waitForFinished(120000));

@@ -110,6 +110,9 @@ private slots:
         QTest::newRow("template any case") << u" MXSALE.mdb "_s << u"系统演示账套，不能建立，请重新输入。"_s;
         QTest::newRow("template file") << u"mxSale"_s << u"该账套文件已存在，请重新输入。"_s;
         QTest::newRow("list file") << u"MultiDB"_s << u"该账套文件已存在，请重新输入。"_s;
+        // Taken whatever the case, as on the file system the names come from.
+        QTest::newRow("template file, other case") << u"MXSALE"_s << u"该账套文件已存在，请重新输入。"_s;
+        QTest::newRow("list file, other case") << u"multidb"_s << u"该账套文件已存在，请重新输入。"_s;
         QTest::newRow("parent") << u"../x"_s << unsafe;
         QTest::newRow("dots") << u".."_s << unsafe;
         QTest::newRow("separator") << u"a/b"_s << unsafe;

@@ -79,6 +79,40 @@ private slots:
         QCOMPARE(int(mx::schema::accountSetTables().size()), 55);
     }
 
+    // The template and the list are never opened as an account set: changes made there
+    // would reach every account set created afterwards.
+    void reservedNamesAreRefused_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("template") << u"mxSale"_s;
+        QTest::newRow("template, other case, blanks") << u" MXSALE "_s;
+        QTest::newRow("list") << u"MultiDB"_s;
+        QTest::newRow("list, other case") << u"multidb"_s;
+    }
+    void reservedNamesAreRefused()
+    {
+        QFETCH(QString, name);
+        mx::test::TestAccountSet set;
+        MX_REQUIRE_ACCOUNT_SET(set);
+        const QString templateFile = set.appPath() + u"data/mxSale.MDB"_s;
+        const QByteArray before = [&] {
+            QFile f(templateFile);
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        }();
+        set.db().close();
+        set.params().CurDBName = name;
+        mx::Tdm tdm(set.params(), u"reserved"_s);
+        const mx::Outcome o = tdm.DataModuleCreate();
+        QVERIFY(!o.ok);
+        QCOMPARE(o.kind, mx::MessageKind::Error);
+        QCOMPARE(o.text, u"“"_s + name.trimmed() + u"”是系统保留的名称，不能作为账套使用。"_s);
+        QVERIFY(!tdm.db().isOpen());
+        QFile f(templateFile);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), before); // not even switched to WAL
+        QVERIFY(!QFile::exists(templateFile + u"-wal"_s));
+    }
+
     void overlongTextIsRefusedNotTruncated()
     {
         mx::test::TestAccountSet set;

@@ -10,6 +10,7 @@
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QUuid>
@@ -343,13 +344,79 @@ private slots:
         QCOMPARE(list.changePassword(name, DefaultPwd, u"s3"_s, u"s3"_s).text,
                  u"该账套的新密码修改成功，请记住新密码。"_s);
         QCOMPARE(list.remove(name, DefaultPwd).text, u"您提供的账套密码不正确，不能删除。"_s);
-        QCOMPARE(list.remove(u"MutilDB"_s, DefaultPwd).text, u"账套名称不合法，不能含有路径符号或“..”。"_s);
+        QCOMPARE(list.remove(u"MutilDB"_s, DefaultPwd).text, u"“MutilDB”是系统保留的名称，不能作为账套使用。"_s);
         QCOMPARE(list.remove(name, u" s3 "_s).text, u"该账套已删除。"_s);
         mx::Database admin(u"chk-"_s + name);
         QString err;
         QVERIFY(admin.openServer(mx::test::pgConfig(), u"postgres"_s, &err));
         QVERIFY(!admin.scalar(u"SELECT 1 FROM pg_database WHERE datname = :n"_s, {{u":n"_s, name}}).isValid());
         QVERIFY(!list.db().scalar(u"SELECT 1 FROM MultiDBTable WHERE DBName = :n"_s, {{u":n"_s, name}}).isValid());
+    }
+
+    // An account set another client has open is never pulled from under it: not by a
+    // second connection of this process, not by another process.
+    void accountSetInUseIsNotDeleted()
+    {
+        ListFixture f;
+        MX_REQUIRE_ACCOUNT_SET(f.set);
+        if (f.isServer())
+            QVERIFY(ensureServerList());
+        const QString name = u"mxt_use_"_s + QUuid::createUuid().toString(QUuid::Id128).left(12);
+        const QString file = f.set.appPath() + u"data/"_s + name + u".MDB"_s;
+        if (f.isServer()) {
+            mx::Database admin(u"mkdb-"_s + name);
+            QString err;
+            QVERIFY(admin.openServer(mx::test::pgConfig(), u"postgres"_s, &err));
+            admin.exec(u"CREATE DATABASE "_s + name);
+        } else {
+            copyTemplateAs(f.set.appPath(), name);
+        }
+        mx::AccountSetList list(f.set.appPath(), f.set.edition(), u"list-"_s + name);
+        QVERIFY(list.open());
+        listRow(list, name, mx::password::hash(DefaultPwd));
+        const QString inUse = u"该账套正在使用中，不能删除。请先退出使用该账套的程序。"_s;
+        const auto stillThere = [&] {
+            if (!f.isServer())
+                return QFile::exists(file);
+            mx::Database admin(u"chk-"_s + name);
+            QString err;
+            return admin.openServer(mx::test::pgConfig(), u"postgres"_s, &err)
+                   && admin.scalar(u"SELECT 1 FROM pg_database WHERE datname = :n"_s, {{u":n"_s, name}}).isValid();
+        };
+        {
+            // Another client, idle after its first read.
+            mx::Database other(u"other-"_s + name);
+            QString err;
+            QVERIFY2(f.isServer() ? other.openServer(mx::test::pgConfig(), name, &err) : other.openFile(file, &err),
+                     qPrintable(err));
+            const mx::Outcome o = list.remove(name, DefaultPwd);
+            QCOMPARE(o.text, inUse);
+            QCOMPARE(o.kind, mx::MessageKind::Warning);
+            QVERIFY(stillThere());
+            QVERIFY(list.db().scalar(u"SELECT 1 FROM MultiDBTable WHERE DBName = :n"_s, {{u":n"_s, name}}).isValid());
+            QCOMPARE(other.scalar(u"SELECT 1"_s).toInt(), 1); // and it still works
+        }
+        if (!f.isServer()) {
+            // Another process: the SQLite shell, as a client would open the file (WAL).
+            QProcess shell;
+            shell.start(u"sqlite3"_s, {file});
+            QVERIFY(shell.waitForStarted());
+            // Its output to a pipe waits in a buffer; a file closed by ".output" tells it has read.
+            const QString flag = f.set.appPath() + u"shell-ready.txt"_s;
+            shell.write("PRAGMA journal_mode = WAL;\n.output " + flag.toUtf8()
+                        + "\nSELECT 'ready' FROM ZlUserInfo LIMIT 1;\n.output stdout\n");
+            QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(flag) && QFileInfo(flag).size() > 0, 10000);
+            QCOMPARE(list.remove(name, DefaultPwd).text, inUse);
+            QVERIFY(stillThere());
+            shell.closeWriteChannel();
+            QVERIFY(shell.waitForFinished());
+        }
+        QCOMPARE(list.remove(name, DefaultPwd).text, u"该账套已删除。"_s);
+        QVERIFY(!stillThere());
+        if (!f.isServer()) {
+            QVERIFY(!QFile::exists(file + u"-wal"_s));
+            QVERIFY(!QFile::exists(file + u"-shm"_s));
+        }
     }
 };
 

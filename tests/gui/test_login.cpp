@@ -204,6 +204,57 @@ private slots:
         QVERIFY(f.sink.boxes.isEmpty());
     }
 
+    // A stored hash is trusted only with sound parameters; one made with fewer rounds
+    // than new hashes get is replaced at the next login.
+    void storedHashParameters_data()
+    {
+        QTest::addColumn<int>("rounds");  // of the stored hash; 0: the crafted value below
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("earlier 20,000 rounds: accepted and replaced") << 20000 << QString() << u"secret"_s << true;
+        QTest::newRow("earlier 20,000 rounds, wrong password") << 20000 << QString() << u"other"_s << false;
+        QTest::newRow("crafted: one round, no salt, no hash") << 0 << u"pbkdf2-sha256$1$$"_s << u"anything"_s << false;
+        QTest::newRow("crafted: one round, empty password") << 0 << u"pbkdf2-sha256$1$$"_s << u""_s << false;
+    }
+    void storedHashParameters()
+    {
+        QFETCH(int, rounds);
+        QFETCH(QString, stored);
+        QFETCH(QString, typed);
+        QFETCH(bool, accepted);
+        LoginFixture f;
+        MX_REQUIRE_ACCOUNT_SET(f.set);
+        if (rounds > 0) {
+            mx::password::setIterationsForTesting(rounds);
+            stored = mx::password::hash(u"secret"_s);
+        }
+        // The real round count, as the program runs.
+        mx::password::setIterationsForTesting(mx::password::Iterations);
+        addOperator(f.set.db(), u"op9"_s, u"赵九"_s, stored, 1);
+        mx::TfrmLogin dlg(f.ctx);
+        dlg.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+        typeAndLogin(dlg, u"op9"_s, typed);
+        QCOMPARE(dlg.CanLogin(), accepted);
+        const QString now = storedPassword(f.set.db(), u"op9"_s);
+        if (!accepted) {
+            QCOMPARE(f.sink.lastText(), u"登陆失败，验证用户和密码错误，请重新输入您的密码。"_s);
+            QCOMPARE(now, stored);
+            return;
+        }
+        QVERIFY(f.sink.boxes.isEmpty());
+        QCOMPARE(now.split(u'$').value(1).toInt(), mx::password::Iterations);
+        QVERIFY(mx::password::verify(u"secret"_s, now));
+        // Replaced once: the next login leaves the new hash alone.
+        mx::TfrmLogin again(f.ctx);
+        again.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&again));
+        typeAndLogin(again, u"op9"_s, u"secret"_s);
+        QVERIFY(again.CanLogin());
+        QCOMPARE(storedPassword(f.set.db(), u"op9"_s), now);
+    }
+
     void exitLeavesCanLoginFalse()
     {
         LoginFixture f;

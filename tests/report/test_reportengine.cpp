@@ -7,6 +7,7 @@
 #include "report/renderer.h"
 
 #include "tests/report/pdftext.h"
+#include "tests/support/filesizelimit.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -282,6 +283,39 @@ private slots:
             QVERIFY(pages[i].contains(u"序号"_s)); // the table head repeats on every page
         }
         QVERIFY(pages.last().contains(u"商品150"_s));
+    }
+
+    // A PDF appears under its name only when complete; a file standing there stays as it
+    // was until then.
+    void failedPdfLeavesNoHalfFile()
+    {
+        QString err;
+        const auto r = RenderedReport::render(make(BillBody), bind(150), &err);
+        QVERIFY2(r, qPrintable(err));
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath(u"bill.pdf"_s);
+        const QString kept = dir.filePath(u"kept.pdf"_s);
+        {
+            QFile old(kept);
+            QVERIFY(old.open(QIODevice::WriteOnly));
+            old.write("an earlier export");
+        }
+        {
+            // The disk fills up half-way through the export.
+            mx::test::FileSizeLimit limit(16 * 1024);
+            QVERIFY(!r->writePdf(pdf, &err));
+            QVERIFY(!err.isEmpty());
+            QVERIFY(!r->writePdf(kept, &err));
+        }
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{u"kept.pdf"_s});
+        QFile old(kept);
+        QVERIFY(old.open(QIODevice::ReadOnly));
+        QCOMPARE(old.readAll(), QByteArray("an earlier export"));
+        old.close();
+        // With room the export replaces the earlier file.
+        QVERIFY2(r->writePdf(kept, &err), qPrintable(err));
+        QVERIFY(mx::test::pdfPages(kept).last().contains(u"商品150"_s));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{u"kept.pdf"_s});
     }
 };
 

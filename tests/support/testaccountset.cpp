@@ -2,6 +2,7 @@
 
 #include "core/data/accountsetstore.h"
 #include "core/data/inifile.h"
+#include "core/data/passwordhash.h"
 #include "core/data/settings.h"
 
 #include <QDir>
@@ -35,6 +36,9 @@ bool pgAvailable()
 
 TestAccountSet::TestAccountSet(const QString &connectionName) : m_edition(testEdition())
 {
+    // Operators and account sets made by tests get quick hashes; the delivered template
+    // and the password tests keep the real round count.
+    password::setIterationsForTesting(password::MinIterations);
     m_params.AppPath = m_dir.path() + u'/';
     m_params.DBType = int(m_edition);
     QDir().mkpath(m_params.AppPath + u"data"_s);

@@ -1,0 +1,81 @@
+#include "core/data/filewrite.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QUuid>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <stdio.h>
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+
+namespace mx::files {
+
+namespace {
+
+QString systemError(int code)
+{
+    return QString::fromLocal8Bit(strerror(code));
+}
+
+// The data of a file (or the entry of a folder) on disk before anything relies on it.
+bool syncPath(const QString &path, int flags, QString *error)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), flags | O_CLOEXEC);
+    if (fd < 0 || ::fsync(fd) != 0) {
+        *error = systemError(errno) + u": "_s + path;
+        if (fd >= 0)
+            ::close(fd);
+        return false;
+    }
+    ::close(fd);
+    return true;
+}
+
+bool moveIntoPlace(const QString &tmp, const QString &target, Existing mode, QString *error)
+{
+    const QByteArray from = QFile::encodeName(tmp), to = QFile::encodeName(target);
+    int rc = 0;
+    if (mode == Existing::Replace) {
+        rc = ::rename(from.constData(), to.constData());
+    } else {
+        // link() fails when the target exists, atomically (a plain rename would replace
+        // it); file systems without hard links get the same from renameat2().
+        rc = ::link(from.constData(), to.constData());
+        if (rc != 0 && errno != EEXIST)
+            rc = ::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE);
+    }
+    if (rc != 0) {
+        *error = systemError(errno) + u": "_s + target;
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool writeThenRename(const QString &target, Existing mode,
+                     const std::function<bool(const QString &tmp, QString *error)> &write,
+                     QString *error)
+{
+    const QString tmp = target + u'.' + QUuid::createUuid().toString(QUuid::Id128) + u".tmp"_s;
+    QString err;
+    bool ok = write(tmp, &err) && QFile::exists(tmp) && syncPath(tmp, O_RDONLY, &err)
+              && moveIntoPlace(tmp, target, mode, &err);
+    // After a rename nothing is left under the temporary name; after a link both names
+    // point at the file and the temporary one goes.
+    QFile::remove(tmp);
+    // The new name itself survives a crash only once its folder is on disk (best effort:
+    // the file is complete either way).
+    QString ignored;
+    if (ok)
+        syncPath(QFileInfo(target).absolutePath(), O_RDONLY | O_DIRECTORY, &ignored);
+    if (!ok && error)
+        *error = err.isEmpty() ? u"无法写入文件 "_s + target : err;
+    return ok;
+}
+
+} // namespace mx::files

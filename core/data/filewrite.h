@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+
+namespace mx::files {
+
+// What happens to a file already standing under the final name.
+enum class Existing { Keep, Replace };
+
+// Writes `target` through a temporary file in the same folder: `write` fills the
+// temporary path it is given; only when it succeeds is that file flushed to disk and
+// renamed into place. A crash or a failed write therefore never leaves a half-written
+// file under the final name, and an existing file stays as it was until the new one is
+// complete. With Existing::Keep an existing target is never replaced: the move fails
+// instead (atomically, so two writers cannot both win). The temporary file is removed on
+// every failure; *error tells why.
+bool writeThenRename(const QString &target, Existing mode,
+                     const std::function<bool(const QString &tmp, QString *error)> &write,
+                     QString *error);
+
+} // namespace mx::files
