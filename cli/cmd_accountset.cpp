@@ -34,10 +34,12 @@ int create(Context &ctx, const QStringList &args)
 
 std::vector<Command> accountSetCommands()
 {
-    return {{{u"account-set"_s, u"create"_s}, u"NAME [--note TEXT] [--server]"_s,
+    return {{{u"account-set"_s, u"create"_s},
+             u"NAME [--note TEXT] [--server]"_s,
              u"creates an account set (stand-alone: a copy of the template; --server: on PostgreSQL); "
-                u"password from MXSTOCK_ACCOUNT_SET_PASSWORD or the prompt"_s,
-             false, create}};
+             u"password from MXSTOCK_ACCOUNT_SET_PASSWORD or the prompt"_s,
+             false,
+             create}};
 }
 
 } // namespace mx::cli

@@ -26,15 +26,18 @@ Outcome copyAccountSet(Database &db, const QString &target)
     // VACUUM INTO writes the copy page by page: it goes to a temporary name and only a
     // complete copy takes the backup's name.
     QString err;
-    const bool ok = files::writeThenRename(target, files::Existing::Keep, [&](const QString &tmp, QString *e) {
-        try {
-            db.exec(u"VACUUM INTO :target"_s, {{u":target"_s, tmp}});
-        } catch (const DbError &x) {
-            *e = x.message();
-            return false;
-        }
-        return true;
-    }, &err);
+    const bool ok = files::writeThenRename(
+        target, files::Existing::Keep,
+        [&](const QString &tmp, QString *e) {
+            try {
+                db.exec(u"VACUUM INTO :target"_s, {{u":target"_s, tmp}});
+            } catch (const DbError &x) {
+                *e = x.message();
+                return false;
+            }
+            return true;
+        },
+        &err);
     if (!ok)
         return Outcome::error(err);
     return {};

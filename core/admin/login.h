@@ -24,9 +24,10 @@ std::optional<Operator> findByName(Database &db, const QString &name);
 QStringList operatorNames(Database &db);
 
 // The checks that need the database, in the dialog's order: the code exists, the operator
-// is not stopped, the password matches (a password still stored in clear text (or hashed
-// with fewer rounds than new hashes get) is accepted once and replaced by a new hash). Gives the operator as stored. The command-line companion
-// logs in through this without touching SysSet.ini. Throws DbError.
+// is not stopped, the password matches (a password still stored in clear text, or hashed
+// with fewer rounds than new hashes get, is accepted once and replaced by a new hash).
+// Gives the operator as stored. The command-line companion logs in through this without
+// touching SysSet.ini. Throws DbError.
 Outcome checkCredentials(Database &db, const QString &code, const QString &password, Operator *who);
 
 // Checks a login in the dialog's order and, on success, sets the current operator in

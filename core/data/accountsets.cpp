@@ -28,14 +28,17 @@ const QString NameField = u"edtName"_s;
 // replacing anything: two creators racing for one name cannot both win.
 bool copyTemplate(const QString &source, const QString &target, QString *error)
 {
-    return files::writeThenRename(target, files::Existing::Keep, [&](const QString &tmp, QString *err) {
-        if (!QFile::copy(source, tmp)) {
-            *err = u"cannot copy "_s + source;
-            return false;
-        }
-        QFile::setPermissions(tmp, QFile::permissions(tmp) | QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        return true;
-    }, error);
+    return files::writeThenRename(
+        target, files::Existing::Keep,
+        [&](const QString &tmp, QString *err) {
+            if (!QFile::copy(source, tmp)) {
+                *err = u"cannot copy "_s + source;
+                return false;
+            }
+            QFile::setPermissions(tmp, QFile::permissions(tmp) | QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+            return true;
+        },
+        error);
 }
 
 } // namespace

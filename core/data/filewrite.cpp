@@ -58,8 +58,7 @@ bool moveIntoPlace(const QString &tmp, const QString &target, Existing mode, QSt
 } // namespace
 
 bool writeThenRename(const QString &target, Existing mode,
-                     const std::function<bool(const QString &tmp, QString *error)> &write,
-                     QString *error)
+                     const std::function<bool(const QString &tmp, QString *error)> &write, QString *error)
 {
     const QString tmp = target + u'.' + QUuid::createUuid().toString(QUuid::Id128) + u".tmp"_s;
     QString err;

@@ -16,7 +16,6 @@ enum class Existing { Keep, Replace };
 // instead (atomically, so two writers cannot both win). The temporary file is removed on
 // every failure; *error tells why.
 bool writeThenRename(const QString &target, Existing mode,
-                     const std::function<bool(const QString &tmp, QString *error)> &write,
-                     QString *error);
+                     const std::function<bool(const QString &tmp, QString *error)> &write, QString *error);
 
 } // namespace mx::files

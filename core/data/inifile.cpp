@@ -84,7 +84,8 @@ IniFile::Parsed IniFile::parse(const QByteArray &raw)
     return p;
 }
 
-template <typename F> void IniFile::forEachKey(const QString &section, F f) const
+template <typename F>
+void IniFile::forEachKey(const QString &section, F f) const
 {
     bool inside = false;
     for (size_t i = 0; i < m_lines.size(); ++i) {

@@ -60,7 +60,8 @@ private:
     static Parsed parse(const QByteArray &raw);
     // Calls f(index, parsed) for every key line of the section(s) named `section`;
     // f returns false to stop.
-    template <typename F> void forEachKey(const QString &section, F f) const;
+    template <typename F>
+    void forEachKey(const QString &section, F f) const;
     int firstKeyLine(const QString &section, const QString &key) const;
     QByteArray newLine(const QString &text) const;
 

@@ -20,9 +20,9 @@ int g_iterations = Iterations;
 QByteArray pbkdf2(const QByteArray &pass, const QByteArray &salt, int rounds)
 {
     QByteArray out(HashBytes, Qt::Uninitialized);
-    if (PKCS5_PBKDF2_HMAC(pass.constData(), int(pass.size()),
-                          reinterpret_cast<const unsigned char *>(salt.constData()), int(salt.size()),
-                          rounds, EVP_sha256(), HashBytes, reinterpret_cast<unsigned char *>(out.data()))
+    if (PKCS5_PBKDF2_HMAC(pass.constData(), int(pass.size()), reinterpret_cast<const unsigned char *>(salt.constData()),
+                          int(salt.size()), rounds, EVP_sha256(), HashBytes,
+                          reinterpret_cast<unsigned char *>(out.data()))
         != 1)
         return {};
     return out;
@@ -40,7 +40,8 @@ QByteArray decoded(const QString &text, int bytes)
 // The round count as stored: plain digits within the accepted range, else 0.
 int storedRounds(const QString &text)
 {
-    if (text.isEmpty() || text.size() > 9 || !std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.isDigit() && c.unicode() < 128; }))
+    if (text.isEmpty() || text.size() > 9
+        || !std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.isDigit() && c.unicode() < 128; }))
         return 0;
     const int n = text.toInt();
     return n >= MinIterations && n <= MaxIterations ? n : 0;
@@ -71,8 +72,8 @@ QString hash(const QString &secret)
                              : QByteArray();
     if (h.isEmpty())
         qFatal("no random numbers or PBKDF2 from OpenSSL"); // never store a weak hash instead
-    return Tag + u'$' + QString::number(g_iterations) + u'$' + QString::fromLatin1(salt.toBase64())
-           + u'$' + QString::fromLatin1(h.toBase64());
+    return Tag + u'$' + QString::number(g_iterations) + u'$' + QString::fromLatin1(salt.toBase64()) + u'$'
+           + QString::fromLatin1(h.toBase64());
 }
 
 bool verify(const QString &secret, const QString &stored, bool *rehash)

@@ -65,11 +65,12 @@ private slots:
         const Run v = cli({u"version"_s});
         QCOMPARE(v.code, 0);
         QCOMPARE(v.out, mx::GetFullVersion());
-        for (const QStringList &bad : {QStringList{}, QStringList{u"nonsense"_s}, QStringList{u"--bogus"_s, u"x"_s, u"version"_s},
-                                       QStringList{u"account-set"_s, u"create"_s}, QStringList{u"version"_s, u"extra"_s},
-                                       QStringList{u"account-set"_s, u"create"_s, u"x"_s, u"--colour"_s, u"red"_s},
-                                       // A password is never an argument (every local user sees it).
-                                       QStringList{u"account-set"_s, u"create"_s, u"x"_s, u"--password"_s, u"p"_s}}) {
+        for (const QStringList &bad :
+             {QStringList{}, QStringList{u"nonsense"_s}, QStringList{u"--bogus"_s, u"x"_s, u"version"_s},
+              QStringList{u"account-set"_s, u"create"_s}, QStringList{u"version"_s, u"extra"_s},
+              QStringList{u"account-set"_s, u"create"_s, u"x"_s, u"--colour"_s, u"red"_s},
+              // A password is never an argument (every local user sees it).
+              QStringList{u"account-set"_s, u"create"_s, u"x"_s, u"--password"_s, u"p"_s}}) {
             const Run r = cli(bad);
             QVERIFY2(r.code == 2, qPrintable(bad.join(u' ')));
             QVERIFY(r.err.contains(u"usage"_s));
@@ -85,7 +86,8 @@ private slots:
         QTest::addColumn<QString>("password");
         QTest::newRow("environment") << u"p@ss"_s << QByteArray() << u"p@ss"_s;
         QTest::newRow("standard input") << QString() << QByteArray(" p@ss \n") << u"p@ss"_s;
-        QTest::newRow("nothing: the default") << QString() << QByteArray() << QString(mx::accountset::DefaultAccountSetPassword);
+        QTest::newRow("nothing: the default")
+            << QString() << QByteArray() << QString(mx::accountset::DefaultAccountSetPassword);
     }
     void createStandAlone()
     {

@@ -208,7 +208,7 @@ private slots:
     // than new hashes get is replaced at the next login.
     void storedHashParameters_data()
     {
-        QTest::addColumn<int>("rounds");  // of the stored hash; 0: the crafted value below
+        QTest::addColumn<int>("rounds"); // of the stored hash; 0: the crafted value below
         QTest::addColumn<QString>("stored");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<bool>("accepted");

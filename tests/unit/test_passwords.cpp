@@ -18,7 +18,8 @@ QString crafted(const QString &secret, int rounds, int saltBytes, int hashBytes,
     const QByteArray pass = secret.toUtf8();
     if (hashBytes > 0 && rounds > 0)
         PKCS5_PBKDF2_HMAC(pass.constData(), int(pass.size()), reinterpret_cast<const unsigned char *>(salt.constData()),
-                          int(salt.size()), rounds, EVP_sha256(), hashBytes, reinterpret_cast<unsigned char *>(out.data()));
+                          int(salt.size()), rounds, EVP_sha256(), hashBytes,
+                          reinterpret_cast<unsigned char *>(out.data()));
     return u"pbkdf2-sha256$"_s + (roundsText.isEmpty() ? QString::number(rounds) : roundsText) + u'$'
            + QString::fromLatin1(salt.toBase64()) + u'$' + QString::fromLatin1(out.toBase64());
 }
@@ -45,7 +46,8 @@ private slots:
         QByteArray expected(32, '\0');
         const QByteArray salt = QByteArray::fromBase64(parts[2].toLatin1());
         PKCS5_PBKDF2_HMAC("secret", 6, reinterpret_cast<const unsigned char *>(salt.constData()), 16,
-                          mx::password::Iterations, EVP_sha256(), 32, reinterpret_cast<unsigned char *>(expected.data()));
+                          mx::password::Iterations, EVP_sha256(), 32,
+                          reinterpret_cast<unsigned char *>(expected.data()));
         QCOMPARE(parts[3], QString::fromLatin1(expected.toBase64()));
         bool rehash = true;
         QVERIFY(mx::password::verify(u"secret"_s, h, &rehash));

@@ -38,17 +38,16 @@ private slots:
         QTest::addColumn<QByteArray>("after");
         const QString S = u"SysSet"_s, K = u"LastLoginUser"_s;
         QTest::newRow("comments stay")
-            << QByteArray("; 本机设置\r\n[SysSet]\r\n# 上次登陆\r\nLastLoginUser=admin\r\nIfLogin=1\r\n") << S << K << u"boss"_s
-            << QByteArray("; 本机设置\r\n[SysSet]\r\n# 上次登陆\r\nLastLoginUser=boss\r\nIfLogin=1\r\n");
+            << QByteArray("; 本机设置\r\n[SysSet]\r\n# 上次登陆\r\nLastLoginUser=admin\r\nIfLogin=1\r\n") << S << K
+            << u"boss"_s << QByteArray("; 本机设置\r\n[SysSet]\r\n# 上次登陆\r\nLastLoginUser=boss\r\nIfLogin=1\r\n");
         QTest::newRow("lines before the first section stay")
             << QByteArray("written by setup\r\nVersion=1\r\n[SysSet]\r\nIfLogin=1\r\n") << S << K << u"boss"_s
             << QByteArray("written by setup\r\nVersion=1\r\n[SysSet]\r\nIfLogin=1\r\nLastLoginUser=boss\r\n");
         QTest::newRow("second copy of the key stays")
             << QByteArray("[SysSet]\r\nLastLoginUser=a\r\nLastLoginUser=b\r\n") << S << K << u"c"_s
             << QByteArray("[SysSet]\r\nLastLoginUser=c\r\nLastLoginUser=b\r\n");
-        QTest::newRow("spelling of section and key kept")
-            << QByteArray("[sysset]\r\nlastloginuser=a\r\n") << S << K << u"b"_s
-            << QByteArray("[sysset]\r\nlastloginuser=b\r\n");
+        QTest::newRow("spelling of section and key kept") << QByteArray("[sysset]\r\nlastloginuser=a\r\n") << S << K
+                                                          << u"b"_s << QByteArray("[sysset]\r\nlastloginuser=b\r\n");
         QTest::newRow("new key after the section's last key")
             << QByteArray("[SysSet]\r\nIfLogin=1\r\n\r\n; formats\r\n[FloatSet]\r\nCountSet=0.\r\n") << S << K << u"b"_s
             << QByteArray("[SysSet]\r\nIfLogin=1\r\nLastLoginUser=b\r\n\r\n; formats\r\n[FloatSet]\r\nCountSet=0.\r\n");
@@ -58,13 +57,14 @@ private slots:
         QTest::newRow("no newline at the end")
             << QByteArray("[SysSet]\nLastLoginUser=a") << S << K << u"b"_s << QByteArray("[SysSet]\nLastLoginUser=b");
         QTest::newRow("other encodings and garbage byte for byte")
-            << QByteArray("; \xc9\xe8\xd6\xc3\r\n\x01garbage\r\n[SysSet]\r\n=novalue\r\nLastLoginUser=a\r\n") << S << K << u"张三"_s
+            << QByteArray("; \xc9\xe8\xd6\xc3\r\n\x01garbage\r\n[SysSet]\r\n=novalue\r\nLastLoginUser=a\r\n") << S << K
+            << u"张三"_s
             << QByteArray("; \xc9\xe8\xd6\xc3\r\n\x01garbage\r\n[SysSet]\r\n=novalue\r\nLastLoginUser=张三\r\n");
-        QTest::newRow("byte order mark stays")
-            << QByteArray("\xef\xbb\xbf[SysSet]\r\nLastLoginUser=a\r\n") << S << K << u"b"_s
-            << QByteArray("\xef\xbb\xbf[SysSet]\r\nLastLoginUser=b\r\n");
+        QTest::newRow("byte order mark stays") << QByteArray("\xef\xbb\xbf[SysSet]\r\nLastLoginUser=a\r\n") << S << K
+                                               << u"b"_s << QByteArray("\xef\xbb\xbf[SysSet]\r\nLastLoginUser=b\r\n");
         QTest::newRow("section given twice: the key where it stands")
-            << QByteArray("[SysSet]\r\nIfLogin=1\r\n[Servercfg]\r\nLinkFlag=1\r\n[SysSet]\r\nLastLoginUser=a\r\n") << S << K << u"b"_s
+            << QByteArray("[SysSet]\r\nIfLogin=1\r\n[Servercfg]\r\nLinkFlag=1\r\n[SysSet]\r\nLastLoginUser=a\r\n") << S
+            << K << u"b"_s
             << QByteArray("[SysSet]\r\nIfLogin=1\r\n[Servercfg]\r\nLinkFlag=1\r\n[SysSet]\r\nLastLoginUser=b\r\n");
         QTest::newRow("blanks around the key")
             << QByteArray("[SysSet]\r\n  LastLoginUser = a \r\nIfLogin = 1\r\n") << S << K << u"b"_s
