@@ -45,6 +45,7 @@ std::vector<Command> maintenanceCommands();
 std::vector<Command> billCommands();
 std::vector<Command> printCommands();
 std::vector<Command> reportCommands();
+std::vector<Command> settingsCommands();
 
 // Prints an outcome: success text (if any) on standard output, a refusal or error on
 // standard error. Returns the exit code.

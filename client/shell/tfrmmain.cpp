@@ -352,6 +352,11 @@ void TfrmMain::mmUpdateClick()
     m_ctx.db().close();
     // The updater may be missing: the client ends all the same.
     startProgram(m_ctx.params.AppPath + u"Update"_s, {u"mxck"_s});
+    quitNow();
+}
+
+void TfrmMain::quitNow()
+{
     m_quitting = true;
     close();
     QApplication::quit();

@@ -48,6 +48,9 @@ public:
     void mmCloseClick();
     void mmUpdateClick();
     void mmStockWarningClick();
+    // Ends the program at once: no exit question, no automatic backup (after a restore or
+    // before an update, when the account set must not be touched again).
+    void quitNow();
     // Tests set the clock that names the automatic backup.
     void setClock(std::function<QDateTime()> now) { m_now = std::move(now); }
 

@@ -1,0 +1,167 @@
+#include "core/admin/maintenance.h"
+
+#include "core/admin/autobackup.h"
+#include "core/data/schema.h"
+#include "core/data/sysparams.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QUuid>
+
+#include <cstdio>
+
+using namespace Qt::StringLiterals;
+
+namespace mx::maintenance {
+
+namespace {
+
+const QString RestoreFailed = u"数据恢复失败，可能数据文件已经被占用，请稍后再试。"_s;
+
+// The reason a file is not a sound account set, or empty when it is one.
+QString checkAccountSet(QSqlDatabase &con)
+{
+    QSqlQuery q(con);
+    if (!q.exec(u"PRAGMA integrity_check"_s))
+        return q.lastError().text();
+    QStringList problems;
+    while (Database::next(q))
+        problems << q.value(0).toString();
+    if (problems != QStringList{u"ok"_s})
+        return u"数据文件已损坏："_s + problems.mid(0, 3).join(u"；"_s);
+    for (const schema::Table &t : schema::accountSetTables()) {
+        QSqlQuery cols(con);
+        cols.prepare(u"SELECT name FROM pragma_table_info(:t)"_s);
+        cols.bindValue(u":t"_s, t.name);
+        if (!cols.exec())
+            return cols.lastError().text();
+        QSet<QString> have;
+        while (Database::next(cols))
+            have.insert(cols.value(0).toString().toLower());
+        if (have.isEmpty())
+            return u"缺少数据表 "_s + t.name;
+        for (const schema::Column &c : t.columns)
+            if (!have.contains(c.name.toLower()))
+                return u"数据表 "_s + t.name + u" 缺少字段 "_s + c.name;
+    }
+    return {};
+}
+
+bool sameFile(const QString &a, const QString &b)
+{
+    const QFileInfo fa(a), fb(b);
+    return fa.exists() && fb.exists() && fa.canonicalFilePath() == fb.canonicalFilePath();
+}
+
+// Opening the connection again after the work; a failure there is what the user must hear.
+Outcome reopened(Database &db, const Outcome &result)
+{
+    QString err;
+    if (!db.isOpen() && !db.reopen(&err))
+        return Outcome::error(result ? err : result.text + u'\n' + err);
+    return result;
+}
+
+} // namespace
+
+QString backupFileName(const QString &chosen)
+{
+    return chosen.toLower().contains(u".mdb"_s) ? chosen : chosen + u".mdb"_s;
+}
+
+QString safetyCopyName(const QDateTime &when)
+{
+    return u"恢复前 "_s + backup::autoBackupName(when);
+}
+
+Outcome verifyAccountSetFile(const QString &path)
+{
+    if (!QFileInfo(path).isFile())
+        return Outcome::error(u"源文件不存在。"_s);
+    const QString name = u"mxverify-"_s + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    QString problem;
+    {
+        QSqlDatabase con = QSqlDatabase::addDatabase(u"QSQLITE"_s, name);
+        con.setDatabaseName(path);
+        con.setConnectOptions(u"QSQLITE_OPEN_READONLY"_s);
+        if (!con.open()) {
+            problem = con.lastError().text();
+        } else {
+            try {
+                problem = checkAccountSet(con);
+            } catch (const DbError &e) {
+                problem = e.message();
+            }
+            con.close();
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+    if (!problem.isEmpty())
+        return Outcome::error(u"所选文件不是有效的账套文件："_s + problem);
+    return {};
+}
+
+Outcome backupAccountSet(Database &db, const QString &liveFile, const QString &target)
+{
+    if (!QFile::exists(liveFile))
+        return Outcome::error(u"源数据文件已经不存在，备份数据失败，请您与开发商联系。"_s + vendor::WebSite);
+    if (db.inTransaction())
+        return Outcome::error(u"系统正忙。。。请稍后再试。"_s);
+    if (!backup::copyAccountSet(db, target))
+        return Outcome::error(u"数据备份失败，可能指定目录下已存在相同文件名的数据文件。"_s);
+    if (const Outcome v = verifyAccountSetFile(target); !v) {
+        QFile::remove(target);
+        return Outcome::error(u"数据备份失败，备份文件未通过校验。"_s + v.text);
+    }
+    return Outcome::info(u"已成功备份当前账套。"_s);
+}
+
+Outcome restoreAccountSet(Database &db, const QString &liveFile, const QString &source, const QString &backupDir,
+                          const QDateTime &when, QString *safetyCopy)
+{
+    if (!QFileInfo(source).isFile())
+        return Outcome::error(u"源文件不存在。"_s);
+    if (sameFile(source, liveFile) || sameFile(source, db.filePath()))
+        return Outcome::error(u"数据恢复失败，所选文件就是当前正在使用的账套文件。"_s);
+    if (db.inTransaction())
+        return Outcome::error(u"系统正忙。。。请稍后再试。"_s);
+
+    // The file is copied beside the live one first and that copy is what gets checked and
+    // renamed into place: the user's file cannot change between the check and the swap.
+    const QString staged = liveFile + u'.' + QUuid::createUuid().toString(QUuid::Id128) + u".tmp"_s;
+    if (!QFile::copy(source, staged))
+        return Outcome::error(RestoreFailed);
+    if (const Outcome v = verifyAccountSetFile(staged); !v) {
+        QFile::remove(staged);
+        return Outcome::error(u"数据恢复失败，"_s + v.text);
+    }
+
+    QString dir = backupDir;
+    if (!dir.endsWith(u'/'))
+        dir += u'/';
+    const QString safety = dir + safetyCopyName(when);
+    if (const Outcome b = backup::copyAccountSet(db, safety); !b) {
+        QFile::remove(staged);
+        return Outcome::error(u"数据恢复失败，无法先备份当前账套："_s + b.text);
+    }
+
+    db.close();
+    // A log left beside the live file means another program still has the account set
+    // open: its pages would be applied to the new file.
+    const bool inUse = QFile::exists(liveFile + u"-wal"_s);
+    if (!inUse)
+        QFile::remove(liveFile + u"-shm"_s);
+    if (inUse || std::rename(QFile::encodeName(staged).constData(), QFile::encodeName(liveFile).constData()) != 0) {
+        QFile::remove(staged);
+        QFile::remove(safety);
+        return reopened(db, Outcome::error(RestoreFailed));
+    }
+    if (safetyCopy)
+        *safetyCopy = safety;
+    return reopened(db, Outcome::info(u"数据恢复成功，请重新启动本软件。"_s));
+}
+
+} // namespace mx::maintenance

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "core/data/database.h"
+#include "core/data/outcome.h"
+
+#include <QDateTime>
+#include <QString>
+
+// Backup and restore of a stand-alone account set, as the menu and mxstock-cli run them.
+namespace mx::maintenance {
+
+// The name a manual backup is written to: ".mdb" is appended unless the name already
+// contains ".mdb" anywhere, in any letter case.
+QString backupFileName(const QString &chosen);
+
+// Checks that `path` is a sound account set: an SQLite file that passes the integrity
+// check and holds every table and column of the schema. Opens the file read-only and
+// changes nothing. A refusal names what is wrong.
+Outcome verifyAccountSetFile(const QString &path);
+
+// Writes a consistent copy of the open account set to `target` (with the connection
+// open, so what sits in the log is included), verifies the copy and only then reports
+// "已成功备份当前账套。". A copy that does not verify is removed again.
+Outcome backupAccountSet(Database &db, const QString &liveFile, const QString &target);
+
+// Replaces the account set with `source`: the file is refused unless it verifies and is
+// not the live file itself; a safety copy of the live account set goes to `backupDir`
+// first (its path in *safetyCopy); the new file takes the live name in one rename while
+// the connection is closed. The connection is opened again whatever happened. Nothing is
+// changed on any refusal.
+Outcome restoreAccountSet(Database &db, const QString &liveFile, const QString &source, const QString &backupDir,
+                          const QDateTime &when, QString *safetyCopy = nullptr);
+
+// The name of the safety copy taken before a restore at `when`.
+QString safetyCopyName(const QDateTime &when);
+
+} // namespace mx::maintenance
