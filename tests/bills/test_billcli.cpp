@@ -3,6 +3,7 @@
 #include "billfixture.h"
 #include "core/bills/billservice.h"
 #include "core/data/passwordhash.h"
+#include "tests/support/clirun.h"
 #include "tests/support/testaccountset.h"
 
 #include <QtTest>
@@ -12,29 +13,8 @@ using namespace billtest;
 
 namespace {
 
-struct Run {
-    int code = -1;
-    QString out, err;
-};
-
-Run cli(mx::test::TestAccountSet &set, const QStringList &args, const QString &op = u"admin"_s,
-        const QString &password = {})
-{
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(u"MXSTOCK_PASSWORD"_s, password);
-    p.setProcessEnvironment(env);
-    p.start(qEnvironmentVariable("MX_APP_DIR") + u"/mxstock-cli"_s,
-            QStringList{u"--app-dir"_s, set.appPath(), u"--account-set"_s, set.params().CurDBName, u"--operator"_s, op}
-                + args);
-    Run r;
-    if (!p.waitForFinished(60000))
-        return r;
-    r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = QString::fromUtf8(p.readAllStandardOutput()).trimmed();
-    r.err = QString::fromUtf8(p.readAllStandardError()).trimmed();
-    return r;
-}
+using mx::test::runCli;
+using Run = mx::test::CliRun;
 
 } // namespace
 
@@ -52,35 +32,35 @@ private slots:
         d.lines = {goodsLine(u"G1"_s, u"10"_s, u"2.5"_s), goodsLine(u"G2"_s, u"1"_s, u"0.3333"_s)};
         QVERIFY(service.saveNew(type, d).ok);
 
-        Run r = cli(set, {u"audit"_s, u"CKJH"_s, d.BillCode});
+        Run r = runCli(set, {u"audit"_s, u"CKJH"_s, d.BillCode});
         QVERIFY2(r.code == 0, qPrintable(r.err));
         QCOMPARE(r.out, u"单据审核成功。"_s);
-        r = cli(set, {u"audit"_s, u"ckjh"_s, d.BillCode});
+        r = runCli(set, {u"audit"_s, u"ckjh"_s, d.BillCode});
         QCOMPARE(r.code, 1);
         QCOMPARE(r.err, u"单据已经处于审核状态，不需再执行此操作。"_s);
-        QCOMPARE(cli(set, {u"audit"_s, u"CKJH"_s, u"JH.none"_s}).err, u"当前没有采购入库单据。"_s);
+        QCOMPARE(runCli(set, {u"audit"_s, u"CKJH"_s, u"JH.none"_s}).err, u"当前没有采购入库单据。"_s);
 
-        r = cli(set, {u"stock"_s, u"--warehouse"_s, QString::number(w)});
+        r = runCli(set, {u"stock"_s, u"--warehouse"_s, QString::number(w)});
         QCOMPARE(r.code, 0);
         const QStringList lines = r.out.split(u'\n');
         QCOMPARE(lines.size(), 3);
         QCOMPARE(lines[0], u"StockID\tCKName\tSpCode\tSpName\tSpKg\tSpDw\tSpCount\tSpCosQty\tSpMoney\tCosPrice"_s);
         QCOMPARE(lines[1].split(u'\t').mid(0, 3), (QStringList{QString::number(w), u"总仓"_s, u"G1"_s}));
         QCOMPARE(lines[1].split(u'\t').mid(6), (QStringList{u"10.0000"_s, u"10.0000"_s, u"25.0000"_s, u"2.5000"_s}));
-        r = cli(set, {u"stock"_s, u"--goods"_s, u"G2"_s});
+        r = runCli(set, {u"stock"_s, u"--goods"_s, u"G2"_s});
         QCOMPARE(r.out.split(u'\n').size(), 2);
-        QCOMPARE(cli(set, {u"stock"_s, u"--warehouse"_s, u"x"_s}).code, 2);
+        QCOMPARE(runCli(set, {u"stock"_s, u"--warehouse"_s, u"x"_s}).code, 2);
 
-        r = cli(set, {u"unaudit"_s, u"CKJH"_s, d.BillCode});
+        r = runCli(set, {u"unaudit"_s, u"CKJH"_s, d.BillCode});
         QVERIFY2(r.code == 0, qPrintable(r.err));
         QCOMPARE(r.out, u"单据去审成功。"_s);
         QCOMPARE(stock(set.db(), w, u"G1"_s).count, m("0"));
-        QCOMPARE(cli(set, {u"unaudit"_s, u"CKJH"_s, d.BillCode}).err, u"单据已经处于未审核状态，不需再执行此操作。"_s);
+        QCOMPARE(runCli(set, {u"unaudit"_s, u"CKJH"_s, d.BillCode}).err, u"单据已经处于未审核状态，不需再执行此操作。"_s);
 
         // Only stock bill type codes name a table.
-        QCOMPARE(cli(set, {u"audit"_s, u"ZlSpInfo"_s, d.BillCode}).code, 2);
-        QCOMPARE(cli(set, {u"audit"_s, u"TfrmCKJH"_s, d.BillCode}).code, 2);
-        QCOMPARE(cli(set, {u"audit"_s, u"CKJH"_s}).code, 2);
+        QCOMPARE(runCli(set, {u"audit"_s, u"ZlSpInfo"_s, d.BillCode}).code, 2);
+        QCOMPARE(runCli(set, {u"audit"_s, u"TfrmCKJH"_s, d.BillCode}).code, 2);
+        QCOMPARE(runCli(set, {u"audit"_s, u"CKJH"_s}).code, 2);
     }
 
     void rightsApply()
@@ -100,11 +80,11 @@ private slots:
         mx::bills::BillDraft d = draft(type, w);
         d.lines = {goodsLine(u"G1"_s, u"1"_s, u"1"_s)};
         QVERIFY(service.saveNew(type, d).ok);
-        const Run r = cli(set, {u"audit"_s, u"CKJH"_s, d.BillCode}, u"op"_s, u"pw"_s);
+        const Run r = runCli(set, {u"audit"_s, u"CKJH"_s, d.BillCode}, u"op"_s, u"pw"_s);
         QCOMPARE(r.code, 1);
         QCOMPARE(r.err, u"没有分配此权限。"_s);
         QVERIFY(!service.state(type, d.BillCode).IsSH);
-        QCOMPARE(cli(set, {u"stock"_s}, u"op"_s, u"pw"_s).code, 0);
+        QCOMPARE(runCli(set, {u"stock"_s}, u"op"_s, u"pw"_s).code, 0);
     }
 };
 

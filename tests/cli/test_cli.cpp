@@ -3,6 +3,7 @@
 #include "core/data/accountsetstore.h"
 #include "core/data/helpers.h"
 #include "core/data/passwordhash.h"
+#include "tests/support/clirun.h"
 #include "tests/support/testaccountset.h"
 
 #include <QtTest>
@@ -11,33 +12,16 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-struct Run {
-    int code = -1;
-    QString out, err;
-};
+using Run = mx::test::CliRun;
 
 Run cli(const QStringList &args, const QString &password = QString(), bool setPassword = true,
         const QByteArray &input = {}, const QProcessEnvironment &extra = {})
 {
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove(u"MXSTOCK_PASSWORD"_s);
-    env.remove(u"MXSTOCK_ACCOUNT_SET_PASSWORD"_s);
-    if (setPassword)
-        env.insert(u"MXSTOCK_PASSWORD"_s, password);
-    env.insert(extra);
-    p.setProcessEnvironment(env);
-    p.start(qEnvironmentVariable("MX_APP_DIR") + u"/mxstock-cli"_s, args);
-    Run r;
-    if (!p.waitForStarted())
-        return r;
-    p.write(input);
-    p.closeWriteChannel();
-    p.waitForFinished(120000);
-    r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = QString::fromUtf8(p.readAllStandardOutput()).trimmed();
-    r.err = QString::fromUtf8(p.readAllStandardError()).trimmed();
-    return r;
+    mx::test::CliOptions o;
+    o.password = setPassword ? std::optional<QString>(password) : std::nullopt;
+    o.input = input;
+    o.extra = extra;
+    return mx::test::runCli(args, o);
 }
 
 bool standAlone()

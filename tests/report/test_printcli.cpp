@@ -1,6 +1,7 @@
 // "mxstock-cli print KIND CODE --out FILE.pdf" as a user runs it, on both editions.
 #include "core/data/helpers.h"
 #include "tests/report/pdftext.h"
+#include "tests/support/clirun.h"
 #include "tests/support/testaccountset.h"
 
 #include <QtTest>
@@ -9,29 +10,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-struct Run {
-    int code = -1;
-    QString out, err;
-};
-
-Run cli(const QStringList &args)
-{
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(u"MXSTOCK_PASSWORD"_s,
-               QString()); // the delivered admin has an empty password
-    p.setProcessEnvironment(env);
-    p.start(qEnvironmentVariable("MX_APP_DIR") + u"/mxstock-cli"_s, args);
-    Run r;
-    if (!p.waitForStarted())
-        return r;
-    p.closeWriteChannel();
-    p.waitForFinished(120000);
-    r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = QString::fromUtf8(p.readAllStandardOutput()).trimmed();
-    r.err = QString::fromUtf8(p.readAllStandardError()).trimmed();
-    return r;
-}
+using mx::test::runCli;
+using Run = mx::test::CliRun;
 
 } // namespace
 
@@ -56,7 +36,7 @@ private slots:
 
         // Without the Reports folder the template is missing.
         const QString pdf = set.appPath() + u"bill.pdf"_s;
-        Run r = cli(base + QStringList{u"print"_s, u"btSXCH"_s, code, u"--out"_s, pdf});
+        Run r = runCli(base + QStringList{u"print"_s, u"btSXCH"_s, code, u"--out"_s, pdf});
         QVERIFY2(r.code == 1, qPrintable(r.err));
         QVERIFY2(r.err.endsWith(u"\n报表文件不存在，请联系软件开发商。"_s) ||
                      r.err == u"报表文件不存在，请联系软件开发商。"_s,
@@ -65,7 +45,7 @@ private slots:
         QDir().mkpath(set.appPath() + u"Reports"_s);
         QVERIFY(QFile::copy(qEnvironmentVariable("MX_APP_DIR") + u"/Reports/销售出货.html"_s,
                             set.appPath() + u"Reports/销售出货.html"_s));
-        r = cli(base + QStringList{u"print"_s, u"btsxch"_s, code, u"--out"_s, pdf});
+        r = runCli(base + QStringList{u"print"_s, u"btsxch"_s, code, u"--out"_s, pdf});
         QVERIFY2(r.code == 0, qPrintable(r.err));
         QCOMPARE(r.out, pdf + u"\t1"_s);
         const QStringList pages = mx::test::pdfPages(pdf);
@@ -74,7 +54,7 @@ private slots:
              {u"北方商贸"_s, u"销售出货单"_s, code, u"东方客户"_s, u"面粉"_s, mx::MoneyToChinese(30)})
             QVERIFY2(pages[0].contains(t), qPrintable(t + u"\n"_s + pages[0]));
 
-        r = cli(base + QStringList{u"print"_s, u"btSXCH"_s, u"SX.20240315-99999"_s, u"--out"_s, pdf});
+        r = runCli(base + QStringList{u"print"_s, u"btSXCH"_s, u"SX.20240315-99999"_s, u"--out"_s, pdf});
         QCOMPARE(r.code, 1);
         QVERIFY(r.err.endsWith(u"不能执行打印，系统找不到该单据，请保存本单据再执行打印。"_s));
     }
@@ -93,7 +73,7 @@ private slots:
         mx::test::TestAccountSet set;
         MX_REQUIRE_ACCOUNT_SET(set);
         const Run r =
-            cli(QStringList{u"--app-dir"_s, set.appPath(), u"--account-set"_s, set.params().CurDBName} + args);
+            runCli(QStringList{u"--app-dir"_s, set.appPath(), u"--account-set"_s, set.params().CurDBName} + args);
         QCOMPARE(r.code, 2);
         QVERIFY(r.err.contains(u"print"_s) || r.err.contains(u"KIND"_s));
     }

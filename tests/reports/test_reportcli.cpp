@@ -2,6 +2,7 @@
 // both editions.
 #include "core/data/passwordhash.h"
 #include "tests/reports/reportfixture.h"
+#include "tests/support/clirun.h"
 #include "tests/support/testaccountset.h"
 
 #include <QtTest>
@@ -11,29 +12,8 @@ using namespace reporttest;
 
 namespace {
 
-struct Run {
-    int code = -1;
-    QString out, err;
-};
-
-Run cli(mx::test::TestAccountSet &set, const QStringList &args, const QString &op = u"admin"_s,
-        const QString &password = {})
-{
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(u"MXSTOCK_PASSWORD"_s, password);
-    p.setProcessEnvironment(env);
-    p.start(qEnvironmentVariable("MX_APP_DIR") + u"/mxstock-cli"_s,
-            QStringList{u"--app-dir"_s, set.appPath(), u"--account-set"_s, set.params().CurDBName, u"--operator"_s, op}
-                + args);
-    Run r;
-    if (!p.waitForFinished(60000))
-        return r;
-    r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = QString::fromUtf8(p.readAllStandardOutput()).trimmed();
-    r.err = QString::fromUtf8(p.readAllStandardError()).trimmed();
-    return r;
-}
+using mx::test::runCli;
+using Run = mx::test::CliRun;
 
 void receipt(mx::Database &db, const QString &code, const QDateTime &when, bool audited, const QString &unit,
              const char *qty, const char *price)
@@ -57,12 +37,12 @@ private slots:
         receipt(set.db(), u"JH3"_s, QDateTime(QDate(2024, 1, 9), QTime(0, 0)), false, u"S'%_"_s, "7", "1");
         receipt(set.db(), u"JH4"_s, QDateTime(QDate(2024, 2, 1), QTime(0, 0)), true, u"S01"_s, "100", "1");
         const QStringList period{u"--from"_s, u"2024-01-01"_s, u"--to"_s, u"2024-01-31"_s};
-        Run r = cli(set, QStringList{u"report"_s, u"TfrmGYGHSum"_s} + period);
+        Run r = runCli(set, QStringList{u"report"_s, u"TfrmGYGHSum"_s} + period);
         QVERIFY2(r.code == 0, qPrintable(r.err));
         QCOMPARE(r.out.split(u'\n'), (QStringList{u"供应商编码\t供应商名称\t供货总数量\t供货总金额"_s,
                                                   u"S01\tS01名\t3.5\t10.3333"_s, u"合计\t\t3.5\t10.3333"_s}));
         // By the menu caption; all states; a partner code with a quote, % and _.
-        r = cli(set, QStringList{u"report"_s, u"供应商供货汇总表"_s, u"--state"_s, u"all"_s, u"--filter"_s,
+        r = runCli(set, QStringList{u"report"_s, u"供应商供货汇总表"_s, u"--state"_s, u"all"_s, u"--filter"_s,
                                  u"UnitCode=S'%_"_s}
                          + period);
         QVERIFY2(r.code == 0, qPrintable(r.err));
@@ -70,7 +50,7 @@ private slots:
         QCOMPARE(r.out.split(u'\n').size(), 3);
         // A detail report: one line per bill line, the footer sums quantity and
         // money only.
-        r = cli(set, QStringList{u"report"_s, u"TfrmGYGHDetail"_s} + period);
+        r = runCli(set, QStringList{u"report"_s, u"TfrmGYGHDetail"_s} + period);
         QVERIFY2(r.code == 0, qPrintable(r.err));
         const QStringList lines = r.out.split(u'\n');
         QCOMPARE(lines.size(), 4);
@@ -78,7 +58,7 @@ private slots:
         QVERIFY(lines[2].contains(u"\tJH2\t2024-01-31 23:59:59\t"_s));
         QCOMPARE(lines[3], u"合计\t\t\t\t\t\t\t\t\t\t\t\t\t3.5\t\t10.3333"_s);
         // Start after end: the header and an empty footer.
-        r = cli(set, {u"report"_s, u"TfrmGYGHSum"_s, u"--from"_s, u"2024-02-01"_s, u"--to"_s, u"2024-01-01"_s});
+        r = runCli(set, {u"report"_s, u"TfrmGYGHSum"_s, u"--from"_s, u"2024-02-01"_s, u"--to"_s, u"2024-01-01"_s});
         QCOMPARE(r.code, 0);
         QCOMPARE(r.out.split(u'\n').size(), 2);
     }
@@ -103,7 +83,7 @@ private slots:
         QVERIFY(QFile::copy(qEnvironmentVariable("MX_APP_DIR") + u"/Reports/供应商供货明细表.html"_s,
                             set.appPath() + u"Reports/供应商供货明细表.html"_s));
         const QString out = set.appPath() + u"report."_s + format;
-        const Run r = cli(set, {u"report"_s, u"TfrmGYGHDetail"_s, u"--from"_s, u"2024-01-01"_s, u"--to"_s,
+        const Run r = runCli(set, {u"report"_s, u"TfrmGYGHDetail"_s, u"--from"_s, u"2024-01-01"_s, u"--to"_s,
                                 u"2024-01-31"_s, u"--format"_s, format, u"--out"_s, out});
         QVERIFY2(r.code == 0, qPrintable(r.err));
         QCOMPARE(r.out, out + u"\t1"_s);
@@ -125,7 +105,7 @@ private slots:
               QStringList{u"report"_s, u"TfrmGYGHSum"_s, u"--format"_s, u"pdf"_s} + period,
               QStringList{u"ledger"_s, u"--from"_s, u"2024-01-01"_s, u"--to"_s, u"2024-01-31"_s},
               QStringList{u"rebuild-stock"_s, u"now"_s}}) {
-            const Run r = cli(set, bad);
+            const Run r = runCli(set, bad);
             QVERIFY2(r.code == 2, qPrintable(bad.join(u' ') + u" -> "_s + r.err));
         }
         // Rights of the menu item that opens the report.
@@ -138,11 +118,11 @@ private slots:
         set.db().exec(u"UPDATE ZlUserModule SET CanPop = 0 WHERE UserCode = 'op' "
                       u"AND ModuleEnName IN ('mmGYSum', "
                       u"'mmViewStock')"_s);
-        Run r = cli(set, QStringList{u"report"_s, u"TfrmGYGHSum"_s} + period, u"op"_s, u"pw"_s);
+        Run r = runCli(set, QStringList{u"report"_s, u"TfrmGYGHSum"_s} + period, u"op"_s, u"pw"_s);
         QCOMPARE(r.code, 1);
         QCOMPARE(r.err, u"没有分配此权限。"_s);
-        QCOMPARE(cli(set, QStringList{u"report"_s, u"TfrmGYGHDetail"_s} + period, u"op"_s, u"pw"_s).code, 0);
-        QCOMPARE(cli(set, {u"rebuild-stock"_s}, u"op"_s, u"pw"_s).code, 1);
+        QCOMPARE(runCli(set, QStringList{u"report"_s, u"TfrmGYGHDetail"_s} + period, u"op"_s, u"pw"_s).code, 0);
+        QCOMPARE(runCli(set, {u"rebuild-stock"_s}, u"op"_s, u"pw"_s).code, 1);
     }
 
     void ledgerAndRebuilds()
@@ -152,16 +132,16 @@ private slots:
         receipt(set.db(), u"JH1"_s, QDateTime(QDate(2024, 1, 2), QTime(0, 0)), true, u"S01"_s, "2.5", "4");
         receipt(set.db(), u"JH2"_s, QDateTime(QDate(2024, 1, 3), QTime(0, 0)), false, u"S01"_s, "9", "4");
         Run r =
-            cli(set, {u"ledger"_s, u"--goods"_s, u"G1"_s, u"--from"_s, u"2024-01-01"_s, u"--to"_s, u"2024-01-31"_s});
+            runCli(set, {u"ledger"_s, u"--goods"_s, u"G1"_s, u"--from"_s, u"2024-01-01"_s, u"--to"_s, u"2024-01-31"_s});
         QVERIFY2(r.code == 0, qPrintable(r.err));
         QCOMPARE(r.out.split(u'\n').size(), 3);
         QVERIFY(r.out.split(u'\n')[1].startsWith(u"1\tJH1\t2024-01-02\t采购入库单\t已审核\t2.5\tG1"_s));
-        r = cli(set, {u"rebuild-stock"_s});
+        r = runCli(set, {u"rebuild-stock"_s});
         QVERIFY2(r.code == 0, qPrintable(r.err));
         QCOMPARE(r.out, u"计算完成，请点击本窗口的刷新按钮查看最新库存状态。"_s);
-        r = cli(set, {u"rebuild-cost"_s});
+        r = runCli(set, {u"rebuild-cost"_s});
         QVERIFY2(r.code == 0, qPrintable(r.err));
-        r = cli(set, {u"stock"_s});
+        r = runCli(set, {u"stock"_s});
         QVERIFY2(r.code == 0, qPrintable(r.err));
         QCOMPARE(r.out.split(u'\n').value(1).split(u'\t').mid(6),
                  (QStringList{u"2.5000"_s, u"2.5000"_s, u"10.0000"_s, u"4.0000"_s}));
