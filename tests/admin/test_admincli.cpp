@@ -1,6 +1,7 @@
 // mxstock-cli's backup and restore as a user runs them: the built program against a
 // throwaway application folder.
 #include "core/admin/maintenance.h"
+#include "tests/support/clirun.h"
 #include "tests/support/testaccountset.h"
 
 #include <QtTest>
@@ -9,30 +10,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-struct Run {
-    int code = -1;
-    QString out, err;
-};
-
-// The program as admin (empty password) on the test's account set.
-Run cli(mx::test::TestAccountSet &set, const QStringList &args)
-{
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(u"MXSTOCK_PASSWORD"_s, QString());
-    p.setProcessEnvironment(env);
-    p.start(qEnvironmentVariable("MX_APP_DIR") + u"/mxstock-cli"_s,
-            QStringList{u"--app-dir"_s, set.appPath(), u"--account-set"_s, set.params().CurDBName} + args);
-    Run r;
-    if (!p.waitForStarted())
-        return r;
-    p.closeWriteChannel();
-    p.waitForFinished(120000);
-    r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = QString::fromUtf8(p.readAllStandardOutput()).trimmed();
-    r.err = QString::fromUtf8(p.readAllStandardError()).trimmed();
-    return r;
-}
+using mx::test::runCli;
+using Run = mx::test::CliRun;
 
 } // namespace
 
@@ -46,10 +25,10 @@ private slots:
         if (set.edition() != mx::Edition::Server)
             QSKIP("network edition only");
         QTemporaryDir dir;
-        const Run b = cli(set, {u"backup"_s, dir.filePath(u"b.mdb"_s)});
+        const Run b = runCli(set, {u"backup"_s, dir.filePath(u"b.mdb"_s)});
         QCOMPARE(b.code, 1);
         QCOMPARE(b.err, u"提示：网络版请联系管理员在服务器端的帐套管理程序中备份帐套信息。"_s);
-        const Run r = cli(set, {u"restore"_s, dir.filePath(u"b.mdb"_s)});
+        const Run r = runCli(set, {u"restore"_s, dir.filePath(u"b.mdb"_s)});
         QCOMPARE(r.code, 1);
         QCOMPARE(r.err, u"提示：网络版请联系管理员在服务器端的帐套管理程序中做帐套恢复。"_s);
     }
@@ -62,10 +41,10 @@ private slots:
             QSKIP("stand-alone edition only");
         QTemporaryDir dir;
         set.db().exec(u"INSERT INTO ZlCkInfo (CKName) VALUES ('总仓')"_s);
-        const Run b = cli(set, {u"backup"_s, dir.filePath(u"周一"_s)});
+        const Run b = runCli(set, {u"backup"_s, dir.filePath(u"周一"_s)});
         QCOMPARE(b.code, 0);
         QCOMPARE(b.out, u"已成功备份当前账套。"_s);
-        const Run v = cli(set, {u"backup"_s, dir.filePath(u"周一.mdb"_s), u"--verify"_s});
+        const Run v = runCli(set, {u"backup"_s, dir.filePath(u"周一.mdb"_s), u"--verify"_s});
         QCOMPARE(v.code, 0);
         QCOMPARE(v.out, u"备份文件校验通过。"_s);
 
@@ -75,16 +54,16 @@ private slots:
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write("hello\n");
         f.close();
-        QCOMPARE(cli(set, {u"backup"_s, text, u"--verify"_s}).code, 1);
+        QCOMPARE(runCli(set, {u"backup"_s, text, u"--verify"_s}).code, 1);
         set.db().exec(u"INSERT INTO ZlCkInfo (CKName) VALUES ('二号仓')"_s);
-        const Run bad = cli(set, {u"restore"_s, text});
+        const Run bad = runCli(set, {u"restore"_s, text});
         QCOMPARE(bad.code, 1);
         QVERIFY2(bad.err.startsWith(u"数据恢复失败，所选文件不是有效的账套文件："_s), qPrintable(bad.err));
         QCOMPARE(set.db().scalar(u"SELECT COUNT(*) FROM ZlCkInfo"_s).toInt(), 2);
 
         // The backup restores once this client lets go of the file.
         set.db().close();
-        const Run good = cli(set, {u"restore"_s, dir.filePath(u"周一.mdb"_s)});
+        const Run good = runCli(set, {u"restore"_s, dir.filePath(u"周一.mdb"_s)});
         QVERIFY2(good.code == 0, qPrintable(good.err));
         QVERIFY(good.out.startsWith(u"当前账套已先备份到："_s + set.appPath() + u"Backup/恢复前 "_s));
         QVERIFY(good.out.endsWith(u"数据恢复成功，请重新启动本软件。"_s));
