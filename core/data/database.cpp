@@ -69,6 +69,13 @@ bool Dialect::isUniqueViolation(const QSqlError &error) const
            || error.databaseText().contains(u"UNIQUE constraint failed"_s);
 }
 
+QString Dialect::lockAgainstWriters(const QStringList &tables) const
+{
+    if (m_edition != Edition::Server || tables.isEmpty())
+        return {};
+    return u"LOCK TABLE "_s + tables.join(u", "_s) + u" IN SHARE MODE"_s;
+}
+
 Database::Database(const QString &connectionName) : m_connectionName(connectionName) {}
 
 Database::~Database()

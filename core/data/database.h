@@ -6,6 +6,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QString>
+#include <QStringList>
 #include <QVariantMap>
 #include <stdexcept>
 
@@ -47,6 +48,10 @@ public:
     // literal is part of a stored statement; user values are bound as parameters.
     static QString quote(const QString &text);
     bool isUniqueViolation(const QSqlError &error) const;
+    // The statement that keeps other clients from writing the tables until the transaction
+    // ends, so what it read stays true until it commits (PostgreSQL: SHARE locks; empty on
+    // SQLite, whose transactions hold the write lock from their start).
+    QString lockAgainstWriters(const QStringList &tables) const;
 
 private:
     Edition m_edition;

@@ -1,5 +1,7 @@
 #include "core/masterdata/registers.h"
 
+#include "core/data/schema.h"
+
 using namespace Qt::StringLiterals;
 
 namespace mx::masterdata {
@@ -31,6 +33,22 @@ InputField choice(const QString &f, const QString &label, const QString &control
                   const QString &def)
 {
     return {f, label, control, K::Text, false, def, std::move(items)};
+}
+
+// Every bill table of the schema, headers or lines ("_2"), that has one of the columns:
+// a delete must see every bill type, not a list kept by hand beside the schema.
+std::vector<Reference> billColumns(bool lines, const QStringList &columns)
+{
+    std::vector<Reference> out;
+    for (const QString &code : schema::billTableCodes()) {
+        const schema::Table *t = schema::findTable(lines ? code + u"_2"_s : code);
+        if (!t)
+            continue;
+        for (const QString &c : columns)
+            if (t->column(c))
+                out.push_back({t->name, c});
+    }
+    return out;
 }
 
 // The states are written as literals: the table may be built while other files are still
@@ -90,9 +108,8 @@ RegisterDef goods()
     d.zeroOnInsert = {u"SpCount"_s};
     d.emptyText = u"当前没有商品记录。"_s;
     d.referenceField = u"SpCode"_s;
-    for (const auto &t : {u"CKJH_2"_s, u"CKTH_2"_s, u"SXCH_2"_s, u"SXTH_2"_s, u"SPRK_2"_s, u"SPCK_2"_s,
-                          u"KCPD_2"_s})
-        d.references.push_back({t, u"SpCode"_s});
+    d.references = billColumns(true, {u"SpCode"_s});
+    d.stockColumn = u"SpCode"_s;
     d.inUseText = u"该商品已经开始使用，不能删除，如不使用请修改为停用状态。"_s;
     d.deleteQuestion = u"是否真的要删除当前选中的商品资料。"_s;
     d.firstInput = u"edtCode"_s;
@@ -252,8 +269,8 @@ RegisterDef warehouses()
     d.operField = u"OperMan"_s;
     d.emptyText = u"当前没有仓库位置管理记录。"_s;
     d.referenceField = u"ID"_s;
-    for (const auto &t : {u"CKJH"_s, u"CKTH"_s, u"SXCH"_s, u"SXTH"_s, u"SPRK"_s, u"SPCK"_s, u"KCPD"_s})
-        d.references.push_back({t, u"CKid"_s});
+    d.references = billColumns(false, {u"CKid"_s, u"OutCK"_s, u"InCK"_s});
+    d.stockColumn = u"StockID"_s;
     d.inUseText = u"该仓库已经开始在使用，不能删除，如不使用请修改为停用状态。"_s;
     d.deleteQuestion = u"是否真的要删除当前选中的仓库位置管理记录。"_s;
     d.refreshVisible = true;

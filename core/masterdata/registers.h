@@ -94,6 +94,9 @@ struct RegisterDef {
     QString emptyTextModify;        // when modifying asks for its own text (fee items)
     QString referenceField;         // the record's value looked up in the bills
     std::vector<Reference> references;
+    // The StockInfo column naming the record (goods SpCode, warehouse StockID): a stock row
+    // that still holds a quantity or value refuses the delete; its empty rows go with it.
+    QString stockColumn;
     QString inUseText;
     QString deleteQuestion;
     bool canModify = true;

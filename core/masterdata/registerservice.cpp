@@ -335,7 +335,7 @@ QVariant RegisterService::referenceValue(const QVariant &key)
 
 Outcome RegisterService::checkReferences(const QVariant &key)
 {
-    if (m_def.references.empty())
+    if (m_def.references.empty() && m_def.stockColumn.isEmpty())
         return Outcome::success();
     try {
         const QVariant value = referenceValue(key);
@@ -348,6 +348,14 @@ Outcome RegisterService::checkReferences(const QVariant &key)
             if (hit.isValid())
                 return Outcome::warning(m_def.inUseText);
         }
+        // Stock left behind would pass to a later record with the same code.
+        if (!m_def.stockColumn.isEmpty()
+            && m_db.scalar(u"SELECT 1 FROM StockInfo WHERE "_s + m_def.stockColumn
+                               + u" = :v AND (COALESCE(SpCount, 0) <> 0 OR COALESCE(SpCosQty, 0) <> 0"
+                                 u" OR COALESCE(SpMoney, 0) <> 0) LIMIT 1"_s,
+                           {{u":v"_s, value}})
+                   .isValid())
+            return Outcome::warning(m_def.inUseText);
         return Outcome::success();
     } catch (const DbError &e) {
         return Outcome::error(u"删除失败。错误信息："_s + e.message());
@@ -358,10 +366,24 @@ Outcome RegisterService::remove(const QVariant &key)
 {
     try {
         Transaction tx(m_db);
-        // Checked again inside the transaction: a bill saved since the question counts.
+        // No other client may write a bill or a stock row naming the record between the
+        // checks and the delete.
+        QStringList guarded;
+        for (const auto &ref : m_def.references)
+            if (!guarded.contains(ref.table))
+                guarded << ref.table;
+        if (!m_def.stockColumn.isEmpty())
+            guarded << u"StockInfo"_s;
+        if (const QString lock = m_db.dialect().lockAgainstWriters(guarded); !lock.isEmpty())
+            m_db.exec(lock);
         Outcome refs = checkReferences(key);
         if (!refs)
             return refs;
+        if (!m_def.stockColumn.isEmpty()) {
+            // only empty stock rows are left: they go with the record
+            if (const QVariant value = referenceValue(key); value.isValid())
+                m_db.exec(u"DELETE FROM StockInfo WHERE "_s + m_def.stockColumn + u" = :v"_s, {{u":v"_s, value}});
+        }
         m_db.exec(u"DELETE FROM "_s + m_def.table + u" WHERE "_s + m_def.keyField + u" = :key"_s,
                   {{u":key"_s, keyParam(key)}});
         tx.commit();

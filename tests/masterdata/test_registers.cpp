@@ -6,23 +6,18 @@
 #include "core/masterdata/picklists.h"
 #include "core/masterdata/pickers.h"
 #include "core/masterdata/registerservice.h"
+#include "tests/support/masterdatarows.h"
 #include "tests/support/testaccountset.h"
 
 #include <QtTest>
 
 using namespace Qt::StringLiterals;
 using namespace mx::masterdata;
+using mx::test::addClass;
 
 Q_DECLARE_METATYPE(mx::masterdata::RegisterId)
 
 namespace {
-
-int addClass(mx::Database &db, const QString &table, int parent, const QString &name)
-{
-    return db.scalar(u"INSERT INTO "_s + table + u" (ParentID, ClassName) VALUES (:p, :n) RETURNING MainID"_s,
-                     {{u":p"_s, parent}, {u":n"_s, name}})
-        .toInt();
-}
 
 // A complete, valid record of each register (class 1 must exist where one is needed).
 Record validRecord(RegisterId id, const QString &code = u"A001"_s)
@@ -317,7 +312,9 @@ private slots:
         QCOMPARE(mx::Money::fromVariant(set.db().scalar(u"SELECT YsMoney FROM ZlCustom WHERE CusCode = 'P3'"_s)), mx::Money());
         // a record deleted meanwhile is reported, not silently "saved"
         set.db().exec(u"DELETE FROM ZlCustom WHERE CusCode = 'P3'"_s);
-        QVERIFY(svc.update(u"P3"_s, validRecord(RegisterId::Partners, u"P3"_s), u"op"_s).text.startsWith(u"提示："_s));
+        const mx::Outcome gone = svc.update(u"P3"_s, validRecord(RegisterId::Partners, u"P3"_s), u"op"_s);
+        QCOMPARE(gone.kind, mx::MessageKind::Warning);
+        QCOMPARE(gone.text, u"提示：该记录已不存在，可能已被其他用户删除。"_s);
     }
 
     void stopQuestionOnStoppedState()
@@ -337,10 +334,12 @@ private slots:
         QTest::addColumn<QString>("column");
         QTest::addColumn<bool>("refused");
         using R = RegisterId;
-        for (const auto &t : {u"CKJH_2"_s, u"CKTH_2"_s, u"SXCH_2"_s, u"SXTH_2"_s, u"SPRK_2"_s, u"SPCK_2"_s, u"KCPD_2"_s})
+        // every bill type's lines name goods: purchase, sales, production, requisition,
+        // loans, other receipts and issues, transfers, stock-takes
+        for (const auto &t : {u"CKJH_2"_s, u"CKTH_2"_s, u"SXCH_2"_s, u"SXTH_2"_s, u"SCRK_2"_s, u"LRCH_2"_s,
+                              u"LRTH_2"_s, u"JHRK_2"_s, u"JHCH_2"_s, u"JCRK_2"_s, u"JRHC_2"_s, u"SPRK_2"_s,
+                              u"SPCK_2"_s, u"CKDB_2"_s, u"KCPD_2"_s})
             QTest::newRow(qPrintable(u"goods in "_s + t)) << R::Goods << t << u"SpCode"_s << true;
-        QTest::newRow("goods in transfer") << R::Goods << u"CKDB_2"_s << u"SpCode"_s << false;
-        QTest::newRow("goods in production") << R::Goods << u"SCRK_2"_s << u"SpCode"_s << false;
         for (const auto &t : {u"CKJH"_s, u"CKTH"_s, u"SXCH"_s, u"SXTH"_s, u"JHFK"_s, u"SXSK"_s})
             QTest::newRow(qPrintable(u"partner in "_s + t)) << R::Partners << t << u"UnitCode"_s << true;
         QTest::newRow("emp purchase") << R::Employees << u"CKJH"_s << u"JhMan"_s << true;
@@ -348,9 +347,12 @@ private slots:
         QTest::newRow("emp payment") << R::Employees << u"JHFK"_s << u"FKMan"_s << true;
         QTest::newRow("emp receipt") << R::Employees << u"SXSK"_s << u"SKMan"_s << true;
         QTest::newRow("emp other inbound") << R::Employees << u"SPRK"_s << u"RKMan"_s << false;
-        for (const auto &t : {u"CKJH"_s, u"SPCK"_s, u"KCPD"_s})
+        // every stock bill's header names its warehouse; a transfer names two
+        for (const auto &t : {u"CKJH"_s, u"CKTH"_s, u"SXCH"_s, u"SXTH"_s, u"SCRK"_s, u"LRCH"_s, u"LRTH"_s,
+                              u"JHRK"_s, u"JHCH"_s, u"JCRK"_s, u"JRHC"_s, u"SPRK"_s, u"SPCK"_s, u"KCPD"_s})
             QTest::newRow(qPrintable(u"warehouse in "_s + t)) << R::Warehouses << t << u"CKid"_s << true;
-        QTest::newRow("warehouse in transfer") << R::Warehouses << u"CKDB"_s << u"OutCK"_s << false;
+        QTest::newRow("warehouse out of a transfer") << R::Warehouses << u"CKDB"_s << u"OutCK"_s << true;
+        QTest::newRow("warehouse into a transfer") << R::Warehouses << u"CKDB"_s << u"InCK"_s << true;
         for (const auto &t : {u"SRDJ"_s, u"ZCDJ"_s, u"JHFK"_s, u"SXSK"_s})
             QTest::newRow(qPrintable(u"bank in "_s + t)) << R::Banks << t << u"BankID"_s << true;
     }
@@ -388,6 +390,85 @@ private slots:
             QCOMPARE(del.text, u"删除成功。"_s);
             QCOMPARE(left, 0);
         }
+    }
+
+    // A stock row that still holds a quantity or a value keeps its goods and its warehouse;
+    // empty rows go with the record, so a later record with the same code starts clean.
+    void stockRowsRefuseDelete_data()
+    {
+        QTest::addColumn<RegisterId>("reg");
+        QTest::addColumn<QString>("figures"); // SpCount, SpCosQty, SpMoney
+        QTest::addColumn<bool>("refused");
+        using R = RegisterId;
+        for (const R reg : {R::Goods, R::Warehouses}) {
+            const QString name = reg == R::Goods ? u"goods"_s : u"warehouse"_s;
+            QTest::newRow(qPrintable(name + u": in stock"_s)) << reg << u"5, 5, 50"_s << true;
+            QTest::newRow(qPrintable(name + u": below zero"_s)) << reg << u"-0.5, 0, 0"_s << true;
+            QTest::newRow(qPrintable(name + u": value only"_s)) << reg << u"0, 0, 12.5"_s << true;
+            QTest::newRow(qPrintable(name + u": cost quantity only"_s)) << reg << u"0, 2, 0"_s << true;
+            QTest::newRow(qPrintable(name + u": empty row"_s)) << reg << u"0, 0, 0"_s << false;
+        }
+    }
+    void stockRowsRefuseDelete()
+    {
+        QFETCH(RegisterId, reg);
+        QFETCH(QString, figures);
+        QFETCH(bool, refused);
+        mx::test::TestAccountSet set;
+        MX_REQUIRE_ACCOUNT_SET(set);
+        addClassesFor(set.db());
+        RegisterService goods(set.db(), registerDef(RegisterId::Goods));
+        RegisterService warehouses(set.db(), registerDef(RegisterId::Warehouses));
+        const QVariant sp = insertOk(goods, validRecord(RegisterId::Goods, u"G1"_s));
+        const QVariant ck = insertOk(warehouses, validRecord(RegisterId::Warehouses, u"主仓"_s));
+        QVERIFY(sp.isValid() && ck.isValid());
+        set.db().exec(u"INSERT INTO StockInfo (StockID, SpCode, SpCount, SpCosQty, SpMoney) VALUES (:w, :c, "_s
+                          + figures + u')',
+                      {{u":w"_s, ck}, {u":c"_s, sp}});
+        RegisterService &svc = reg == RegisterId::Goods ? goods : warehouses;
+        const QVariant key = reg == RegisterId::Goods ? sp : ck;
+        const mx::Outcome check = svc.checkReferences(key);
+        const mx::Outcome del = svc.remove(key);
+        const int records = set.db().scalar(u"SELECT COUNT(*) FROM "_s + svc.def().table).toInt();
+        const int stockRows = set.db().scalar(u"SELECT COUNT(*) FROM StockInfo"_s).toInt();
+        if (refused) {
+            QCOMPARE(check.text, svc.def().inUseText);
+            QCOMPARE(check.kind, mx::MessageKind::Warning);
+            QCOMPARE(del.text, svc.def().inUseText);
+            QCOMPARE(records, 1);
+            QCOMPARE(stockRows, 1);
+        } else {
+            QVERIFY(check.ok);
+            QCOMPARE(del.text, u"删除成功。"_s);
+            QCOMPARE(records, 0);
+            QCOMPARE(stockRows, 0);
+        }
+    }
+
+    // Another client saving a bill line for the goods while the delete runs: the delete
+    // waits for that bill instead of passing it (here it gives up after a short wait), and
+    // once the bill is stored the goods are in use.
+    void deleteWaitsForABillBeingSaved()
+    {
+        mx::test::TestAccountSet set;
+        MX_REQUIRE_ACCOUNT_SET(set);
+        addClassesFor(set.db());
+        RegisterService svc(set.db(), registerDef(RegisterId::Goods));
+        QVERIFY(insertOk(svc, validRecord(RegisterId::Goods, u"G1"_s)).isValid());
+        std::unique_ptr<mx::Database> other = set.openAnother(u"other"_s);
+        QVERIFY(other);
+        other->begin();
+        other->exec(u"INSERT INTO SCRK_2 (BillCode, SpCode) VALUES ('RK.1', 'G1')"_s);
+        set.db().exec(set.edition() == mx::Edition::Server ? u"SET lock_timeout = '300ms'"_s
+                                                            : u"PRAGMA busy_timeout = 300"_s);
+        const mx::Outcome waited = svc.remove(u"G1"_s);
+        QVERIFY(!waited.ok);
+        QCOMPARE(waited.kind, mx::MessageKind::Error);
+        QVERIFY2(waited.text.startsWith(u"删除失败。错误信息："_s), qPrintable(waited.text));
+        other->commit();
+        QCOMPARE(set.db().scalar(u"SELECT COUNT(*) FROM ZlSpInfo"_s).toInt(), 1);
+        QCOMPARE(svc.remove(u"G1"_s).text, registerDef(RegisterId::Goods).inUseText);
+        QCOMPARE(set.db().scalar(u"SELECT COUNT(*) FROM ZlSpInfo"_s).toInt(), 1);
     }
 
     void renamedEmployeeCanBeDeleted()
