@@ -1,12 +1,16 @@
-// bench_goods_window: the goods list window on a large account set (see mxbench-gen).
-//   bench_goods_window --db FILE [--out DIR]     open, sort by name, export to .xlsx
+// bench_goods_window: the goods list window and the goods picker on a large account set
+// (see mxbench-gen).
+//   bench_goods_window --db FILE [--out DIR]     open, sort by name, export to .xlsx, picker
 //   bench_goods_window --print-sql               the SELECT the window lists with
 //   bench_goods_window --db FILE --open-only     only the opening (for a profiler)
 // Opens the page "TfrmZlSp" as the main menu does (module registry, a client context on
 // the account set, offscreen), waits until its grid has loaded, sorts by a click on the
 // name title, exports through the window's export function (only the file dialog is
-// skipped), and prints the time of each step with the peak memory (getrusage).
+// skipped), then prepares the goods picker as a bill opens it (class tree, every goods
+// record in use, counting the grid loads), and prints the time of each step with the peak
+// memory (getrusage).
 #include "client/base/tfrmbasemanager.h"
+#include "client/masterdata/pickerwindows.h"
 #include "client/shell/moduleregistry.h"
 #include "client/widgets/datagrid.h"
 #include "client/widgets/gridexport.h"
@@ -136,5 +140,16 @@ int main(int argc, char **argv)
     t.restart();
     page->close();
     report("close (saves the layout)", t.elapsed());
-    return 0;
+
+    // The goods picker of a sales bill: the tree and one listing of the goods in use.
+    mx::TfrmSelectRecord picker(ctx, mx::masterdata::PickerKind::Goods);
+    picker.BillType = u"SX"_s;
+    int loads = 0;
+    QObject::connect(picker.DBGrid, &mx::DataGrid::dataLoaded, [&loads] { ++loads; });
+    t.restart();
+    picker.prepare();
+    QApplication::processEvents();
+    report("goods picker: prepare", t.elapsed(),
+           u"%1 rows, %2 grid load(s)"_s.arg(picker.DBGrid->rowCount()).arg(loads));
+    return loads == 1 ? 0 : 1;
 }

@@ -1,7 +1,8 @@
 #!/bin/sh
 # The goods list window beside the bare engine: generates the account set when missing
 # (100,000 goods in 200 classes), runs the window's own SELECT through the sqlite3 tool into
-# /dev/null, then bench_goods_window (open, sort by name, export .xlsx) under /usr/bin/time -v.
+# /dev/null, then bench_goods_window (open, sort by name, export .xlsx, then the goods picker
+# prepared in one load) under /usr/bin/time -v.
 #   bench/run_goods_window_bench.sh [BUILD_DIR]   (default: build)
 set -e
 BUILD=${1:-build}

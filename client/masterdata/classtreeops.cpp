@@ -38,7 +38,12 @@ int classIdOf(const QTreeWidgetItem *item)
 void FillClassTree(const std::vector<ClassNode> &nodes, QTreeWidget *tree, QString *error)
 {
     UpdatesOff off(tree);
-    tree->clear();
+    {
+        // Emptying the tree would report the loss of the current node, and its watchers
+        // would list once for that and once more for the root chosen below.
+        const QSignalBlocker quiet(tree);
+        tree->clear();
+    }
     auto *root = new QTreeWidgetItem(tree, {rootClassText()});
     QHash<int, QTreeWidgetItem *> byId;
     int n = 0;

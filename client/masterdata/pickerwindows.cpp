@@ -70,6 +70,14 @@ bool menuEnabled(ClientContext &ctx, QWidget *w, const QString &item)
     }
 }
 
+bool isEnterPress(const QEvent *event)
+{
+    if (event->type() != QEvent::KeyPress)
+        return false;
+    const int key = static_cast<const QKeyEvent *>(event)->key();
+    return key == Qt::Key_Return || key == Qt::Key_Enter;
+}
+
 struct WaitCursor {
     WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
     ~WaitCursor() { QApplication::restoreOverrideCursor(); }
@@ -185,9 +193,12 @@ void TfrmSelectRecord::prepare()
     m_result.clear();
     m_chosen.clear();
     btnAdd->setEnabled(menuEnabled(m_ctx, parentWidget() ? parentWidget() : this, m_def.menuItem));
-    // selecting the root lists every record in use
+    // selecting the root lists every record in use; only a tree that could not be read
+    // (root kept, nothing selected anew) leaves the listing to be done here
+    const int listed = m_listings;
     LoadClassTree(m_ctx.db(), m_def.classTable, tvClass, this);
-    listClass();
+    if (m_listings == listed)
+        listClass();
     if (!m_layoutRestored && DBGrid->isOpen()) {
         GetDBGridCol(m_ctx.params, objectName(), DBGrid);
         m_layoutRestored = true;
@@ -212,6 +223,7 @@ QString TfrmSelectRecord::choose()
 
 void TfrmSelectRecord::listClass()
 {
+    ++m_listings;
     WaitCursor wait;
     const QTreeWidgetItem *item = tvClass->currentItem();
     try {
@@ -298,18 +310,16 @@ void TfrmSelectRecord::btnAddClick()
 
 bool TfrmSelectRecord::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent *>(event)->key();
-        const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
-        if (enter && watched == edtKey) {
+    if (isEnterPress(event)) {
+        if (watched == edtKey) {
             btnSearchClick(true);
             return true;
         }
-        if (enter && watched == DBGrid) {
+        if (watched == DBGrid) {
             btnSelectClick();
             return true;
         }
-        if (enter && watched == cbbField) {
+        if (watched == cbbField) {
             edtKey->setFocus();
             return true;
         }
@@ -387,6 +397,15 @@ void TfrmSelectFee::btnSelectClick()
     }
     FstrFeeName = name;
     accept();
+}
+
+bool TfrmSelectFee::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == DBGrid && isEnterPress(event)) {
+        btnSelectClick();
+        return true;
+    }
+    return TfrmBase::eventFilter(watched, event);
 }
 
 void TfrmSelectFee::done(int r)

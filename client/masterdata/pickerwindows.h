@@ -75,6 +75,7 @@ private:
     QString m_result;
     QVariantMap m_chosen;
     bool m_layoutRestored = false;
+    int m_listings = 0; // listClass() runs, so preparing lists exactly once
 };
 
 // The fee item picker: the names of the fee items; "选择(&S)" takes one. Its column layout
@@ -93,6 +94,10 @@ public:
     void btnSelectClick();
 
     void done(int r) override;
+
+protected:
+    // Enter in the grid takes the current row (elsewhere it moves on, as in every window).
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     ClientContext &m_ctx;

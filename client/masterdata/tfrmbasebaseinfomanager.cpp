@@ -81,7 +81,18 @@ void TfrmBaseBaseInfoManager::buildLeft()
     connect(n16, &QAction::triggered, this, [this] { reloadClasses(); });
     connect(tvClass, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &pos) { PopupMenu1->popup(tvClass->viewport()->mapToGlobal(pos)); });
-    connect(tvClass, &QTreeWidget::currentItemChanged, this, [this] { classChosen(); });
+    connect(tvClass, &QTreeWidget::currentItemChanged, this, [this] {
+        m_classListed = true;
+        classChosen();
+    });
+    // A click on the node already chosen lists its records again when a search replaced
+    // them (a click on another node has just listed through the change above).
+    connect(tvClass, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem *item) {
+        if (!m_classListed && item == tvClass->currentItem()) {
+            m_classListed = true;
+            classChosen();
+        }
+    });
     setLeftPanel(tvClass, 209);
 
     // The search bar above the grid.
@@ -142,6 +153,7 @@ void TfrmBaseBaseInfoManager::btnSearchClick()
         cbbField->showPopup();
         return;
     }
+    m_classListed = false;
     SearchRecord(cbbField->currentData().toString().trimmed(), edtKey->text().trimmed(), cbxLike->isChecked());
 }
 

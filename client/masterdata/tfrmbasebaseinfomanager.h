@@ -60,6 +60,8 @@ protected:
 private:
     void buildToolbar();
     void buildLeft();
+
+    bool m_classListed = false; // the list shows the chosen class node's records
 };
 
 // The list window with the class tree and the search bar (goods, partners, employees).

@@ -35,8 +35,10 @@ TfrmRegisterList::TfrmRegisterList(ClientContext &ctx, const RegisterDef &def, Q
         import->setVisible(true);
         import->setEnabled(true);
     }
-    if (cbbField)
+    if (cbbField) {
         FillComboBoxField();
+        cbbField->setCurrentIndex(-1); // no search field until the user picks one
+    }
 }
 
 void TfrmRegisterList::FormShow()

@@ -1,16 +1,18 @@
 // The edit dialogs, the class selection, the pick lists and the pickers as the user sees
 // them: captions, enabled states, the boxes shown with their texts, and what is stored.
+#include "client/masterdata/inputs.h"
 #include "client/masterdata/modal.h"
 #include "client/masterdata/pickerwindows.h"
 #include "client/masterdata/tfrmclassselect.h"
 #include "client/masterdata/tfrmeditregister.h"
 #include "client/masterdata/tfrmgroup.h"
-#include "client/masterdata/inputs.h"
 #include "client/shell/moduleregistry.h"
 #include "client/widgets/datagrid.h"
 #include "client/widgets/gridservices.h"
 #include "core/data/money.h"
-#include "tests/support/recordingsink.h"
+#include "tests/support/clientfixture.h"
+#include "tests/support/masterdatarows.h"
+#include "tests/support/modalstandin.h"
 #include "tests/support/testaccountset.h"
 
 #include <QtTest>
@@ -18,18 +20,11 @@
 
 using namespace Qt::StringLiterals;
 using namespace mx::masterdata;
-using mx::test::RecordingSink;
+using mx::test::addClass;
 
 Q_DECLARE_METATYPE(mx::masterdata::PickerKind)
 
 namespace {
-
-int addClass(mx::Database &db, const QString &table, int parent, const QString &name)
-{
-    return db.scalar(u"INSERT INTO "_s + table + u" (ParentID, ClassName) VALUES (:p, :n) RETURNING MainID"_s,
-                     {{u":p"_s, parent}, {u":n"_s, name}})
-        .toInt();
-}
 
 template <typename T> T *child(QWidget *w, const QString &name)
 {
@@ -58,13 +53,7 @@ void type(QWidget *w, const QString &name, const QString &text)
     keys(e, text);
 }
 
-// One fresh account set with a context, the operator's name and recorded boxes.
-struct Fixture {
-    mx::test::TestAccountSet set;
-    mx::ClientContext ctx{set.tdm(), set.params()};
-    RecordingSink sink;
-    Fixture() { set.params().CurUserName = u"管理员"_s; }
-};
+using Fixture = mx::test::ClientFixture;
 
 } // namespace
 
@@ -78,9 +67,7 @@ private slots:
         const int cls = addClass(f.set.db(), u"ZlSpClass"_s, 0, u"五金"_s);
         std::unique_ptr<mx::TfrmEditRegister> dlg(mx::createEditDialog(f.ctx, RegisterId::Goods, nullptr));
         QCOMPARE(dlg->objectName(), u"frmEditSp"_s);
-        bool ran = false;
-        mx::ModalRunnerScope runner([&](QDialog *d) {
-            ran = true;
+        mx::test::ModalStandIn runner([&](QDialog *d) {
             QCOMPARE(d->windowTitle(), u"新增记录"_s);
             QVERIFY(!child<QPushButton>(d, u"btnAdd"_s)->isEnabled());
             QCOMPARE(child<QComboBox>(d, u"cbbState"_s)->currentText(), u"启用"_s);
@@ -123,7 +110,7 @@ private slots:
             child<QPushButton>(d, u"btnClose"_s)->click();
         });
         dlg->AddRecord();
-        QVERIFY(ran);
+        QCOMPARE(runner.calls(), 1);
         QSqlQuery q = f.set.db().exec(u"SELECT SpCode, SpName, SpPrice, SpOutPrice, SpSN, OperMan, SpState FROM ZlSpInfo"_s);
         QVERIFY(q.next());
         QCOMPARE(q.value(0).toString(), u"G001"_s);
@@ -142,7 +129,7 @@ private slots:
         const int cls = addClass(f.set.db(), u"ZlSpClass"_s, 0, u"五金"_s);
         std::unique_ptr<mx::TfrmEditRegister> dlg(mx::createEditDialog(f.ctx, RegisterId::Goods, nullptr));
         f.sink.answers = {false, true};
-        mx::ModalRunnerScope runner([&](QDialog *d) {
+        mx::test::ModalStandIn runner([&](QDialog *d) {
             type(d, u"edtCode"_s, u"G9"_s);
             type(d, u"edtName"_s, u"旧货"_s);
             child<QLineEdit>(d, u"edtClass"_s)->setText(QString::number(cls) + u")五金"_s);
@@ -171,7 +158,7 @@ private slots:
                     .ok);
         {
             std::unique_ptr<mx::TfrmEditRegister> dlg(mx::createEditDialog(f.ctx, RegisterId::Partners, nullptr));
-            mx::ModalRunnerScope runner([&](QDialog *d) {
+            mx::test::ModalStandIn runner([&](QDialog *d) {
                 QCOMPARE(d->windowTitle(), u"修改记录"_s);
                 QVERIFY(!child<QLineEdit>(d, u"edtCode"_s)->isEnabled());
                 QVERIFY(!child<QPushButton>(d, u"btnAdd"_s)->isEnabled());
@@ -194,7 +181,7 @@ private slots:
         QCOMPARE(mx::Money::fromVariant(q.value(1)), mx::Money::fromInt(1)); // empty discount is 1
 
         std::unique_ptr<mx::TfrmEditRegister> view(mx::createEditDialog(f.ctx, RegisterId::Partners, nullptr));
-        mx::ModalRunnerScope runner([&](QDialog *d) {
+        mx::test::ModalStandIn runner([&](QDialog *d) {
             QCOMPARE(d->windowTitle(), u"查看记录"_s);
             for (QWidget *w : d->findChildren<QWidget *>()) {
                 if (qobject_cast<QLineEdit *>(w) || qobject_cast<QAbstractButton *>(w) || qobject_cast<QComboBox *>(w)) {
@@ -229,7 +216,7 @@ private slots:
         QVERIFY(ck.insert({{u"CKName"_s, u"原料仓"_s}, {u"CKMan"_s, u"a"_s}, {u"CKLinkMan"_s, u"b"_s}}, u"op"_s, &key).ok);
         std::unique_ptr<mx::TfrmEditRegister> dlg(mx::createEditDialog(f.ctx, RegisterId::Warehouses, nullptr));
         QStringList offered;
-        mx::ModalRunnerScope runner([&](QDialog *d) {
+        mx::test::ModalStandIn runner([&](QDialog *d) {
             if (d->objectName() == u"frmSelectEmp"_s) {
                 auto *picker = static_cast<mx::TfrmSelectRecord *>(d);
                 for (int i = 0; i < picker->DBGrid->rowCount(); ++i)
@@ -285,7 +272,7 @@ private slots:
         auto *cls = child<QLineEdit>(edit.get(), u"edtClass"_s);
         cls->setText(u"9)旧"_s);
         {
-            mx::ModalRunnerScope runner([](QDialog *d) { static_cast<mx::TfrmClassSelect *>(d)->btnNo->click(); });
+            mx::test::ModalStandIn runner([](QDialog *d) { static_cast<mx::TfrmClassSelect *>(d)->btnNo->click(); });
             child<QPushButton>(edit.get(), u"btnAddCls"_s)->click();
         }
         QVERIFY(cls->text().isEmpty());
@@ -303,7 +290,7 @@ private slots:
         colour->setShownText(u"白"_s);
         {
             // closing the list without a double click keeps the colour
-            mx::ModalRunnerScope runner([&](QDialog *d) {
+            mx::test::ModalStandIn runner([&](QDialog *d) {
                 QCOMPARE(d->windowTitle(), u"商品颜色管理"_s);
                 static_cast<mx::TfrmGroup *>(d)->btnClose->click();
             });
@@ -311,7 +298,7 @@ private slots:
         }
         QCOMPARE(colour->currentText(), u"白"_s);
         {
-            mx::ModalRunnerScope runner([&](QDialog *d) {
+            mx::test::ModalStandIn runner([&](QDialog *d) {
                 auto *g = static_cast<mx::TfrmGroup *>(d);
                 f.sink.inputs = {u" 红 "_s, u"   "_s, u"大红"_s};
                 g->btnAdd->click();
@@ -480,6 +467,60 @@ private slots:
         picker.prepare();
         picker.btnSelectClick();
         QCOMPARE(picker.FstrFeeName, u"运费"_s);
+    }
+
+    // Preparing a picker reads its class tree and lists the records in use once.
+    void pickersLoadOnce_data()
+    {
+        QTest::addColumn<PickerKind>("kind");
+        QTest::newRow("goods") << PickerKind::Goods;
+        QTest::newRow("partners") << PickerKind::Partners;
+        QTest::newRow("employees") << PickerKind::Employees;
+    }
+    void pickersLoadOnce()
+    {
+        QFETCH(PickerKind, kind);
+        Fixture f;
+        MX_REQUIRE_ACCOUNT_SET(f.set);
+        addClass(f.set.db(), pickerDef(kind).classTable, 0, u"甲类"_s);
+        mx::TfrmSelectRecord picker(f.ctx, kind);
+        QSignalSpy loads(picker.DBGrid, &mx::DataGrid::dataLoaded);
+        picker.prepare();
+        QCOMPARE(loads.count(), 1);
+        QVERIFY(picker.DBGrid->isOpen());
+        QCOMPARE(picker.tvClass->currentItem(), picker.tvClass->topLevelItem(0));
+        picker.prepare(); // shown again: once more
+        QCOMPARE(loads.count(), 2);
+
+        mx::TfrmSelectFee fees(f.ctx);
+        QSignalSpy feeLoads(fees.DBGrid, &mx::DataGrid::dataLoaded);
+        fees.prepare();
+        QCOMPARE(feeLoads.count(), 1);
+        QVERIFY(f.sink.boxes.isEmpty());
+    }
+
+    // Enter in the fee item grid takes the current row, as a double click does.
+    void feePickerTakesWithEnter()
+    {
+        Fixture f;
+        MX_REQUIRE_ACCOUNT_SET(f.set);
+        f.set.db().exec(u"INSERT INTO ZlFeeClass (FeeName) VALUES ('运费'), ('电费')"_s);
+        mx::TfrmSelectFee picker(f.ctx);
+        picker.prepare();
+        QCOMPARE(picker.DBGrid->rowCount(), 2);
+        picker.DBGrid->setCurrentRow(1);
+        picker.DBGrid->setFocus();
+        QTest::keyClick(picker.DBGrid, Qt::Key_Return);
+        QCOMPARE(picker.FstrFeeName, u"电费"_s);
+        QCOMPARE(picker.result(), int(QDialog::Accepted));
+        QVERIFY(f.sink.boxes.isEmpty());
+    }
+
+    // The stand-in of the modal dialogs fails a test that never opened a dialog.
+    void standInThatNeverRanFails()
+    {
+        QEXPECT_FAIL("", "no dialog was opened while the stand-in was installed", Continue);
+        mx::test::ModalStandIn unused([](QDialog *) {});
     }
 
     void clearAndLockInputs()

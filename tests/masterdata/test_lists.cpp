@@ -1,14 +1,16 @@
 // The register list windows and the class windows as module pages: listing, the class
 // filter, search, sort, add, modify, view and delete through the toolbar and the menu,
 // rights, with the boxes the user sees and what the database holds afterwards.
-#include "client/masterdata/modal.h"
 #include "client/masterdata/inputs.h"
+#include "client/masterdata/modal.h"
 #include "client/masterdata/tfrmbaseinfoclass.h"
 #include "client/masterdata/tfrmeditregister.h"
 #include "client/masterdata/tfrmregisterlist.h"
 #include "client/shell/moduleregistry.h"
 #include "client/widgets/datagrid.h"
-#include "tests/support/recordingsink.h"
+#include "tests/support/clientfixture.h"
+#include "tests/support/masterdatarows.h"
+#include "tests/support/modalstandin.h"
 #include "tests/support/testaccountset.h"
 
 #include <QtTest>
@@ -16,32 +18,26 @@
 
 using namespace Qt::StringLiterals;
 using namespace mx::masterdata;
-using mx::test::RecordingSink;
+using mx::test::addClass;
 
 namespace {
 
-int addClass(mx::Database &db, const QString &table, int parent, const QString &name)
-{
-    return db.scalar(u"INSERT INTO "_s + table + u" (ParentID, ClassName) VALUES (:p, :n) RETURNING MainID"_s,
-                     {{u":p"_s, parent}, {u":n"_s, name}})
-        .toInt();
-}
-
-struct Fixture {
-    mx::test::TestAccountSet set;
-    mx::ClientContext ctx{set.tdm(), set.params()};
-    RecordingSink sink;
-    Fixture()
-    {
-        set.params().CurUserName = u"管理员"_s;
-        set.params().CurUserCode = u"admin"_s;
-    }
-    template <typename W> std::unique_ptr<W> page(const QString &windowClass)
+struct Fixture : mx::test::ClientFixture {
+    // The module page as the menu creates it, not yet shown.
+    template <typename W>
+    std::unique_ptr<W> create(const QString &windowClass)
     {
         const mx::PageFactory *f = mx::findPage(windowClass);
         if (!f)
             return {};
-        std::unique_ptr<W> w(qobject_cast<W *>((*f)(ctx)));
+        return std::unique_ptr<W>(qobject_cast<W *>((*f)(ctx)));
+    }
+    template <typename W>
+    std::unique_ptr<W> page(const QString &windowClass)
+    {
+        std::unique_ptr<W> w = create<W>(windowClass);
+        if (!w)
+            return w;
         w->show();
         // shortcuts reach only the active window
         QApplication::setActiveWindow(w.get());
@@ -147,12 +143,14 @@ private slots:
         GoodsData data(f.set.db());
         auto w = f.page<mx::TfrmRegisterList>(u"TfrmZlSp"_s);
         mx::DataGrid *g = w->grid();
-        // no field chosen
-        w->cbbField->setCurrentIndex(-1);
-        w->btnSearchClick();
-        QCOMPARE(f.sink.lastText(), u"请选择查询字段。"_s);
+        // no field is chosen when the window opens
+        QVERIFY(w->cbbField->currentText().isEmpty());
+        w->btnSearch->click();
+        QCOMPARE(f.sink.texts(), QStringList{u"请选择查询字段。"_s});
         QCOMPARE(f.sink.boxes.last().caption, u"友情提示"_s);
+        QCOMPARE(g->rowCount(), 4);
         w->cbbField->hidePopup();
+        f.sink.clear();
         // the field list offers the register's captions
         QStringList captions;
         for (int i = 0; i < w->cbbField->count(); ++i)
@@ -169,7 +167,7 @@ private slots:
         w->edtKey->setText(u"x' OR '1'='1"_s);
         w->btnSearchClick();
         QCOMPARE(g->rowCount(), 0);
-        QVERIFY(f.sink.boxes.isEmpty() || f.sink.lastText() == u"请选择查询字段。"_s);
+        QVERIFY(f.sink.boxes.isEmpty()); // searches that find nothing say nothing
         // exact: the whole value only
         w->cbxLike->setChecked(true);
         w->edtKey->setText(u"铁"_s);
@@ -183,6 +181,66 @@ private slots:
         w->btnSearchClick();
         QCOMPARE(g->rowCount(), 4);
         QCOMPARE(f.set.db().scalar(u"SELECT COUNT(*) FROM ZlSpInfo"_s).toInt(), 4);
+    }
+
+    // A click on the tree's root after a search lists every record again; each click
+    // lists once.
+    void rootListsAgainAfterSearch()
+    {
+        Fixture f;
+        MX_REQUIRE_ACCOUNT_SET(f.set);
+        GoodsData data(f.set.db());
+        auto w = f.page<mx::TfrmRegisterList>(u"TfrmZlSp"_s);
+        mx::DataGrid *g = w->grid();
+        QTreeWidget *tree = w->tvClass;
+        auto click = [&](QTreeWidgetItem *item) {
+            QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(item).center());
+        };
+        QSignalSpy loads(g, &mx::DataGrid::dataLoaded);
+        w->cbbField->setCurrentIndex(w->cbbField->findText(u"商品名称"_s));
+        w->edtKey->setText(u"abc"_s);
+        w->btnSearch->click();
+        QCOMPARE(column(g, u"SpCode"_s), QStringList{u"G04"_s});
+        QCOMPARE(tree->currentItem(), tree->topLevelItem(0));
+        click(tree->topLevelItem(0));
+        QCOMPARE(column(g, u"SpCode"_s), (QStringList{u"G01"_s, u"G02"_s, u"G03"_s, u"G04"_s}));
+        QCOMPARE(loads.count(), 2);
+        click(tree->topLevelItem(0)); // already listed
+        QCOMPARE(loads.count(), 2);
+        click(findNode(tree, u"工具"_s));
+        QCOMPARE(column(g, u"SpCode"_s), (QStringList{u"G02"_s, u"G04"_s}));
+        QCOMPARE(loads.count(), 3);
+        QVERIFY(f.sink.boxes.isEmpty());
+    }
+
+    // Opening a list window reads its records once; "刷新类别" reads the tree and lists
+    // once more.
+    void listsLoadOnce_data()
+    {
+        QTest::addColumn<QString>("windowClass");
+        for (const char *w :
+             {"TfrmZlSp", "TfrmZlCustom", "TfrmZlEmployee", "TfrmZlCKInfo", "TfrmZlFeeClass", "TfrmZlBank"})
+            QTest::newRow(w) << QString::fromLatin1(w);
+    }
+    void listsLoadOnce()
+    {
+        QFETCH(QString, windowClass);
+        Fixture f;
+        MX_REQUIRE_ACCOUNT_SET(f.set);
+        GoodsData data(f.set.db());
+        auto w = f.create<mx::TfrmRegisterList>(windowClass);
+        QVERIFY(w);
+        QSignalSpy loads(w->grid(), &mx::DataGrid::dataLoaded);
+        w->show();
+        QCOMPARE(loads.count(), 1);
+        if (!w->tvClass)
+            return;
+        QAction *reload = w->PopupMenu1->findChild<QAction *>(u"N16"_s);
+        QVERIFY(reload);
+        reload->trigger();
+        QCOMPARE(loads.count(), 2);
+        QCOMPARE(w->tvClass->currentItem(), w->tvClass->topLevelItem(0));
+        QVERIFY(f.sink.boxes.isEmpty());
     }
 
     void employeeDateSearch()
@@ -221,7 +279,7 @@ private slots:
 
         // add: the dialog stays open for the next; the list shows the new goods
         {
-            mx::ModalRunnerScope runner([&](QDialog *d) {
+            mx::test::ModalStandIn runner([&](QDialog *d) {
                 QCOMPARE(d->windowTitle(), u"新增记录"_s);
                 d->findChild<QLineEdit *>(u"edtCode"_s)->setText(u"G05"_s);
                 d->findChild<QLineEdit *>(u"edtName"_s)->setText(u"新货"_s);
@@ -237,7 +295,7 @@ private slots:
 
         // modify the current row; its code cannot change
         {
-            mx::ModalRunnerScope runner([&](QDialog *d) {
+            mx::test::ModalStandIn runner([&](QDialog *d) {
                 QCOMPARE(d->windowTitle(), u"修改记录"_s);
                 QCOMPARE(d->findChild<QLineEdit *>(u"edtCode"_s)->text(), u"G05"_s);
                 QVERIFY(!d->findChild<QLineEdit *>(u"edtCode"_s)->isEnabled());
@@ -251,17 +309,14 @@ private slots:
 
         // view by a double click on the grid
         g->setCurrentRow(0);
-        bool viewed = false;
         {
-            mx::ModalRunnerScope runner([&](QDialog *d) {
-                viewed = true;
+            mx::test::ModalStandIn runner([&](QDialog *d) {
                 QCOMPARE(d->windowTitle(), u"查看记录"_s);
                 QCOMPARE(d->findChild<QLineEdit *>(u"edtCode"_s)->text(), u"G01"_s);
                 QVERIFY(!d->findChild<QPushButton *>(u"btnSave"_s)->isEnabled());
             });
             emit g->doubleClicked(g->model()->index(0, 0));
         }
-        QVERIFY(viewed);
 
         // delete: goods on a purchase receipt line are refused
         f.set.db().exec(u"INSERT INTO CKJH_2 (BillCode, SpCode) VALUES ('JH.1', 'G01')"_s);
@@ -269,8 +324,7 @@ private slots:
         w->button(u"btnDel"_s)->click();
         QCOMPARE(f.sink.texts(), QStringList{u"该商品已经开始使用，不能删除，如不使用请修改为停用状态。"_s});
         QCOMPARE(f.sink.boxes.last().caption, u"系统警告"_s);
-        // goods on a transfer only may go; No keeps them, Yes deletes
-        f.set.db().exec(u"INSERT INTO CKDB_2 (BillCode, SpCode) VALUES ('DB.1', 'G02')"_s);
+        // goods on no bill may go; No keeps them, Yes deletes
         g->setCurrentRow(1);
         f.sink.clear();
         f.sink.answers = {false};
@@ -335,7 +389,7 @@ private slots:
         // stopping a partner asks first; No stores nothing
         f.sink.answers = {false};
         {
-            mx::ModalRunnerScope runner([&](QDialog *d) {
+            mx::test::ModalStandIn runner([&](QDialog *d) {
                 static_cast<mx::ChoiceBox *>(d->findChild<QComboBox *>(u"cbbState"_s))->setShownText(u"停用"_s);
                 d->findChild<QPushButton *>(u"btnSave"_s)->click();
                 QCOMPARE(f.sink.lastText(), u"是否要停用该往来单位信息？停用后在业务单据中将不能使用本信息，继续吗？"_s);
@@ -389,7 +443,7 @@ private slots:
         QCOMPARE(f.sink.lastText(), u"该仓库已经开始在使用，不能删除，如不使用请修改为停用状态。"_s);
         // add through the dialog: required keeper
         {
-            mx::ModalRunnerScope runner([&](QDialog *d) {
+            mx::test::ModalStandIn runner([&](QDialog *d) {
                 d->findChild<QLineEdit *>(u"edtCode"_s)->setText(u"退货仓"_s);
                 d->findChild<QPushButton *>(u"btnSave"_s)->click();
                 QCOMPARE(f.sink.lastText(), u"仓库管理员不能为空。"_s);

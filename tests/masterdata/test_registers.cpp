@@ -3,8 +3,8 @@
 #include "core/data/money.h"
 #include "core/masterdata/classtree.h"
 #include "core/masterdata/listquery.h"
-#include "core/masterdata/picklists.h"
 #include "core/masterdata/pickers.h"
+#include "core/masterdata/picklists.h"
 #include "core/masterdata/registerservice.h"
 #include "tests/support/masterdatarows.h"
 #include "tests/support/testaccountset.h"
@@ -336,9 +336,9 @@ private slots:
         using R = RegisterId;
         // every bill type's lines name goods: purchase, sales, production, requisition,
         // loans, other receipts and issues, transfers, stock-takes
-        for (const auto &t : {u"CKJH_2"_s, u"CKTH_2"_s, u"SXCH_2"_s, u"SXTH_2"_s, u"SCRK_2"_s, u"LRCH_2"_s,
-                              u"LRTH_2"_s, u"JHRK_2"_s, u"JHCH_2"_s, u"JCRK_2"_s, u"JRHC_2"_s, u"SPRK_2"_s,
-                              u"SPCK_2"_s, u"CKDB_2"_s, u"KCPD_2"_s})
+        for (const auto &t :
+             {u"CKJH_2"_s, u"CKTH_2"_s, u"SXCH_2"_s, u"SXTH_2"_s, u"SCRK_2"_s, u"LRCH_2"_s, u"LRTH_2"_s, u"JHRK_2"_s,
+              u"JHCH_2"_s, u"JCRK_2"_s, u"JRHC_2"_s, u"SPRK_2"_s, u"SPCK_2"_s, u"CKDB_2"_s, u"KCPD_2"_s})
             QTest::newRow(qPrintable(u"goods in "_s + t)) << R::Goods << t << u"SpCode"_s << true;
         for (const auto &t : {u"CKJH"_s, u"CKTH"_s, u"SXCH"_s, u"SXTH"_s, u"JHFK"_s, u"SXSK"_s})
             QTest::newRow(qPrintable(u"partner in "_s + t)) << R::Partners << t << u"UnitCode"_s << true;
@@ -348,8 +348,8 @@ private slots:
         QTest::newRow("emp receipt") << R::Employees << u"SXSK"_s << u"SKMan"_s << true;
         QTest::newRow("emp other inbound") << R::Employees << u"SPRK"_s << u"RKMan"_s << false;
         // every stock bill's header names its warehouse; a transfer names two
-        for (const auto &t : {u"CKJH"_s, u"CKTH"_s, u"SXCH"_s, u"SXTH"_s, u"SCRK"_s, u"LRCH"_s, u"LRTH"_s,
-                              u"JHRK"_s, u"JHCH"_s, u"JCRK"_s, u"JRHC"_s, u"SPRK"_s, u"SPCK"_s, u"KCPD"_s})
+        for (const auto &t : {u"CKJH"_s, u"CKTH"_s, u"SXCH"_s, u"SXTH"_s, u"SCRK"_s, u"LRCH"_s, u"LRTH"_s, u"JHRK"_s,
+                              u"JHCH"_s, u"JCRK"_s, u"JRHC"_s, u"SPRK"_s, u"SPCK"_s, u"KCPD"_s})
             QTest::newRow(qPrintable(u"warehouse in "_s + t)) << R::Warehouses << t << u"CKid"_s << true;
         QTest::newRow("warehouse out of a transfer") << R::Warehouses << u"CKDB"_s << u"OutCK"_s << true;
         QTest::newRow("warehouse into a transfer") << R::Warehouses << u"CKDB"_s << u"InCK"_s << true;
@@ -460,7 +460,7 @@ private slots:
         other->begin();
         other->exec(u"INSERT INTO SCRK_2 (BillCode, SpCode) VALUES ('RK.1', 'G1')"_s);
         set.db().exec(set.edition() == mx::Edition::Server ? u"SET lock_timeout = '300ms'"_s
-                                                            : u"PRAGMA busy_timeout = 300"_s);
+                                                           : u"PRAGMA busy_timeout = 300"_s);
         const mx::Outcome waited = svc.remove(u"G1"_s);
         QVERIFY(!waited.ok);
         QCOMPARE(waited.kind, mx::MessageKind::Error);
