@@ -123,21 +123,12 @@ private slots:
         QCOMPARE(r.err, u"“"_s + name + u"”是系统保留的名称，不能作为账套使用。"_s);
     }
 
-    void createRefusals_data()
+    // The command prints the service's refusal and fails; every refused name is a row of
+    // the account-set service's own test.
+    void createRefusal()
     {
-        QTest::addColumn<QString>("name");
-        QTest::addColumn<QString>("text");
-        QTest::newRow("existing") << mx::accountset::DefaultName << u"该账套文件已存在，请重新输入。"_s;
-        QTest::newRow("template") << u"mxsale.mdb"_s << u"系统演示账套，不能建立，请重新输入。"_s;
-        QTest::newRow("empty") << u""_s << u"请输入账套名称！"_s;
-        QTest::newRow("parent") << u"../x"_s << u"账套名称不合法，不能含有路径符号或“..”。"_s;
-        QTest::newRow("separator") << u"a/b"_s << u"账套名称不合法，不能含有路径符号或“..”。"_s;
-    }
-
-    void createRefusals()
-    {
-        QFETCH(QString, name);
-        QFETCH(QString, text);
+        const QString name = u"../x"_s;
+        const QString text = u"账套名称不合法，不能含有路径符号或“..”。"_s;
         if (!standAlone())
             QSKIP("stand-alone case");
         mx::test::TestAccountSet set;

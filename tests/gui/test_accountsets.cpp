@@ -238,20 +238,12 @@ private slots:
         QVERIFY(mx::password::verify(u"654321"_s, stored));
     }
 
-    void unsafeNamesAreRefused_data()
+    // The dialog shows the service's refusal and stays open; every refused name is a row of
+    // the account-set service's own test.
+    void unsafeNameIsRefused()
     {
-        QTest::addColumn<QString>("name");
-        QTest::addColumn<QString>("message");
-        QTest::newRow("empty") << u"  "_s << u"请输入账套名称！"_s;
-        QTest::newRow("parent") << u"../x"_s << u"账套名称不合法，不能含有路径符号或“..”。"_s;
-        QTest::newRow("separator") << u"a/b"_s << u"账套名称不合法，不能含有路径符号或“..”。"_s;
-        QTest::newRow("backslash") << u"a\\b"_s << u"账套名称不合法，不能含有路径符号或“..”。"_s;
-        QTest::newRow("template") << u"MxSale.mdb"_s << u"系统演示账套，不能建立，请重新输入。"_s;
-    }
-    void unsafeNamesAreRefused()
-    {
-        QFETCH(QString, name);
-        QFETCH(QString, message);
+        const QString name = u"../x"_s;
+        const QString message = u"账套名称不合法，不能含有路径符号或“..”。"_s;
         ListFixture f;
         MX_REQUIRE_ACCOUNT_SET(f.set);
         if (f.isServer())
