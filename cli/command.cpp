@@ -26,14 +26,12 @@ int usageError(Context &ctx, const QString &text)
     return ExitUsage;
 }
 
-namespace {
-QString cell(const QVariant &v)
+QString tsvCell(const QVariant &v)
 {
     QString s = v.toString();
     s.replace(u'\t', u' ').replace(u'\n', u' ').replace(u'\r', u' ');
     return s;
 }
-} // namespace
 
 void printTable(Context &ctx, QSqlQuery &query)
 {
@@ -45,7 +43,7 @@ void printTable(Context &ctx, QSqlQuery &query)
     while (Database::next(query)) {
         QStringList row;
         for (int i = 0; i < rec.count(); ++i)
-            row << cell(query.value(i));
+            row << tsvCell(query.value(i));
         ctx.out << row.join(u'\t') << '\n';
     }
 }
@@ -67,6 +65,7 @@ Options Options::parse(const QStringList &args, const QStringList &valueOptions,
                     o.error = u"option --"_s + name + u" needs a value"_s;
                     return o;
                 }
+                o.lists[name] << o.values.value(name);
             } else if (flagOptions.contains(name) && eq < 0) {
                 o.flags.insert(name);
             } else {

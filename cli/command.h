@@ -46,6 +46,7 @@ std::vector<Command> billCommands();
 std::vector<Command> printCommands();
 std::vector<Command> reportCommands();
 std::vector<Command> settingsCommands();
+std::vector<Command> importCommands();
 
 // Prints an outcome: success text (if any) on standard output, a refusal or error on
 // standard error. Returns the exit code.
@@ -53,12 +54,15 @@ int report(Context &ctx, const Outcome &o);
 int usageError(Context &ctx, const QString &text);
 // Rows of a query as tab-separated text with a header line.
 void printTable(Context &ctx, QSqlQuery &query);
+// A value as one field of tab-separated output: tabs and line breaks become blanks.
+QString tsvCell(const QVariant &value);
 
 // Options of a command: "--name value" pairs and flags, the rest positional. Unknown
 // options are an error.
 struct Options {
     QStringList positional;
-    QMap<QString, QString> values;
+    QMap<QString, QString> values;    // the last value of each option
+    QMap<QString, QStringList> lists; // every value of an option that may repeat
     QSet<QString> flags;
     QString error;
 

@@ -79,7 +79,7 @@ QString headerName(const QVariant &v, int column)
     return s;
 }
 
-bool readSheet(const void *handle, unsigned short index, Sheet *sheet, QString *error)
+bool readSheet(const void *handle, unsigned short index, RawSheet *sheet, QString *error)
 {
     const char *name = nullptr;
     int rc = freexl_get_worksheet_name(handle, index, &name);
@@ -95,6 +95,7 @@ bool readSheet(const void *handle, unsigned short index, Sheet *sheet, QString *
     if (rc != FREEXL_OK)
         return fail(error, freexlMessage(rc));
 
+    sheet->rows.reserve(rows);
     for (unsigned int r = 0; r < rows; ++r) {
         QVariantList values;
         values.reserve(columns);
@@ -106,27 +107,46 @@ bool readSheet(const void *handle, unsigned short index, Sheet *sheet, QString *
                                        .arg(freexlMessage(rc)));
             values.append(cellValue(cell));
         }
-        if (r == 0) {
-            for (int c = 0; c < values.size(); ++c)
-                sheet->header.append(headerName(values.at(c), c));
-        } else {
-            sheet->rows.append(values);
-        }
+        sheet->rows.append(values);
     }
+    return true;
+}
+
+Sheet typedSheet(RawSheet raw)
+{
+    Sheet sheet;
+    sheet.name = raw.name;
+    if (raw.rows.isEmpty())
+        return sheet;
+    const QVariantList title = raw.rows.takeFirst();
+    for (int c = 0; c < title.size(); ++c)
+        sheet.header.append(headerName(title.at(c), c));
+    sheet.rows = std::move(raw.rows);
     // Formatted but empty rows at the end of a sheet are not records.
     auto isEmpty = [](const QVariantList &row) {
         return std::all_of(row.cbegin(), row.cend(), [](const QVariant &v) {
             return v.isNull() || (v.typeId() == QMetaType::QString && v.toString().trimmed().isEmpty());
         });
     };
-    while (!sheet->rows.isEmpty() && isEmpty(sheet->rows.constLast()))
-        sheet->rows.removeLast();
-    return true;
+    while (!sheet.rows.isEmpty() && isEmpty(sheet.rows.constLast()))
+        sheet.rows.removeLast();
+    return sheet;
 }
 
 } // namespace
 
 bool readXls(const QString &path, QList<Sheet> *sheets, QString *error)
+{
+    sheets->clear();
+    QList<RawSheet> raw;
+    if (!readXlsRows(path, &raw, error))
+        return false;
+    for (RawSheet &r : raw)
+        sheets->append(typedSheet(std::move(r)));
+    return true;
+}
+
+bool readXlsRows(const QString &path, QList<RawSheet> *sheets, QString *error)
 {
     sheets->clear();
     if (!QFileInfo(path).isFile())
@@ -151,12 +171,12 @@ bool readXls(const QString &path, QList<Sheet> *sheets, QString *error)
     if (rc != FREEXL_OK)
         return fail(error, freexlMessage(rc));
     for (unsigned int i = 0; i < count; ++i) {
-        Sheet sheet;
+        RawSheet sheet;
         if (!readSheet(handle, static_cast<unsigned short>(i), &sheet, error)) {
             sheets->clear();
             return false;
         }
-        sheets->append(sheet);
+        sheets->append(std::move(sheet));
     }
     return true;
 }

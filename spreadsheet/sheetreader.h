@@ -18,4 +18,12 @@ struct Sheet {
 // Reads every worksheet of an Excel 97-2003 .xls file.
 bool readXls(const QString &path, QList<Sheet> *sheets, QString *error);
 
+// Every row of every worksheet as FreeXL gives it, the first row included, typed as in
+// Sheet (rows[i] is row i + 1 of the sheet).
+struct RawSheet {
+    QString name;
+    QList<QVariantList> rows;
+};
+bool readXlsRows(const QString &path, QList<RawSheet> *sheets, QString *error);
+
 } // namespace mx::sheet

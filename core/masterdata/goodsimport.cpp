@@ -1,0 +1,318 @@
+#include "core/masterdata/goodsimport.h"
+
+#include "core/data/helpers.h"
+#include "core/data/money.h"
+#include "core/data/schema.h"
+
+#include <QDateTime>
+#include <QSet>
+#include <cmath>
+
+using namespace Qt::StringLiterals;
+
+namespace mx::masterdata {
+
+namespace {
+
+// Entries beyond this are refused, as everywhere numbers are typed in.
+constexpr double MaxNumber = 100000000000.0;
+
+const QString Table = u"ZlSpInfo"_s;
+
+QString failedText(const QString &why)
+{
+    return u"导入商品资料失败："_s + why;
+}
+
+QString blankText(const ImportField &f)
+{
+    return u"EXCEL文件中的"_s + f.label + u"字段为空，不能导入。请填好EXCEL列。"_s;
+}
+
+bool readMoney(const QString &text, Money *out)
+{
+    return Money::parse(text, out) && std::fabs(out->toDouble()) <= MaxNumber;
+}
+
+bool readFloat(const QString &text, double *out)
+{
+    bool ok = false;
+    *out = text.toDouble(&ok);
+    return ok && std::isfinite(*out) && std::fabs(*out) <= MaxNumber;
+}
+
+// A mapped field with the position of its column in the sheet.
+struct Bound {
+    const ImportField *field;
+    int column;
+    int width; // text columns: the schema's width, 0 when unlimited
+};
+
+std::vector<Bound> boundFields(const TextTable &sheet, const GoodsImportMapping &m)
+{
+    std::vector<Bound> out;
+    for (const ImportField &f : goodsImportFields()) {
+        const QString col = m.columns.value(f.field).trimmed();
+        if (col.isEmpty())
+            continue;
+        out.push_back({&f, sheet.column(col), f.kind == ImportKind::Text ? schema::textWidth(Table, f.field) : 0});
+    }
+    return out;
+}
+
+const Bound *boundOf(const std::vector<Bound> &b, const QString &field)
+{
+    for (const Bound &x : b) {
+        if (x.field->field == field)
+            return &x;
+    }
+    return nullptr;
+}
+
+QVariant nullText()
+{
+    return QVariant(QMetaType::fromType<QString>());
+}
+
+} // namespace
+
+const std::vector<ImportField> &goodsImportFields()
+{
+    using K = ImportKind;
+    static const std::vector<ImportField> fields{
+        {u"SpCode"_s, u"cbbSpCode"_s, u"商品编码"_s, K::Text, true},
+        {u"SpSN"_s, u"cbbSpSn"_s, u"商品条码"_s, K::Text, false},
+        {u"SpName"_s, u"cbbSpName"_s, u"商品名称"_s, K::Text, true},
+        {u"SpKg"_s, u"cbbSpKg"_s, u"商品规格"_s, K::Text, false},
+        {u"SpPinPai"_s, u"cbbSpPinPai"_s, u"商品品牌"_s, K::Text, false},
+        {u"SpColor"_s, u"cbbSpColor"_s, u"商品颜色"_s, K::Text, false},
+        {u"SpDw"_s, u"cbbSpDw"_s, u"计量单位"_s, K::Text, false},
+        {u"SpPrice"_s, u"cbbSpInPrice"_s, u"入库价"_s, K::Money, false},
+        {u"SpOutPrice"_s, u"cbbSpOutPrice"_s, u"出库价"_s, K::Money, false},
+        {u"SpNote"_s, u"cbbSpNote"_s, u"备注"_s, K::Text, false},
+        {u"SpHi"_s, u"cbbHi"_s, u"库存上限"_s, K::Float, false},
+        {u"SpLow"_s, u"cbbLow"_s, u"库存下限"_s, K::Float, false},
+    };
+    return fields;
+}
+
+const ImportField *findImportField(const QString &nameOrLabel)
+{
+    const QString key = nameOrLabel.trimmed();
+    for (const ImportField &f : goodsImportFields()) {
+        if (f.field.compare(key, Qt::CaseInsensitive) == 0 || f.label == key)
+            return &f;
+    }
+    return nullptr;
+}
+
+QHash<QString, QString> defaultColumns(const QStringList &header)
+{
+    QHash<QString, QString> out;
+    for (const ImportField &f : goodsImportFields()) {
+        if (header.contains(f.label))
+            out.insert(f.field, f.label);
+    }
+    return out;
+}
+
+QStringList GoodsImport::classEntries()
+{
+    QStringList out;
+    QSqlQuery q = m_db.exec(u"SELECT MainID, ClassName FROM ZlSpClass ORDER BY MainID"_s);
+    while (Database::next(q))
+        out << DisplayText(q.value(0).toInt(), q.value(1).toString().trimmed());
+    return out;
+}
+
+QString GoodsImport::successText(int stored)
+{
+    return u"导入商品资料成功。共导入%1条商品资料。"_s.arg(stored);
+}
+
+Outcome GoodsImport::checkMapping(const TextTable &sheet, const GoodsImportMapping &mapping)
+{
+    const auto mapped = [&](const QString &field) { return !mapping.columns.value(field).trimmed().isEmpty(); };
+    if (!mapped(u"SpCode"_s))
+        return Outcome::warning(u"请选择商品编码对应的EXCEL列。"_s, u"cbbSpCode"_s);
+    if (!mapped(u"SpName"_s))
+        return Outcome::warning(u"请选择商品名称对应的EXCEL列。"_s, u"cbbSpName"_s);
+    const QString noClass = u"请选择商品类别，如果没有商品类别请在商品资料中新增。"_s;
+    if (mapping.classId < 0)
+        return Outcome::warning(noClass, QString::fromUtf16(ClassControl));
+    const QString state = mapping.state.trimmed();
+    if (state != u"启用"_s && state != u"停用"_s)
+        return Outcome::warning(u"请选择商品的使用状态。"_s, QString::fromUtf16(StateControl));
+    if (m_db.inTransaction())
+        return Outcome::warning(u"系统正在忙。。。请稍后再试。"_s);
+    try {
+        if (!m_db.scalar(u"SELECT 1 FROM ZlSpClass WHERE MainID = :id"_s, {{u":id"_s, mapping.classId}}).isValid())
+            return Outcome::warning(noClass, QString::fromUtf16(ClassControl));
+    } catch (const DbError &e) {
+        return Outcome::error(failedText(e.message()));
+    }
+    for (const ImportField &f : goodsImportFields()) {
+        const QString col = mapping.columns.value(f.field).trimmed();
+        if (!col.isEmpty() && sheet.column(col) < 0)
+            return Outcome::error(failedText(u"EXCEL表格中没有“%1”列。"_s.arg(col)), f.control);
+    }
+    return Outcome::success();
+}
+
+QList<ImportFault> GoodsImport::rowFaults(const TextTable &sheet, const GoodsImportMapping &mapping,
+                                          const QSet<QString> *existing) const
+{
+    QList<ImportFault> faults;
+    const std::vector<Bound> bound = boundFields(sheet, mapping);
+    const Bound *code = boundOf(bound, u"SpCode"_s);
+    QHash<QString, int> firstRow; // code -> the sheet row that has it first
+    firstRow.reserve(sheet.rows.size());
+    for (const TextRow &row : sheet.rows) {
+        auto fault = [&](const Bound &b, const QString &reason) {
+            faults.append({row.number, sheet.header.value(b.column), reason});
+        };
+        for (const Bound &b : bound) {
+            const QString cell = row.cells.value(b.column).trimmed();
+            const ImportField &f = *b.field;
+            if (cell.isEmpty()) {
+                if (f.required)
+                    fault(b, blankText(f));
+                continue;
+            }
+            if (f.kind == ImportKind::Text && b.width > 0 && cell.size() > b.width) {
+                fault(b, u"%1超过%2个字符（共%3个字符）。"_s.arg(f.label).arg(b.width).arg(cell.size()));
+            } else if (f.kind == ImportKind::Money) {
+                Money m;
+                if (!readMoney(cell, &m))
+                    fault(b, u"%1“%2”不是有效的数字。"_s.arg(f.label, cell));
+            } else if (f.kind == ImportKind::Float) {
+                double d = 0;
+                if (!readFloat(cell, &d))
+                    fault(b, u"%1“%2”不是有效的数字。"_s.arg(f.label, cell));
+            }
+            if (&b == code) {
+                const auto seen = firstRow.constFind(cell);
+                if (seen != firstRow.cend())
+                    fault(b, u"商品编码“%1”与第%2行重复。"_s.arg(cell).arg(seen.value()));
+                else
+                    firstRow.insert(cell, row.number);
+                if (existing && existing->contains(cell))
+                    fault(b, u"商品编码“%1”在商品资料中已存在。"_s.arg(cell));
+            }
+        }
+    }
+    return faults;
+}
+
+Outcome GoodsImport::dryRun(const TextTable &sheet, const GoodsImportMapping &mapping, QList<ImportFault> *faults)
+{
+    faults->clear();
+    if (const Outcome o = checkMapping(sheet, mapping); !o)
+        return o;
+    QSet<QString> existing;
+    try {
+        QSqlQuery q = m_db.exec(u"SELECT SpCode FROM ZlSpInfo"_s);
+        while (Database::next(q))
+            existing.insert(q.value(0).toString());
+    } catch (const DbError &e) {
+        return Outcome::error(failedText(e.message()));
+    }
+    *faults = rowFaults(sheet, mapping, &existing);
+    return Outcome::success();
+}
+
+Outcome GoodsImport::import(const TextTable &sheet, const GoodsImportMapping &mapping, const QString &operName,
+                            const Progress &progress, int *stored)
+{
+    if (stored)
+        *stored = 0;
+    if (const Outcome o = checkMapping(sheet, mapping); !o)
+        return o;
+    // The rows are checked again; codes in the register are left to the unique index,
+    // which also sees what another client stored since the dry run.
+    const QList<ImportFault> faults = rowFaults(sheet, mapping, nullptr);
+    if (!faults.isEmpty()) {
+        QSet<int> rows;
+        for (const ImportFault &f : faults)
+            rows.insert(f.row);
+        return Outcome::error(failedText(u"EXCEL文件中有%1行数据不能导入，未导入任何商品。"_s.arg(rows.size())));
+    }
+
+    const std::vector<Bound> bound = boundFields(sheet, mapping);
+    const QStringList textFields{u"SpSN"_s, u"SpKg"_s, u"SpPinPai"_s, u"SpColor"_s, u"SpDw"_s, u"SpNote"_s};
+    const QStringList columns{u"SpCode"_s,    u"SpName"_s,      u"SpSN"_s,    u"SpKg"_s,    u"SpPinPai"_s,
+                              u"SpColor"_s,   u"SpDw"_s,        u"SpNote"_s,  u"SpPrice"_s, u"SpOutPrice"_s,
+                              u"SpHi"_s,      u"SpLow"_s,       u"ClassID"_s, u"SpState"_s, u"SpCount"_s,
+                              u"InputDate"_s, u"LastModDate"_s, u"OperMan"_s};
+    QStringList marks;
+    for (const QString &c : columns)
+        marks << u':' + c;
+    const int total = int(sheet.rows.size());
+    int row = 0;
+    QString code;
+    try {
+        Transaction tx(m_db);
+        QSqlQuery insert = m_db.prepare(u"INSERT INTO ZlSpInfo ("_s + columns.join(u", "_s) + u") VALUES ("_s
+                                        + marks.join(u", "_s) + u')');
+        QVariantMap v;
+        // The same for every row.
+        v.insert(u"ClassID"_s, mapping.classId);
+        v.insert(u"SpState"_s, mapping.state.trimmed());
+        v.insert(u"OperMan"_s, operName.trimmed());
+        v.insert(u"SpCount"_s, Money().toVariant());
+        for (; row < total; ++row) {
+            const TextRow &r = sheet.rows.at(row);
+            // Unmapped texts are empty, the note is left unset; unmapped numbers are 0.
+            for (const QString &f : textFields)
+                v.insert(f, f == u"SpNote"_s ? nullText() : QVariant(u""_s));
+            v.insert(u"SpPrice"_s, Money().toVariant());
+            v.insert(u"SpOutPrice"_s, Money().toVariant());
+            v.insert(u"SpHi"_s, 0.0);
+            v.insert(u"SpLow"_s, 0.0);
+            for (const Bound &b : bound) {
+                const QString cell = r.cells.value(b.column).trimmed();
+                switch (b.field->kind) {
+                case ImportKind::Text:
+                    // A mapped blank cell stays unset.
+                    v.insert(b.field->field, cell.isEmpty() ? nullText() : QVariant(cell));
+                    break;
+                case ImportKind::Money: {
+                    Money m;
+                    if (!cell.isEmpty())
+                        readMoney(cell, &m);
+                    v.insert(b.field->field, m.toVariant());
+                    break;
+                }
+                case ImportKind::Float: {
+                    double d = 0;
+                    if (!cell.isEmpty())
+                        readFloat(cell, &d);
+                    v.insert(b.field->field, d);
+                    break;
+                }
+                }
+            }
+            code = v.value(u"SpCode"_s).toString();
+            QDateTime now = QDateTime::currentDateTime();
+            now = now.addMSecs(-now.time().msec());
+            v.insert(u"InputDate"_s, now);
+            v.insert(u"LastModDate"_s, now);
+            m_db.run(insert, v);
+            if (progress && (row % 200 == 199 || row + 1 == total) && !progress(row + 1, total))
+                return Outcome::warning(u"已取消导入，未导入任何商品。"_s);
+        }
+        tx.commit();
+    } catch (const DbError &e) {
+        if (row < total && m_db.dialect().isUniqueViolation(e.sqlError()))
+            return Outcome::error(
+                failedText(u"第%1行的商品编码“%2”在商品资料中已存在（可能刚由其他用户录入），未导入任何商品。"_s
+                               .arg(sheet.rows.at(row).number)
+                               .arg(code)));
+        return Outcome::error(failedText(e.message()));
+    }
+    if (stored)
+        *stored = total;
+    return Outcome::notice(successText(total));
+}
+
+} // namespace mx::masterdata
