@@ -112,7 +112,7 @@ private slots:
             if (auto *fd = qobject_cast<QFileDialog *>(d)) {
                 fd->setDirectory(f.dir.path());
                 fd->selectFile(u"goods.xls"_s);
-                fd->accept();
+                QMetaObject::invokeMethod(fd, "accept"); // as the Open button does
                 return;
             }
             auto *w = qobject_cast<TfrmExcelToSp *>(d);
