@@ -17,13 +17,6 @@ namespace {
 // Bigger files are refused rather than read whole into memory.
 constexpr qint64 MaxCsvBytes = 512ll * 1024 * 1024;
 
-bool fail(QString *error, const QString &text)
-{
-    if (error)
-        *error = text;
-    return false;
-}
-
 // GB18030 is the superset of GBK that every GBK file decodes with.
 bool decodeGbk(const QByteArray &bytes, QString *text)
 {
@@ -151,10 +144,7 @@ bool decodeCsvText(const QByteArray &bytes, QString *text, QString *error)
 
 std::unique_ptr<WorkbookReader> openCsvWorkbook(const QString &path, QString *error)
 {
-    auto book = std::make_unique<CsvWorkbook>();
-    if (!book->open(path, error))
-        return {};
-    return book;
+    return openAs<CsvWorkbook>(path, error);
 }
 
 } // namespace mx::sheet

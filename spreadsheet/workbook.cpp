@@ -18,13 +18,6 @@ namespace mx::sheet {
 
 namespace {
 
-bool fail(QString *error, const QString &text)
-{
-    if (error)
-        *error = text;
-    return false;
-}
-
 bool isBlank(const QStringList &cells)
 {
     return std::all_of(cells.cbegin(), cells.cend(), [](const QString &c) { return c.isEmpty(); });
@@ -82,10 +75,7 @@ private:
 
 std::unique_ptr<WorkbookReader> openXlsWorkbook(const QString &path, QString *error)
 {
-    auto book = std::make_unique<XlsWorkbook>();
-    if (!book->open(path, error))
-        return {};
-    return book;
+    return openAs<XlsWorkbook>(path, error);
 }
 
 std::unique_ptr<WorkbookReader> openWorkbook(const QString &path, QString *error)

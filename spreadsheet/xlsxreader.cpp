@@ -20,13 +20,6 @@ namespace {
 constexpr zip_uint64_t MaxPartBytes = 512ull * 1024 * 1024;
 constexpr int MaxColumns = 16384;
 
-bool fail(QString *error, const QString &text)
-{
-    if (error)
-        *error = text;
-    return false;
-}
-
 QString brokenText(const QString &detail)
 {
     return u"不是有效的 Excel 工作簿（.xlsx）文件：%1"_s.arg(detail);
@@ -317,10 +310,7 @@ private:
 
 std::unique_ptr<WorkbookReader> openXlsxWorkbook(const QString &path, QString *error)
 {
-    auto book = std::make_unique<XlsxWorkbook>();
-    if (!book->open(path, error))
-        return {};
-    return book;
+    return openAs<XlsxWorkbook>(path, error);
 }
 
 } // namespace mx::sheet

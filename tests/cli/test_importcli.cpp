@@ -1,6 +1,7 @@
 // mxstock-cli import-goods as a script runs it, on both editions: the faulty-row list and
 // exit code of a dry run, the import, column mapping options and the import right.
 #include "core/data/passwordhash.h"
+#include "tests/support/clirun.h"
 #include "tests/support/testaccountset.h"
 
 #include <QtTest>
@@ -9,29 +10,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-struct Run {
-    int code = -1;
-    QString out, err;
-};
-
-Run cli(mx::test::TestAccountSet &set, const QStringList &args, const QString &op = u"admin"_s,
-        const QString &password = {})
-{
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(u"MXSTOCK_PASSWORD"_s, password);
-    p.setProcessEnvironment(env);
-    p.start(qEnvironmentVariable("MX_APP_DIR") + u"/mxstock-cli"_s,
-            QStringList{u"--app-dir"_s, set.appPath(), u"--account-set"_s, set.params().CurDBName, u"--operator"_s, op}
-                + args);
-    Run r;
-    if (!p.waitForFinished(60000))
-        return r;
-    r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = QString::fromUtf8(p.readAllStandardOutput()).trimmed();
-    r.err = QString::fromUtf8(p.readAllStandardError()).trimmed();
-    return r;
-}
+using Run = mx::test::CliRun;
+using mx::test::runCli;
 
 QString writeCsv(const QTemporaryDir &dir, const QString &name, const QByteArray &text)
 {
@@ -65,7 +45,7 @@ private slots:
         const QString id = QString::number(cls);
         const QString bad =
             writeCsv(dir, u"bad.csv"_s, "商品编码,商品名称,入库价\n1001,螺丝,2.5\n,扳手,\n1001,铁丝,x\n");
-        Run r = cli(set, {u"import-goods"_s, bad, u"--class"_s, id});
+        Run r = runCli(set, {u"import-goods"_s, bad, u"--class"_s, id});
         QCOMPARE(r.code, 1);
         QCOMPARE(r.out.split(u'\n'),
                  (QStringList{
@@ -76,16 +56,16 @@ private slots:
 
         const QString good = writeCsv(dir, u"good.csv"_s, "编码,名称,入库价\n1001,螺丝,2.5\n1002,扳手,\n");
         const QStringList map{u"--map"_s, u"SpCode=编码"_s, u"--map=商品名称=名称"_s};
-        r = cli(set, QStringList{u"import-goods"_s, good, u"--class"_s, id, u"--dry-run"_s} + map);
+        r = runCli(set, QStringList{u"import-goods"_s, good, u"--class"_s, id, u"--dry-run"_s} + map);
         QVERIFY2(r.code == 0, qPrintable(r.err));
         QCOMPARE(r.out, u"检查完毕，2行数据都可以导入。"_s);
         QCOMPARE(goodsCount(set.db()), 0);
         // without --map the sheet's own titles don't name the code column
-        r = cli(set, {u"import-goods"_s, good, u"--class"_s, id});
+        r = runCli(set, {u"import-goods"_s, good, u"--class"_s, id});
         QCOMPARE(r.code, 1);
         QCOMPARE(r.err, u"请选择商品编码对应的EXCEL列。"_s);
 
-        r = cli(set, QStringList{u"import-goods"_s, good, u"--class"_s, id, u"--state"_s, u"停用"_s} + map);
+        r = runCli(set, QStringList{u"import-goods"_s, good, u"--class"_s, id, u"--state"_s, u"停用"_s} + map);
         QVERIFY2(r.code == 0, qPrintable(r.err));
         QCOMPARE(r.out, u"导入商品资料成功。共导入2条商品资料。"_s);
         QSqlQuery q =
@@ -97,7 +77,7 @@ private slots:
         QVERIFY(!q.value(4).toString().isEmpty());
 
         // the same file again: every code is in the register now
-        r = cli(set, QStringList{u"import-goods"_s, good, u"--class"_s, id} + map);
+        r = runCli(set, QStringList{u"import-goods"_s, good, u"--class"_s, id} + map);
         QCOMPARE(r.code, 1);
         QCOMPARE(r.out.split(u'\n').size(), 3);
         QVERIFY(r.out.contains(u"2\t编码\t商品编码“1001”在商品资料中已存在。"_s));
@@ -111,13 +91,13 @@ private slots:
         QTemporaryDir dir;
         set.db().exec(u"INSERT INTO ZlSpClass (ParentID, ClassName) VALUES (0, '五金')"_s);
         const QString good = writeCsv(dir, u"g.csv"_s, "商品编码,商品名称\nA1,螺丝\n");
-        QCOMPARE(cli(set, {u"import-goods"_s, good}).code, 2);
-        QCOMPARE(cli(set, {u"import-goods"_s, good, u"--class"_s, u"x"_s}).code, 2);
-        QCOMPARE(cli(set, {u"import-goods"_s, good, u"--class"_s, u"1"_s, u"--map"_s, u"Colour=颜色"_s}).code, 2);
-        Run r = cli(set, {u"import-goods"_s, good, u"--class"_s, u"1"_s, u"--sheet"_s, u"第二页"_s});
+        QCOMPARE(runCli(set, {u"import-goods"_s, good}).code, 2);
+        QCOMPARE(runCli(set, {u"import-goods"_s, good, u"--class"_s, u"x"_s}).code, 2);
+        QCOMPARE(runCli(set, {u"import-goods"_s, good, u"--class"_s, u"1"_s, u"--map"_s, u"Colour=颜色"_s}).code, 2);
+        Run r = runCli(set, {u"import-goods"_s, good, u"--class"_s, u"1"_s, u"--sheet"_s, u"第二页"_s});
         QCOMPARE(r.code, 1);
         QCOMPARE(r.err, u"工作簿中没有工作表“第二页”。"_s);
-        r = cli(set, {u"import-goods"_s, dir.filePath(u"none.xls"_s), u"--class"_s, u"1"_s});
+        r = runCli(set, {u"import-goods"_s, dir.filePath(u"none.xls"_s), u"--class"_s, u"1"_s});
         QCOMPARE(r.code, 1);
 
         // an operator whose goods list has no import button may not import
@@ -130,11 +110,11 @@ private slots:
         set.db().exec(
             u"UPDATE ZlUserModule SET CanPop = 0 WHERE UserCode = 'op' AND ModuleEnName = 'btnPrint' AND UpKey IN "
             "(SELECT MainKey FROM ZlUserModule WHERE UserCode = 'op' AND ModuleEnName = 'mmSpInfo')"_s);
-        r = cli(set, {u"import-goods"_s, good, u"--class"_s, u"1"_s}, u"op"_s, u"pw"_s);
+        r = runCli(set, {u"import-goods"_s, good, u"--class"_s, u"1"_s}, u"op"_s, u"pw"_s);
         QCOMPARE(r.code, 1);
         QCOMPARE(r.err, u"没有分配此权限。"_s);
         QCOMPARE(goodsCount(set.db()), 0);
-        r = cli(set, {u"import-goods"_s, good, u"--class"_s, u"1"_s});
+        r = runCli(set, {u"import-goods"_s, good, u"--class"_s, u"1"_s});
         QVERIFY2(r.code == 0, qPrintable(r.err));
     }
 };

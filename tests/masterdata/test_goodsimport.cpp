@@ -41,6 +41,15 @@ TextTable sheetOf(const QList<SheetRow> &rows)
     return t;
 }
 
+// Goods G1 ... Gn named 商品1 ... 商品n, in sheet rows 2 ... n + 1.
+QList<SheetRow> numberedRows(int n)
+{
+    QList<SheetRow> rows;
+    for (int i = 1; i <= n; ++i)
+        rows << SheetRow{u"G%1"_s.arg(i), u"商品%1"_s.arg(i), {}};
+    return rows;
+}
+
 int addClass(mx::Database &db, const QString &name)
 {
     return db
@@ -279,9 +288,7 @@ private slots:
     {
         Fixture f;
         MX_REQUIRE_ACCOUNT_SET(f.set);
-        QList<SheetRow> rows;
-        for (int i = 1; i <= 10; ++i)
-            rows << SheetRow{u"G%1"_s.arg(i), u"商品%1"_s.arg(i), {}};
+        QList<SheetRow> rows = numberedRows(10);
         rows.last().more.insert(u"入库价"_s, u"abc"_s);
         int stored = -1;
         const mx::Outcome o = GoodsImport(f.set.db()).import(sheetOf(rows), f.mapping, u"管理员"_s, {}, &stored);
@@ -297,10 +304,7 @@ private slots:
     {
         Fixture f;
         MX_REQUIRE_ACCOUNT_SET(f.set);
-        QList<SheetRow> rows;
-        for (int i = 1; i <= 10; ++i)
-            rows << SheetRow{u"G%1"_s.arg(i), u"商品%1"_s.arg(i), {}};
-        const TextTable sheet = sheetOf(rows);
+        const TextTable sheet = sheetOf(numberedRows(10));
         GoodsImport imp(f.set.db());
         QList<ImportFault> faults;
         QVERIFY(imp.dryRun(sheet, f.mapping, &faults).ok);
@@ -324,15 +328,13 @@ private slots:
         MX_REQUIRE_ACCOUNT_SET(f.set);
         if (f.set.edition() != mx::Edition::Server)
             QSKIP("a second writer waits for the import on a stand-alone file");
-        QList<SheetRow> rows;
-        for (int i = 1; i <= 500; ++i)
-            rows << SheetRow{u"G%1"_s.arg(i), u"商品%1"_s.arg(i), {}};
         auto other = f.set.openAnother(u"other"_s);
-        const mx::Outcome o = GoodsImport(f.set.db()).import(sheetOf(rows), f.mapping, u"管理员"_s, [&](int done, int) {
-            if (done == 200)
-                addGoods(*other, u"G450"_s);
-            return true;
-        });
+        const mx::Outcome o =
+            GoodsImport(f.set.db()).import(sheetOf(numberedRows(500)), f.mapping, u"管理员"_s, [&](int done, int) {
+                if (done == 200)
+                    addGoods(*other, u"G450"_s);
+                return true;
+            });
         QVERIFY(!o.ok);
         QVERIFY2(o.text.contains(u"第451行的商品编码“G450”"_s), qPrintable(o.text));
         QCOMPARE(goodsCount(f.set.db()), 1);
@@ -342,12 +344,10 @@ private slots:
     {
         Fixture f;
         MX_REQUIRE_ACCOUNT_SET(f.set);
-        QList<SheetRow> rows;
-        for (int i = 1; i <= 450; ++i)
-            rows << SheetRow{u"G%1"_s.arg(i), u"商品%1"_s.arg(i), {}};
-        const mx::Outcome o = GoodsImport(f.set.db()).import(sheetOf(rows), f.mapping, u"管理员"_s, [](int done, int) {
-            return done < 400;
-        });
+        const mx::Outcome o =
+            GoodsImport(f.set.db()).import(sheetOf(numberedRows(450)), f.mapping, u"管理员"_s, [](int done, int) {
+                return done < 400;
+            });
         QVERIFY(!o.ok);
         QCOMPARE(o.text, u"已取消导入，未导入任何商品。"_s);
         QCOMPARE(goodsCount(f.set.db()), 0);
