@@ -20,7 +20,7 @@ const bills::BillType *billType(const QString &code)
 QString knownTypes()
 {
     QStringList codes;
-    for (const auto &t : bills::billTypes())
+    for (const auto &t : bills::allBillTypes())
         codes << t.code;
     return codes.join(u", "_s);
 }

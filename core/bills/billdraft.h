@@ -26,6 +26,24 @@ struct BillLine {
     QString SpColor;  // kept from a stored line; the windows never type it
 };
 
+// A settlement line of a receipt or payment, texts as the grid holds them.
+struct SettleLine {
+    int SH = 0;
+    QString BusBillCode;                        // column 1
+    QString BillType;                           // column 2, "销售出货单"
+    QString BillMoney, GetedMoney, NotGetMoney; // columns 3-5 as shown
+    QString ThisGet;                            // column 6, negative for returns
+    QString GetNote;                            // column 7
+};
+
+// A fee line of an income or expense bill.
+struct FeeLine {
+    int SH = 0;
+    QString FeeName;  // column 1
+    QString FeeMoney; // column 2
+    QString FeeNote;  // column 3
+};
+
 // A bill's header values and lines, as an entry window collects them. Keyed items are
 // display texts "key)name" as the pick lists show them.
 struct BillDraft {
@@ -42,6 +60,10 @@ struct BillDraft {
     // Partner details copied when the partner was chosen (FCusAddr, FCusPhone, FCusMan).
     QString partnerAddr, partnerPhone, partnerMan;
     std::vector<BillLine> lines;
+    // Finance bills: "iID)BankName)BankCode" and the lines of their model.
+    QString bank;
+    std::vector<SettleLine> settleLines;
+    std::vector<FeeLine> feeLines;
 };
 
 // A stored bill's audit and bookkeeping state.

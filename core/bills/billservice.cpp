@@ -1,5 +1,6 @@
 #include "core/bills/billservice.h"
 
+#include "core/bills/financebills.h"
 #include "core/bills/stockposting.h"
 #include "core/data/helpers.h"
 #include "core/data/numbering.h"
@@ -91,14 +92,6 @@ Outcome parseLines(const BillType &type, const BillDraft &draft, std::vector<Par
     }
     return Outcome::success();
 }
-
-// One header column to write: a bound value or an SQL literal.
-struct HeaderValue {
-    QString column;
-    QVariant value;
-    QString literal;
-    bool insertOnly = false;
-};
 
 struct Keyed {
     int key = -1;
@@ -209,6 +202,8 @@ Outcome BillService::newBill(const BillType &type, BillDraft *draft)
 
 Outcome BillService::checkInput(const BillType &type, const BillDraft &d) const
 {
+    if (type.isFinance())
+        return checkFinanceInput(type, d);
     if (!filled(d.BillCode))
         return Outcome::warning(texts::CodeMissing, u"edtCode"_s);
     if (!filled(d.person))
@@ -315,7 +310,14 @@ Outcome BillService::store(const BillType &type, const BillDraft &draft, const Q
     std::vector<ParsedLine> lines;
     if (Outcome o = parseLines(type, draft, &lines); !o)
         return o;
-    const auto values = headerValues(type, draft, m_db.dialect(), code, m_params.CurUserName, total(type, draft));
+    // Finance bills: the total is the sum of the lines stored with it.
+    FinanceLines finance;
+    if (type.isFinance())
+        if (Outcome o = parseFinanceLines(m_db, type, draft, &finance); !o)
+            return o;
+    const auto values =
+        type.isFinance() ? financeHeaderValues(type, draft, m_db.dialect(), code, m_params.CurUserName, finance.total)
+                         : headerValues(type, draft, m_db.dialect(), code, m_params.CurUserName, total(type, draft));
     QVariantMap params;
     int n = 0;
     auto bind = [&](const HeaderValue &h) {
@@ -349,6 +351,10 @@ Outcome BillService::store(const BillType &type, const BillDraft &draft, const Q
         }
         m_db.exec(u"DELETE FROM "_s + type.linesTable() + u" WHERE BillCode = :c"_s, {{u":c"_s, code}});
     }
+    if (type.isFinance()) {
+        storeFinanceLines(m_db, type, code, finance);
+        return Outcome::success();
+    }
     const QString cols = type.isStockTake() ? u"SpPDQty, SpSysQty, SpQty"_s : u"SpQty, SpPrice, SpMoney"_s;
     QSqlQuery ins = m_db.prepare(u"INSERT INTO "_s + type.linesTable()
                                  + u" (BillCode, SH, SpCode, SpName, SpKg, SpDw, "_s + cols
@@ -374,7 +380,9 @@ Outcome BillService::store(const BillType &type, const BillDraft &draft, const Q
 BillState BillService::state(const BillType &type, const QString &code)
 {
     BillState s;
-    const QString money = type.hasMoney ? u", BillMoney, GetedMoney"_s : QString();
+    const QString money = type.hasMoney      ? u", BillMoney, GetedMoney"_s
+                          : type.isFinance() ? u", "_s + type.totalColumn + u", 0"_s
+                                             : QString();
     const QString notGet = type.group == BillGroup::Trading ? u", NotGetMoney"_s : QString();
     QSqlQuery q = m_db.exec(u"SELECT IsSH, SHMan, OperMan, InputDate, LastDate"_s + money + notGet + u" FROM "_s
                                 + type.code + u" WHERE BillCode = :c"_s,
@@ -387,7 +395,7 @@ BillState BillService::state(const BillType &type, const QString &code)
     s.OperMan = q.value(2).toString();
     s.InputDate = dateTimeFromSql(q.value(3));
     s.LastDate = dateTimeFromSql(q.value(4));
-    if (type.hasMoney) {
+    if (type.hasMoney || type.isFinance()) {
         s.BillMoney = Money::fromVariant(q.value(5));
         s.GetedMoney = Money::fromVariant(q.value(6));
         if (type.group == BillGroup::Trading)
@@ -475,6 +483,8 @@ bool BillService::settled(const BillType &type, const QString &code)
 // Posts (or takes back) every stored line of the bill, inside the caller's transaction.
 void BillService::postBill(const BillType &type, const QString &code, bool reverse)
 {
+    if (type.isFinance())
+        return postFinance(m_db, type, code, reverse);
     StoredWarehouses wh;
     {
         QSqlQuery h = m_db.exec(u"SELECT "_s + (type.isTransfer() ? u"InCK, OutCK"_s : u"CKid, CKid"_s) + u" FROM "_s
@@ -549,7 +559,9 @@ Outcome BillService::audit(const BillType &type, const QString &code, AuditOrigi
     } catch (const DbError &e) {
         return failed(e.message());
     }
-    return Outcome::info(entry ? texts::EntryAuditDone : texts::ListAuditDone);
+    if (entry)
+        return Outcome::info(texts::EntryAuditDone);
+    return Outcome::info(type.msg.listAuditDone.isEmpty() ? texts::ListAuditDone : type.msg.listAuditDone);
 }
 
 Outcome BillService::unaudit(const BillType &type, const QString &code)
@@ -599,6 +611,14 @@ Outcome BillService::load(const BillType &type, const QString &code, BillDraft *
         d.note = text(type.noteColumn);
         d.remark = text(type.remarkColumn);
         d.originalCode = text(type.originalColumn);
+        if (type.isFinance()) {
+            h.finish();
+            loadFinance(m_db, type, r, &d);
+            *draft = d;
+            if (stateOut)
+                *stateOut = state(type, c);
+            return Outcome::success();
+        }
         auto warehouseText = [&](int id, const QString &storedName) {
             const QVariant name = m_db.scalar(u"SELECT CKName FROM ZlCKInfo WHERE ID = :i"_s, {{u":i"_s, id}});
             return DisplayText(id, name.isValid() ? name.toString().trimmed() : storedName);

@@ -1,5 +1,7 @@
 #include "core/bills/billtype.h"
 
+#include "core/bills/financetypes.h"
+
 using namespace Qt::StringLiterals;
 
 namespace mx::bills {
@@ -468,16 +470,53 @@ QString BillType::searchColumn(const QString &captionOrField) const
     return {};
 }
 
-const std::vector<BillType> &billTypes()
+const SettledKind *BillType::settledKind(const QString &busBillCode) const
 {
-    static const std::vector<BillType> types = buildTypes();
-    return types;
+    const QString c = busBillCode.trimmed();
+    for (const auto &k : settles)
+        if (c.startsWith(k.letters, Qt::CaseInsensitive))
+            return &k;
+    return nullptr;
+}
+
+namespace {
+
+// One table: the stock bills first, then the finance bills.
+struct TypeTable {
+    std::vector<BillType> all;
+    std::size_t stock = 0;
+};
+
+const TypeTable &typeTable()
+{
+    static const TypeTable table = [] {
+        TypeTable t;
+        t.all = buildTypes();
+        t.stock = t.all.size();
+        for (auto &f : financeTypes())
+            t.all.push_back(std::move(f));
+        return t;
+    }();
+    return table;
+}
+
+} // namespace
+
+std::span<const BillType> billTypes()
+{
+    const TypeTable &t = typeTable();
+    return std::span<const BillType>(t.all.data(), t.stock);
+}
+
+std::span<const BillType> allBillTypes()
+{
+    return typeTable().all;
 }
 
 const BillType *findBillType(const QString &key)
 {
     const QString k = key.trimmed();
-    for (const auto &t : billTypes())
+    for (const auto &t : allBillTypes())
         if (t.code.compare(k, Qt::CaseInsensitive) == 0 || t.listClass.compare(k, Qt::CaseInsensitive) == 0
             || t.entryClass.compare(k, Qt::CaseInsensitive) == 0 || t.listObject.compare(k, Qt::CaseInsensitive) == 0
             || t.entryObject.compare(k, Qt::CaseInsensitive) == 0)

@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <span>
 #include <vector>
 
 namespace mx::bills {
@@ -15,7 +16,20 @@ enum class BillGroup {
     Counterpart, // borrowing and lending bills: partner code and name, total
     Other,       // other receipt and issue: note and remark, no money
     Transfer,    // two warehouses, each line posted to both
-    StockTake    // counted and book quantity, posts the difference
+    StockTake,   // counted and book quantity, posts the difference
+    Settlement,  // receipts and payments: partner, bank, settles business bills
+    Fee          // daily income and expenses: bank, fee lines
+};
+
+// What the lines of a bill hold: goods, business bills settled, or fee items.
+enum class LineModel { Goods, Settlement, Fee };
+
+// A kind of business bill a receipt or payment settles, known by its code's first letters.
+struct SettledKind {
+    QString letters; // "SX"
+    QString table;   // "SXCH"
+    QString text;    // "销售出货单", the line's BillType
+    int sign = 1;    // returns enter the settlement negated
 };
 
 enum class PartnerKind { None, Supplier, Customer, Department, Counterpart };
@@ -64,7 +78,11 @@ struct BillMessages {
     QString editAudited, deleteAudited, deleteFailedPrefix;
     QString alreadyAudited, alreadyUnaudited, settled;
     QString unauditDone, unauditFailedPrefix;
+    QString listAuditDone; // empty: the stock bills' text
     bool skipEmptyCodeOnEdit = false;
+    // Finance bills.
+    QString bankMissing;
+    QString totalNotPositive;
 };
 
 // One row of the bill type table: everything in which the fifteen stock bill types
@@ -119,17 +137,31 @@ struct BillType {
 
     BillMessages msg;
 
+    // Finance bills: the line model, the header's total column ("GetedMoney" of receipts,
+    // "BillMoney" of income), the bank's direction (+1 money comes in), the partner balance
+    // lowered by an audit ("YsMoney") and the business bills the lines may settle.
+    LineModel lines = LineModel::Goods;
+    QString totalColumn;
+    int bankSign = 0;
+    QString balanceColumn;
+    std::vector<SettledKind> settles;
+
     QString linesTable() const { return code + QStringLiteral("_2"); }
     bool isTransfer() const { return group == BillGroup::Transfer; }
     bool isStockTake() const { return group == BillGroup::StockTake; }
+    bool isFinance() const { return lines != LineModel::Goods; }
+    // The kind of business bill a settlement line names; null when the code fits none.
+    const SettledKind *settledKind(const QString &busBillCode) const;
     // Search field column for a caption or a column name; empty when the type has none.
     QString searchColumn(const QString &captionOrField) const;
 };
 
 // The fifteen stock bill types, in menu order.
-const std::vector<BillType> &billTypes();
+std::span<const BillType> billTypes();
+// Every bill type: the stock bills, then receipts, payments, income and expenses.
+std::span<const BillType> allBillTypes();
 // By code ("CKJH"), window class ("TfrmCKJH", "TfrmCKJHBill") or object name
-// ("frmCKJH", "frmCKJHBill"), case-insensitive. Null when unknown.
+// ("frmCKJH", "frmCKJHBill"), case-insensitive, over all types. Null when unknown.
 const BillType *findBillType(const QString &key);
 
 // Texts shared by every stock bill.

@@ -147,11 +147,10 @@ std::vector<Table> buildTables()
                            money(moneyCol), money(u"GetedMoney"_s), num(u"BankID"_s),
                            txt(u"BankName"_s, 50), txt(u"BankCode"_s, 50)});
     };
-    auto feeHeader = [](const QString &code, const QString &man, const QString &note,
-                        const QString &remark) {
+    auto feeHeader = [](const QString &code, const QString &man, const QString &note, const QString &remark) {
         return billHeader(code, 255,
-                          {txt(man, 255), txt(note, 255), txt(remark, 255), money(u"BillMoney"_s),
-                           num(u"BankID"_s), txt(u"BankName"_s, 50), txt(u"BankCode"_s, 50)});
+                          {txt(man, 255), txt(note, 255), txt(remark, 255), money(u"BillMoney"_s), num(u"BankID"_s),
+                           txt(u"BankName"_s, 50), txt(u"BankCode"_s, 50), flag(u"IsPrint"_s)});
     };
 
     v.push_back(tradeHeader(u"CKJH"_s, u"JhMan"_s, u"JhNote"_s, 20));

@@ -1,7 +1,7 @@
 // Several client processes auditing at the same moment, on both editions. The test
 // binary starts copies of itself as the other clients ("--audit-child").
-#include "billfixture.h"
 #include "core/bills/billservice.h"
+#include "financefixture.h"
 #include "tests/support/testaccountset.h"
 
 #include <QtTest>
@@ -137,6 +137,61 @@ private slots:
             QCOMPARE(out.filter(u"ok "_s + code).size(), 1);
         QCOMPARE(stock(set.db(), w, u"G1"_s).count, m("-210"));
         QVERIFY(service.state(type, codes[0]).SHMan.startsWith(u"client"_s));
+    }
+
+    // Four clients audit the same two receipts, drafted over the same open amount of one
+    // delivery: one of them posts once, the other is refused, the balances count it once.
+    void sameReceiptPostedOnceAndNoOverSettlement()
+    {
+        mx::test::TestAccountSet set;
+        MX_REQUIRE_ACCOUNT_SET(set);
+        const int w = addWarehouse(set.db(), u"总仓"_s);
+        addPartner(set.db(), u"S01"_s, u"东方公司"_s);
+        const int bank = addBank(set.db(), u"工商银行"_s);
+        mx::bills::BillService service(set.db(), set.params());
+        const auto &type = *mx::bills::findBillType(u"SXSK"_s);
+        const QString delivery = auditedBill(service, set.db(), u"SXCH"_s, w, u"1000"_s);
+        QStringList codes;
+        for (int i = 0; i < 2; ++i) {
+            mx::bills::BillDraft d = settleDraft(type, bank, {settleLine(delivery, u"销售出货单"_s, u"700"_s)});
+            QVERIFY(service.saveNew(type, d).ok);
+            codes << d.BillCode;
+        }
+        const QStringList out = auditInParallel(set, u"SXSK"_s, std::vector<QStringList>(4, codes));
+        QCOMPARE(out.size(), 4 * 2);
+        QCOMPARE(out.filter(QRegularExpression(u"^ok "_s)).size(), 1);
+        QCOMPARE(out.filter(u"超过其未结金额"_s).size(), 4);
+        QCOMPARE(settledOf(set.db(), u"SXCH"_s, delivery), m("700"));
+        QCOMPARE(moneyOf(set.db(), u"SELECT BankMoney FROM ZlBank"_s), m("700"));
+        QCOMPARE(moneyOf(set.db(), u"SELECT YsMoney FROM ZlCustom"_s), m("-700"));
+    }
+
+    // Four clients audit twenty receipts through one bank account at once: the bank and
+    // the partner balance are the sums.
+    void severalReceiptsOnOneBank()
+    {
+        mx::test::TestAccountSet set;
+        MX_REQUIRE_ACCOUNT_SET(set);
+        const int w = addWarehouse(set.db(), u"总仓"_s);
+        addPartner(set.db(), u"S01"_s, u"东方公司"_s);
+        const int bank = addBank(set.db(), u"工商银行"_s);
+        mx::bills::BillService service(set.db(), set.params());
+        const auto &type = *mx::bills::findBillType(u"SXSK"_s);
+        std::vector<QStringList> bills(4);
+        QStringList deliveries;
+        for (int i = 0; i < 20; ++i) {
+            deliveries << auditedBill(service, set.db(), u"SXCH"_s, w, u"10.55"_s);
+            mx::bills::BillDraft d =
+                settleDraft(type, bank, {settleLine(deliveries.last(), u"销售出货单"_s, u"10.55"_s)});
+            QVERIFY(service.saveNew(type, d).ok);
+            bills[i % 4] << d.BillCode;
+        }
+        const QStringList out = auditInParallel(set, u"SXSK"_s, bills);
+        QCOMPARE(out.filter(QRegularExpression(u"^ok "_s)).size(), 20);
+        QCOMPARE(moneyOf(set.db(), u"SELECT BankMoney FROM ZlBank"_s), m("211"));
+        QCOMPARE(moneyOf(set.db(), u"SELECT YsMoney FROM ZlCustom"_s), m("-211"));
+        for (const QString &code : deliveries)
+            QCOMPARE(settledOf(set.db(), u"SXCH"_s, code), m("10.55"));
     }
 };
 

@@ -76,7 +76,7 @@ private slots:
         QCOMPARE(findBillType(u"TfrmCKJHBill"_s)->code, u"CKJH"_s);
         QCOMPARE(findBillType(u"frmLRTH"_s)->rightsKey, u"mmLRRK"_s);
         QCOMPARE(findBillType(u"SXCH"_s)->grid[6].title, u"售价"_s);
-        QVERIFY(!findBillType(u"SXSK"_s)); // finance bills are not stock bills
+        QVERIFY(findBillType(u"SXSK"_s)->isFinance()); // finance bills are rows after the stock bills
     }
 
     // Every type: audit moves the warehouse rows by its signs, un-audit restores them
