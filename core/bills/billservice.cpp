@@ -202,12 +202,12 @@ Outcome BillService::newBill(const BillType &type, BillDraft *draft)
 
 Outcome BillService::checkInput(const BillType &type, const BillDraft &d) const
 {
-    if (type.isFinance())
-        return checkFinanceInput(type, d);
     if (!filled(d.BillCode))
         return Outcome::warning(texts::CodeMissing, u"edtCode"_s);
     if (!filled(d.person))
         return Outcome::warning(texts::PersonMissing, u"edtEmp"_s);
+    if (type.isFinance())
+        return checkFinanceInput(type, d);
     if (type.partner != PartnerKind::None) {
         const bool missing = type.partner == PartnerKind::Department ? !keyed(d.partner).ok : !filled(d.partner);
         if (missing)

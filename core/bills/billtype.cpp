@@ -6,19 +6,8 @@ using namespace Qt::StringLiterals;
 
 namespace mx::bills {
 
-namespace {
-
-std::vector<GridColumn> goodsGrid(const QString &priceTitle = u"单价"_s)
-{
-    return {{u"序号"_s, 40, false},   {u"商品编码"_s, 74, false}, {u"商品名称"_s, 133, false},
-            {u"规格型号"_s, 118, false}, {u"单位"_s, 60, false},    {u"数量"_s, 64, true},
-            {priceTitle, 76, true},      {u"金额"_s, 86, false},    {u"备注"_s, 159, true}};
-}
-
-// What every type shares, from its code, captions and person column.
-BillType base(const QString &code, const QString &name, const QString &prefix,
-              const QStringList &captions, const QString &listCaption, const QString &dataset,
-              const QString &report, const QString &rightsKey)
+BillType typeNames(const QString &code, const QString &name, const QString &prefix, const QStringList &captions,
+                   const QString &listCaption, const QString &dataset, const QString &report, const QString &rightsKey)
 {
     BillType t;
     t.code = code;
@@ -35,6 +24,23 @@ BillType base(const QString &code, const QString &name, const QString &prefix,
     t.masterDataset = dataset;
     t.reportKind = report;
     t.rightsKey = rightsKey;
+    return t;
+}
+
+namespace {
+
+std::vector<GridColumn> goodsGrid(const QString &priceTitle = u"单价"_s)
+{
+    return {{u"序号"_s, 40, false},      {u"商品编码"_s, 74, false}, {u"商品名称"_s, 133, false},
+            {u"规格型号"_s, 118, false}, {u"单位"_s, 60, false},     {u"数量"_s, 64, true},
+            {priceTitle, 76, true},      {u"金额"_s, 86, false},     {u"备注"_s, 159, true}};
+}
+
+// What every stock type shares, from its code, captions and person column.
+BillType base(const QString &code, const QString &name, const QString &prefix, const QStringList &captions,
+              const QString &listCaption, const QString &dataset, const QString &report, const QString &rightsKey)
+{
+    BillType t = typeNames(code, name, prefix, captions, listCaption, dataset, report, rightsKey);
     t.grid = goodsGrid();
     t.enterPath = {5, 6, 8};
     t.warehouseField = u"cbbInStock"_s;

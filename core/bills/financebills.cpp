@@ -67,10 +67,6 @@ Money feeTotal(const BillDraft &d)
 
 Outcome checkFinanceInput(const BillType &type, const BillDraft &d)
 {
-    if (!filled(d.BillCode))
-        return Outcome::warning(QStringLiteral("单据编号不能为空。"), u"edtCode"_s);
-    if (!filled(d.person))
-        return Outcome::warning(QStringLiteral("请选择经手人。"), u"edtEmp"_s);
     if (!bankOf(d.bank).ok)
         return Outcome::warning(type.msg.bankMissing, u"cbbBank"_s);
     bool any = false;

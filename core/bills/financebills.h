@@ -31,7 +31,8 @@ struct FinanceLines {
     Money total;
 };
 
-// The entry window's checks of receipts, payments, income and expenses, in their order.
+// The entry window's checks of receipts, payments, income and expenses after the code and
+// the person, in their order.
 Outcome checkFinanceInput(const BillType &type, const BillDraft &draft);
 // Parses the lines and, for receipts and payments, checks that every business bill named
 // exists and belongs to the header's partner. The total is the sum of the lines stored.

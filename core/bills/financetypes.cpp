@@ -11,21 +11,7 @@ BillType financeBase(const QString &code, const QString &name, const QString &pr
                      const QString &listCaption, const QString &dataset, const QString &report,
                      const QString &rightsKey)
 {
-    BillType t;
-    t.code = code;
-    t.name = name;
-    t.prefix = prefix;
-    t.listClass = u"Tfrm"_s + code;
-    t.entryClass = u"Tfrm"_s + code + u"Bill"_s;
-    t.listObject = u"frm"_s + code;
-    t.entryObject = u"frm"_s + code + u"Bill"_s;
-    t.newCaption = captions.value(0);
-    t.editCaption = captions.value(1);
-    t.viewCaption = captions.value(2);
-    t.listCaption = listCaption;
-    t.masterDataset = dataset;
-    t.reportKind = report;
-    t.rightsKey = rightsKey;
+    BillType t = typeNames(code, name, prefix, captions, listCaption, dataset, report, rightsKey);
     t.msg.notSavedAudit = u"本单据尚未保存，不能执行审核操作。"_s;
     t.msg.auditErrorKind = MessageKind::Error;
     t.msg.deleteFailedPrefix = u"单据删除失败。错误信息："_s;

@@ -1,8 +1,8 @@
 // mxstock-cli's bill commands as a script runs them: audit, unaudit and stock against a
 // throwaway account set, on both editions.
-#include "billfixture.h"
 #include "core/bills/billservice.h"
 #include "core/data/passwordhash.h"
+#include "financefixture.h"
 #include "tests/support/clirun.h"
 #include "tests/support/testaccountset.h"
 
@@ -61,6 +61,45 @@ private slots:
         QCOMPARE(runCli(set, {u"audit"_s, u"ZlSpInfo"_s, d.BillCode}).code, 2);
         QCOMPARE(runCli(set, {u"audit"_s, u"TfrmCKJH"_s, d.BillCode}).code, 2);
         QCOMPARE(runCli(set, {u"audit"_s, u"CKJH"_s}).code, 2);
+    }
+
+    // Receipts, payments, income and expenses go through the same command and services.
+    void financeBills_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("bankAfter");
+        QTest::newRow("receipt") << u"SXSK"_s << u"500"_s;
+        QTest::newRow("payment") << u"JHFK"_s << u"-500"_s;
+        QTest::newRow("income") << u"SRDJ"_s << u"500"_s;
+        QTest::newRow("expense") << u"ZCDJ"_s << u"-500"_s;
+    }
+    void financeBills()
+    {
+        QFETCH(QString, code);
+        QFETCH(QString, bankAfter);
+        mx::test::TestAccountSet set;
+        MX_REQUIRE_ACCOUNT_SET(set);
+        const int w = addWarehouse(set.db(), u"总仓"_s);
+        addPartner(set.db(), u"S01"_s, u"东方公司"_s);
+        const int bank = addBank(set.db(), u"工商银行"_s);
+        mx::bills::BillService service(set.db(), set.params());
+        const auto &type = *mx::bills::findBillType(code);
+        mx::bills::BillDraft d = settleDraft(type, bank, {});
+        if (type.lines == mx::bills::LineModel::Settlement) {
+            const auto &kind = type.settles[0];
+            d.settleLines = {settleLine(auditedBill(service, set.db(), kind.table, w, u"800"_s), kind.text, u"500"_s)};
+        } else {
+            d.feeLines = {{0, u"房租"_s, u"500"_s, {}}};
+        }
+        mx::Outcome o = service.saveNew(type, d);
+        QVERIFY2(o.ok, qPrintable(o.text));
+        Run r = runCli(set, {u"audit"_s, code.toLower(), d.BillCode});
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        QCOMPARE(moneyOf(set.db(), u"SELECT BankMoney FROM ZlBank"_s), m(bankAfter.toLatin1().constData()));
+        QCOMPARE(runCli(set, {u"audit"_s, code, d.BillCode}).code, 1);
+        r = runCli(set, {u"unaudit"_s, code, d.BillCode});
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        QCOMPARE(moneyOf(set.db(), u"SELECT BankMoney FROM ZlBank"_s), m("0"));
     }
 
     void rightsApply()
