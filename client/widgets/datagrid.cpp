@@ -567,8 +567,13 @@ QString DataGrid::footerText(int column) const
     if (m_sums.size() != m_columns.size())
         m_sums.assign(m_columns.size(), std::nullopt);
     auto &cached = m_sums[size_t(column)];
-    if (!cached)
-        cached = m_store.sum(m_columns[size_t(column)].field);
+    if (!cached) {
+        try {
+            cached = m_store.sum(m_columns[size_t(column)].field);
+        } catch (const DbError &) {
+            return u"溢出"_s; // a sum beyond what Money holds is said so, never shown wrapped
+        }
+    }
     const GridFormat f = columnFormat(column);
     if (f == GridFormat::Float) {
         QString s = cached->toString(4);

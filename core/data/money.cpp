@@ -1,10 +1,31 @@
 #include "core/data/money.h"
 
+#include "core/data/database.h"
+
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace mx {
 
 namespace {
+
+using namespace Qt::StringLiterals;
+
+constexpr std::int64_t Max = std::numeric_limits<std::int64_t>::max();
+constexpr std::int64_t Min = std::numeric_limits<std::int64_t>::min();
+
+[[noreturn]] void overflow()
+{
+    throw DbError(u"数值超出可计算的范围。"_s);
+}
+
+std::int64_t narrow(__int128 v)
+{
+    if (v > Max || v < Min)
+        overflow();
+    return std::int64_t(v);
+}
 
 // Rounds num/den to an integer, halves away from zero; den > 0.
 std::int64_t roundDiv(__int128 num, __int128 den)
@@ -16,7 +37,7 @@ std::int64_t roundDiv(__int128 num, __int128 den)
     const __int128 r = num % den;
     if (2 * r >= den)
         ++q;
-    return std::int64_t(neg ? -q : q);
+    return narrow(neg ? -q : q);
 }
 
 std::int64_t roundDivEven(__int128 num, __int128 den)
@@ -28,24 +49,33 @@ std::int64_t roundDivEven(__int128 num, __int128 den)
     const __int128 r = num % den;
     if (2 * r > den || (2 * r == den && (q % 2) == 1))
         ++q;
-    return std::int64_t(neg ? -q : q);
+    return narrow(neg ? -q : q);
 }
 
 } // namespace
 
-Money Money::fromDouble(double value)
+Money Money::fromInt(std::int64_t whole)
 {
-    if (!std::isfinite(value))
-        return {};
-    // Through the shortest decimal text, so 0.1 + 0.2 stored as REAL comes back as 0.3.
-    Money m;
-    if (parse(QString::number(value, 'f', 8), &m))
-        return m;
-    return fromUnits(std::llround(value * Scale));
+    return fromUnits(narrow(__int128(whole) * Scale));
 }
 
-bool Money::parse(const QString &text, Money *out)
+Money Money::fromDouble(double value)
 {
+    // NaN and the infinities are no amount at all.
+    if (!std::isfinite(value))
+        overflow();
+    // Through the decimal text, so 0.1 + 0.2 stored as REAL comes back as 0.3; a value
+    // beyond the range reads as too large.
+    Money m;
+    if (!parse(QString::number(value, 'f', 8), &m))
+        overflow();
+    return m;
+}
+
+bool Money::parse(const QString &text, Money *out, bool *tooLarge)
+{
+    if (tooLarge)
+        *tooLarge = false;
     QString s = text.trimmed();
     s.remove(u',');
     if (s.isEmpty())
@@ -56,12 +86,15 @@ bool Money::parse(const QString &text, Money *out)
         neg = s[0] == u'-';
         i = 1;
     }
+    // Digits beyond what int64 holds are still read, so "12a" stays "not a number" and a
+    // long number is told apart as too large.
     __int128 whole = 0;
+    bool large = false;
     int digits = 0;
     for (; i < s.size() && s[i].isDigit(); ++i, ++digits) {
-        whole = whole * 10 + s[i].digitValue();
-        if (whole > (__int128(1) << 62) / Scale)
-            return false;
+        if (!large)
+            whole = whole * 10 + s[i].digitValue();
+        large = large || whole > Max / Scale + 1;
     }
     __int128 frac = 0;
     int fracDigits = 0;
@@ -85,7 +118,14 @@ bool Money::parse(const QString &text, Money *out)
         ++fracDigits;
     }
     __int128 units = whole * Scale + frac + (roundUp ? 1 : 0);
-    *out = fromUnits(std::int64_t(neg ? -units : units));
+    if (neg)
+        units = -units;
+    if (large || units > Max || units < -Max) {
+        if (tooLarge)
+            *tooLarge = true;
+        return false;
+    }
+    *out = fromUnits(std::int64_t(units));
     return true;
 }
 
@@ -100,7 +140,10 @@ Money Money::fromVariant(const QVariant &value)
     case QMetaType::Int:
     case QMetaType::LongLong:
     case QMetaType::UInt:
+        return fromInt(value.toLongLong());
     case QMetaType::ULongLong:
+        if (value.toULongLong() > std::uint64_t(Max))
+            overflow();
         return fromInt(value.toLongLong());
     default:
         break;
@@ -108,8 +151,11 @@ Money Money::fromVariant(const QVariant &value)
     if (value.canConvert<Money>() && value.userType() == qMetaTypeId<Money>())
         return value.value<Money>();
     Money m;
-    if (parse(value.toString(), &m))
+    bool tooLarge = false;
+    if (parse(value.toString(), &m, &tooLarge))
         return m;
+    if (tooLarge)
+        overflow();
     return {};
 }
 
@@ -130,18 +176,17 @@ QString Money::toString(int decimals) const
             div *= 10;
         scaled = roundDiv(units, div);
     } else {
-        scaled = units;
-        for (int k = 4; k < decimals; ++k)
-            scaled *= 10;
+        scaled = units; // the decimals beyond four are zeros, appended below
     }
+    const int exact = std::min(decimals, 4);
     const bool neg = scaled < 0;
-    std::uint64_t mag = neg ? std::uint64_t(-scaled) : std::uint64_t(scaled);
+    const std::uint64_t mag = neg ? 0 - std::uint64_t(scaled) : std::uint64_t(scaled);
     std::uint64_t pow = 1;
-    for (int k = 0; k < decimals; ++k)
+    for (int k = 0; k < exact; ++k)
         pow *= 10;
     QString s = QString::number(mag / pow);
     if (decimals > 0)
-        s += u'.' + QString::number(mag % pow).rightJustified(decimals, u'0');
+        s += u'.' + QString::number(mag % pow).rightJustified(exact, u'0') + QString(decimals - exact, u'0');
     return neg ? u'-' + s : s;
 }
 
@@ -160,6 +205,29 @@ QString Money::toPlainString() const
 QString Money::format(const QString &pattern) const
 {
     return toString(decimalsOfFormat(pattern));
+}
+
+Money Money::operator-() const
+{
+    if (m_units == Min)
+        overflow();
+    return fromUnits(-m_units);
+}
+
+Money Money::operator+(Money o) const
+{
+    std::int64_t r;
+    if (__builtin_add_overflow(m_units, o.m_units, &r))
+        overflow();
+    return fromUnits(r);
+}
+
+Money Money::operator-(Money o) const
+{
+    std::int64_t r;
+    if (__builtin_sub_overflow(m_units, o.m_units, &r))
+        overflow();
+    return fromUnits(r);
 }
 
 Money Money::operator*(Money o) const
