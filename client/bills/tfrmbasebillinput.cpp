@@ -549,14 +549,14 @@ void TfrmBaseBillInput::recomputeAmounts()
         }
         d.lines.push_back(l);
     }
-    const Money total =
+    const std::optional<Money> total =
         bills::BillService::computeAmounts(m_type, d, m_ctx.params.MoneySet, m_ctx.params.CountSet);
     for (int line = 1; line <= strGrid->lines(); ++line) {
         const auto &l = d.lines[size_t(line - 1)];
         strGrid->setCell(line, 7, m_type.isStockTake() ? l.SpQty : l.SpMoney);
     }
     if (edtMoney)
-        edtMoney->setText(total.format(m_ctx.params.MoneySet));
+        edtMoney->setText(total ? total->format(m_ctx.params.MoneySet) : QString()); // beyond the range: no figure
 }
 
 void TfrmBaseBillInput::markEdited()

@@ -16,16 +16,20 @@ namespace {
 
 const QString BillCodeField = u"BillCode"_s;
 
-bool parseCell(const QString &text, Money *out)
+// A grid cell's number for the live arithmetic: an unreadable text counts as 0, a number
+// too large to hold gives nothing to compute with.
+std::optional<Money> cellValue(const QString &text)
 {
-    return Money::parse(text.trimmed(), out);
+    Money m;
+    bool tooLarge = false;
+    if (Money::parse(text.trimmed(), &m, &tooLarge))
+        return m;
+    return tooLarge ? std::nullopt : std::optional<Money>(Money());
 }
 
 Money cellOrZero(const QString &text)
 {
-    Money m;
-    parseCell(text, &m);
-    return m;
+    return cellValue(text).value_or(Money());
 }
 
 bool filled(const QString &s)
@@ -52,42 +56,81 @@ bool countsIntoTotal(const BillLine &l)
 }
 
 struct ParsedLine {
-    int SH;
+    int SH = 0;
     QString SpCode, SpName, SpKg, SpDw, SpNote;
     Money qty, price, amount, pdQty, sysQty;
 };
 
-// Goods lines of the draft with their numbers parsed; the first unparsable cell refuses.
-Outcome parseLines(const BillType &type, const BillDraft &draft, std::vector<ParsedLine> *out)
+// The numbers the goods lines are stored under: their own, or numbered on after the
+// highest for lines that have none yet (0 for lines without goods).
+std::vector<int> lineNumbers(const BillDraft &draft)
 {
     int next = 1;
     for (const auto &l : draft.lines)
         next = std::max(next, l.SH + 1);
-    for (const auto &l : draft.lines) {
+    std::vector<int> out;
+    for (const auto &l : draft.lines)
+        out.push_back(!filled(l.SpCode) ? 0 : l.SH > 0 ? l.SH : next++);
+    return out;
+}
+
+// Reads the numbers of one goods line: every filled cell must be a number within the
+// input limit, and so must what the line computes from them (quantity x price; the
+// stock-take's difference counted - book, which is stored exactly as computed and never
+// through its display text).
+Outcome readNumbers(const BillType &type, const BillLine &l, int sh, ParsedLine *p)
+{
+    auto refuse = [&](const QString &text, int column, const QString &value) {
+        return Outcome::warning(texts::SaveErrorPrefix + text.arg(sh).arg(type.grid[size_t(column)].title, value),
+                                u"strGrid"_s);
+    };
+    struct Cell {
+        const QString &text;
+        Money *to;
+        int column;
+    };
+    const std::vector<Cell> cells = type.isStockTake()
+        ? std::vector<Cell>{{l.SpPDQty, &p->pdQty, 5}, {l.SpSysQty, &p->sysQty, 6}}
+        : std::vector<Cell>{{l.SpQty, &p->qty, 5}, {l.SpPrice, &p->price, 6}, {l.SpMoney, &p->amount, 7}};
+    for (const Cell &c : cells) {
+        if (!filled(c.text))
+            continue;
+        bool tooLarge = false;
+        if (!Money::parse(c.text.trimmed(), c.to, &tooLarge))
+            return refuse(tooLarge ? texts::OutOfRange : texts::NotANumber, c.column, c.text.trimmed());
+        if (!c.to->withinInputLimit())
+            return refuse(texts::OutOfRange, c.column, c.text.trimmed());
+    }
+    if (type.isStockTake()) {
+        if (filled(l.SpPDQty) && filled(l.SpSysQty)) {
+            p->qty = p->pdQty - p->sysQty; // both within the limit: cannot overflow
+            if (!p->qty.withinInputLimit())
+                return refuse(texts::OutOfRange, 7, p->qty.toPlainString());
+        }
+    } else if (filled(l.SpQty) && filled(l.SpPrice)) {
+        const QString product = l.SpQty.trimmed() + u" × "_s + l.SpPrice.trimmed();
+        try {
+            if (!(p->qty * p->price).withinInputLimit())
+                return refuse(texts::OutOfRange, 7, product);
+        } catch (const DbError &) {
+            return refuse(texts::OutOfRange, 7, product);
+        }
+    }
+    return Outcome::success();
+}
+
+// Goods lines of the draft with their numbers read; the first bad number refuses.
+Outcome parseLines(const BillType &type, const BillDraft &draft, std::vector<ParsedLine> *out)
+{
+    const std::vector<int> numbers = lineNumbers(draft);
+    for (size_t i = 0; i < draft.lines.size(); ++i) {
+        const BillLine &l = draft.lines[i];
         if (!filled(l.SpCode))
             continue;
-        ParsedLine p{l.SH > 0 ? l.SH : next++, l.SpCode.trimmed(), l.SpName.trimmed(), l.SpKg.trimmed(),
+        ParsedLine p{numbers[i], l.SpCode.trimmed(), l.SpName.trimmed(), l.SpKg.trimmed(),
                      l.SpDw.trimmed(), l.SpNote.trimmed(), {}, {}, {}, {}, {}};
-        struct Cell {
-            const QString &text;
-            Money *to;
-            QString title;
-        };
-        std::vector<Cell> cells{{l.SpQty, &p.qty, type.grid[type.isStockTake() ? 7 : 5].title}};
-        if (type.isStockTake()) {
-            cells.push_back({l.SpPDQty, &p.pdQty, type.grid[5].title});
-            cells.push_back({l.SpSysQty, &p.sysQty, type.grid[6].title});
-        } else {
-            cells.push_back({l.SpPrice, &p.price, type.grid[6].title});
-            cells.push_back({l.SpMoney, &p.amount, type.grid[7].title});
-        }
-        for (const Cell &c : cells) {
-            if (!filled(c.text))
-                continue;
-            if (!parseCell(c.text, c.to))
-                return Outcome::warning(texts::SaveErrorPrefix + u"第%1行的“%2”不是有效的数字：%3"_s.arg(p.SH).arg(c.title, c.text.trimmed()),
-                                        u"strGrid"_s);
-        }
+        if (Outcome o = readNumbers(type, l, p.SH, &p); !o)
+            return o;
         out->push_back(p);
     }
     return Outcome::success();
@@ -178,6 +221,12 @@ QString trimmedCode(const QString &code)
 
 BillService::BillService(Database &db, const SysParams &params) : m_db(db), m_params(params) {}
 
+void BillService::race(RaceMoment moment, const QString &code)
+{
+    if (m_race)
+        m_race(moment, code);
+}
+
 QString BillService::newCode(const BillType &type, QString *error)
 {
     try {
@@ -223,32 +272,59 @@ Outcome BillService::checkInput(const BillType &type, const BillDraft &d) const
             return Outcome::warning(texts::TransferSameWarehouse, type.outWarehouseField);
     }
     bool any = false;
-    for (const auto &l : d.lines) {
+    const std::vector<int> numbers = lineNumbers(d);
+    for (size_t i = 0; i < d.lines.size(); ++i) {
+        const BillLine &l = d.lines[i];
         if (!filled(l.SpCode))
             continue;
+        // A number beyond the limit leaves its amount empty in the grid: name the cell
+        // rather than call the line incomplete.
+        ParsedLine p;
+        if (Outcome o = readNumbers(type, l, numbers[i], &p); !o)
+            return o;
         if (!lineComplete(type, l))
             return Outcome::warning(type.msg.linesIncomplete, u"strGrid"_s);
         any = true;
     }
     if (!any)
         return Outcome::warning(type.msg.linesIncomplete, u"strGrid"_s);
+    if (type.hasMoney) {
+        try {
+            if (!total(type, d).withinInputLimit())
+                return Outcome::warning(texts::SaveErrorPrefix + texts::TotalOutOfRange, u"edtMoney"_s);
+        } catch (const DbError &) {
+            return Outcome::warning(texts::SaveErrorPrefix + texts::TotalOutOfRange, u"edtMoney"_s);
+        }
+    }
     return Outcome::success();
 }
 
-Money BillService::computeAmounts(const BillType &type, BillDraft &draft, const QString &moneyFormat,
-                                  const QString &countFormat)
+std::optional<Money> BillService::computeAmounts(const BillType &type, BillDraft &draft,
+                                                 const QString &moneyFormat, const QString &countFormat)
 {
+    const bool take = type.isStockTake();
     for (auto &l : draft.lines) {
         if (!filled(l.SpCode) || !filled(l.SpName))
             continue;
-        if (type.isStockTake()) {
-            if (filled(l.SpPDQty) && filled(l.SpSysQty))
-                l.SpQty = (cellOrZero(l.SpPDQty) - cellOrZero(l.SpSysQty)).format(countFormat);
-        } else if (filled(l.SpQty) && filled(l.SpPrice)) {
-            l.SpMoney = (cellOrZero(l.SpQty) * cellOrZero(l.SpPrice)).format(moneyFormat);
+        const QString &a = take ? l.SpPDQty : l.SpQty;
+        const QString &b = take ? l.SpSysQty : l.SpPrice;
+        if (!filled(a) || !filled(b))
+            continue;
+        QString &result = take ? l.SpQty : l.SpMoney;
+        // Numbers too large to compute with show no result rather than a wrong one; the
+        // save then names the cell.
+        const std::optional<Money> x = cellValue(a), y = cellValue(b);
+        try {
+            result = !x || !y ? QString() : take ? (*x - *y).format(countFormat) : (*x * *y).format(moneyFormat);
+        } catch (const DbError &) {
+            result.clear();
         }
     }
-    return total(type, draft);
+    try {
+        return total(type, draft);
+    } catch (const DbError &) {
+        return std::nullopt;
+    }
 }
 
 Money BillService::total(const BillType &type, const BillDraft &draft)
@@ -272,12 +348,18 @@ Outcome BillService::saveNew(const BillType &type, BillDraft &draft)
         return o;
     QString stored;
     try {
-        stored = saveWithFreshCode(m_db, type.code, BillCodeField, type.prefix, [&](const QString &code) {
-            const Outcome o = store(type, draft, code, true);
-            if (!o)
-                throw DbError(o.text);
-        });
+        stored = saveWithFreshCode(
+            m_db, type.code, BillCodeField, type.prefix,
+            [&](const QString &code) {
+                const Outcome o = store(type, draft, code, true);
+                if (!o)
+                    throw DbError(o.text);
+            },
+            QDate::currentDate(), CodeAttempts, [&](const QString &code) { race(RaceMoment::CodeDrawn, code); });
     } catch (const DbError &e) {
+        // Every number drawn was taken by another client before it could be stored.
+        if (m_db.dialect().isUniqueViolation(e.sqlError()))
+            return Outcome::warning(texts::SaveErrorPrefix + texts::CodesTaken);
         // A refusal of the line parser comes back with its prefix already.
         const QString t = e.message();
         return Outcome::warning(t.startsWith(texts::SaveErrorPrefix) ? t : texts::SaveErrorPrefix + t);
@@ -537,23 +619,25 @@ Outcome BillService::audit(const BillType &type, const QString &code, AuditOrigi
             return Outcome{false, type.msg.auditErrorKind, type.msg.auditErrorPrefix + err, {}};
         return Outcome::error(texts::ListAuditFailed + err);
     };
+    const Outcome noBill{false, MessageKind::Info, type.msg.noBillAudit, {}};
     try {
         const BillState st = c.isEmpty() ? BillState() : state(type, c);
         if (!st.exists)
-            return entry ? Outcome::warning(type.msg.notSavedAudit)
-                         : Outcome{false, MessageKind::Info, type.msg.noBillAudit, {}};
+            return entry ? Outcome::warning(type.msg.notSavedAudit) : noBill;
         if (st.IsSH)
             return Outcome::warning(type.msg.alreadyAudited);
         if (m_db.inTransaction())
             return entry ? Outcome::warning(texts::EntryBusy) : Outcome{false, MessageKind::Info, texts::ListBusy, {}};
+        race(RaceMoment::BeforeAudit, c);
         Transaction tx(m_db);
         // Only the client whose update flips the flag posts; a second one finds it set.
         QSqlQuery q = m_db.exec(u"UPDATE "_s + type.code + u" SET IsSH = "_s + m_db.dialect().boolLiteral(true)
                                     + u", SHMan = :m WHERE BillCode = :c AND IsSH = "_s
                                     + m_db.dialect().boolLiteral(false),
                                 {{u":m"_s, m_params.CurUserName}, {u":c"_s, c}});
+        // Another client audited the bill or deleted it since the first look.
         if (Database::affected(q) != 1)
-            return Outcome::warning(type.msg.alreadyAudited);
+            return state(type, c).exists ? Outcome::warning(type.msg.alreadyAudited) : noBill;
         postBill(type, c, false);
         tx.commit();
     } catch (const DbError &e) {
@@ -577,14 +661,18 @@ Outcome BillService::unaudit(const BillType &type, const QString &code)
             return Outcome::warning(type.msg.settled);
         if (m_db.inTransaction())
             return Outcome{false, MessageKind::Info, texts::ListBusy, {}};
+        race(RaceMoment::BeforeUnaudit, c);
         Transaction tx(m_db);
         QSqlQuery q = m_db.exec(u"UPDATE "_s + type.code + u" SET IsSH = "_s + m_db.dialect().boolLiteral(false)
                                     + u", SHMan = :m WHERE BillCode = :c AND IsSH = "_s
                                     + m_db.dialect().boolLiteral(true),
                                 {{u":m"_s, m_params.CurUserName}, {u":c"_s, c}});
+        // Another client un-audited the bill or deleted it since the first look.
         if (Database::affected(q) != 1)
-            return Outcome::warning(type.msg.alreadyUnaudited);
-        // A settlement saved since the first look keeps the bill audited.
+            return state(type, c).exists ? Outcome::warning(type.msg.alreadyUnaudited)
+                                         : Outcome{false, MessageKind::Info, type.msg.noBillUnaudit, {}};
+        // A settlement saved since the first look keeps the bill audited: the flip above
+        // holds the bill's row, so this second look and the posting are one guarded step.
         if (settled(type, c))
             return Outcome::warning(type.msg.settled);
         postBill(type, c, true);

@@ -7,12 +7,22 @@
 #include "core/data/sysparams.h"
 
 #include <QString>
+#include <functional>
+#include <optional>
 
 namespace mx::bills {
 
 // Where an audit was started: the entry window and the list window word their refusals
 // and failures differently.
 enum class AuditOrigin { EntryWindow, ListWindow };
+
+// The moments where another client may act between a look at the bill and the guarded
+// write that follows it.
+enum class RaceMoment {
+    CodeDrawn,     // a new bill's code is drawn, its transaction not yet begun
+    BeforeAudit,   // the audit's checks are done, its transaction not yet begun
+    BeforeUnaudit, // the un-audit's checks are done, its transaction not yet begun
+};
 
 // Saves, deletes, audits and un-audits stock bills of every type. Each operation is one
 // transaction on the data module's connection and reports its result as an Outcome with
@@ -68,20 +78,29 @@ public:
     Outcome bookQuantity(int warehouseId, const QString &spCode, Money *quantity);
 
     // The entry grid's arithmetic: each complete line's amount (quantity x price, shown
-    // with the money format) or, for a stock-take, its difference (counted - book, with
-    // the count format); returns the bill total. Unparsable numbers count as 0.
-    static Money computeAmounts(const BillType &type, BillDraft &draft, const QString &moneyFormat,
-                                const QString &countFormat);
-    // The total of a bill: the sum of the amounts of its complete lines.
+    // with the money format) or, for a stock-take, its difference (counted - book, shown
+    // with the count format); returns the bill total. Unparsable numbers count as 0; a line
+    // whose numbers are too large to compute with gets no result, and a total that cannot
+    // be computed is nullopt: no wrapped value is ever shown.
+    static std::optional<Money> computeAmounts(const BillType &type, BillDraft &draft,
+                                               const QString &moneyFormat, const QString &countFormat);
+    // The total of a bill: the sum of the amounts of its complete lines. Throws DbError
+    // when the sum overflows.
     static Money total(const BillType &type, const BillDraft &draft);
 
+    // Test seam: runs at each RaceMoment, so a test can put another client's change exactly
+    // there. Unset in the program.
+    void setRaceHook(std::function<void(RaceMoment, const QString &code)> hook) { m_race = std::move(hook); }
+
 private:
+    void race(RaceMoment moment, const QString &code);
     Outcome store(const BillType &type, const BillDraft &draft, const QString &code, bool isNew);
     void postBill(const BillType &type, const QString &code, bool reverse);
     bool settled(const BillType &type, const QString &code);
 
     Database &m_db;
     const SysParams &m_params;
+    std::function<void(RaceMoment, const QString &)> m_race;
 };
 
 } // namespace mx::bills

@@ -185,6 +185,12 @@ inline const QString ChooseSearchField = QStringLiteral("请选择查询字段�
 inline const QString DeleteLineQuestion = QStringLiteral("是否真的要删除选中的信息行？删除后不能恢复。");
 inline const QString ClearGridQuestion = QStringLiteral("确定要清除表格中的数据吗？");
 inline const QString NoStockRowForTake = QStringLiteral("该仓库下没有此商品存在。");
+// Numbers of a line: "第%1行的“%2”..." with the line number, the column title and the text.
+inline const QString NotANumber = QStringLiteral("第%1行的“%2”不是有效的数字：%3");
+inline const QString OutOfRange = QStringLiteral("第%1行的“%2”超出允许的范围（绝对值不能超过100,000,000,000）：%3");
+inline const QString TotalOutOfRange = QStringLiteral("合计金额超出允许的范围（绝对值不能超过100,000,000,000）。");
+// Another client kept taking the freshly drawn bill code until the save gave up.
+inline const QString CodesTaken = QStringLiteral("单据编号多次被其他用户同时占用，本单据未保存，请重新保存。");
 } // namespace texts
 
 } // namespace mx::bills

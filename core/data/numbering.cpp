@@ -35,7 +35,7 @@ QString GetBillCode(Database &db, const QString &table, const QString &field, co
 
 QString saveWithFreshCode(Database &db, const QString &table, const QString &field,
                           const QString &prefix, const std::function<void(const QString &)> &store,
-                          const QDate &day, int attempts)
+                          const QDate &day, int attempts, const std::function<void(const QString &)> &drawn)
 {
     const bool ownTx = !db.inTransaction();
     const auto undo = [&] {
@@ -51,6 +51,8 @@ QString saveWithFreshCode(Database &db, const QString &table, const QString &fie
         const QString code = GetBillCode(db, table, field, prefix, day);
         if (code.isEmpty())
             throw DbError(u"单据编号为空。"_s);
+        if (drawn)
+            drawn(code);
         if (ownTx)
             db.begin();
         else

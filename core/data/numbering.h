@@ -14,12 +14,18 @@ namespace mx {
 QString GetBillCode(Database &db, const QString &table, const QString &field, const QString &prefix,
                     const QDate &day = QDate::currentDate());
 
+// How often a save draws a fresh code before it gives up.
+inline constexpr int CodeAttempts = 20;
+
 // Saves a new bill under a fresh code. `store` writes the header and lines with the code
 // it is given, inside the caller's transaction; when the code turns out taken (another
 // client saved the same number a moment before), the work is rolled back to a savepoint
-// and redone with the next number. Returns the code stored. Throws DbError.
+// and redone with the next number. Returns the code stored. Throws DbError; when every
+// attempt found its code taken, the last unique-index error. `drawn`, when set, runs after
+// each code is drawn and before the work begins (a test's other client acts there).
 QString saveWithFreshCode(Database &db, const QString &table, const QString &field,
                           const QString &prefix, const std::function<void(const QString &code)> &store,
-                          const QDate &day = QDate::currentDate(), int attempts = 20);
+                          const QDate &day = QDate::currentDate(), int attempts = CodeAttempts,
+                          const std::function<void(const QString &code)> &drawn = {});
 
 } // namespace mx

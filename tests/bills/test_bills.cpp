@@ -366,23 +366,32 @@ private slots:
         QTest::addColumn<QString>("code");
         QTest::addColumn<QString>("edit");
         QTest::addColumn<QString>("remove");
-        QTest::newRow("CKJH") << u"CKJH"_s << u"已审核单据不能修改，请去审后再修改。"_s << u"已审核的单据不能删除，请去审后再删除。"_s;
-        QTest::newRow("SXCH") << u"SXCH"_s << u"已审核的单据不能修改，请去审后再修改。"_s << u"单据已审核不能删除，请去审后再删除。"_s;
-        QTest::newRow("SXTH") << u"SXTH"_s << u"已审核单据不能修改，请去审后再修改。。。"_s << u"已审核的单据不能删除，请去审后再删除。"_s;
-        QTest::newRow("KCPD") << u"KCPD"_s << u"已审核的单据不能修改，请去审后再修改。"_s << u"已审核的单据不能删除，请去审后再删除。"_s;
+        // The stock row after the audit, from 10 / 10 / 25 before: count, cost quantity, money.
+        QTest::addColumn<QStringList>("posted");
+        QTest::newRow("CKJH") << u"CKJH"_s << u"已审核单据不能修改，请去审后再修改。"_s << u"已审核的单据不能删除，请去审后再删除。"_s
+                              << QStringList{u"11"_s, u"11"_s, u"27"_s};
+        QTest::newRow("SXCH") << u"SXCH"_s << u"已审核的单据不能修改，请去审后再修改。"_s << u"单据已审核不能删除，请去审后再删除。"_s
+                              << QStringList{u"9"_s, u"10"_s, u"25"_s};
+        QTest::newRow("SXTH") << u"SXTH"_s << u"已审核单据不能修改，请去审后再修改。。。"_s << u"已审核的单据不能删除，请去审后再删除。"_s
+                              << QStringList{u"11"_s, u"10"_s, u"25"_s};
+        QTest::newRow("KCPD") << u"KCPD"_s << u"已审核的单据不能修改，请去审后再修改。"_s << u"已审核的单据不能删除，请去审后再删除。"_s
+                              << QStringList{u"9"_s, u"10"_s, u"25"_s};
     }
     void auditedBillsRefuseEditAndDelete()
     {
         QFETCH(QString, code);
         QFETCH(QString, edit);
         QFETCH(QString, remove);
+        QFETCH(QStringList, posted);
         FIXTURE(f);
         const auto &t = *findBillType(code);
+        setStock(f.db(), f.w1, u"G1"_s, m("10"), m("10"), m("25"));
         mx::bills::BillDraft d = draft(t, f.w1);
         d.lines = {t.isStockTake() ? takeLine(u"G1"_s, u"1"_s, u"2"_s) : goodsLine(u"G1"_s, u"1"_s, u"2"_s)};
         QVERIFY(f.service->saveNew(t, d).ok);
         QVERIFY(f.service->audit(t, d.BillCode).ok);
-        const Stock posted = stock(f.db(), f.w1, u"G1"_s);
+        const Stock postedStock{true, m(qPrintable(posted[0])), m(qPrintable(posted[1])), m(qPrintable(posted[2]))};
+        QCOMPARE(stock(f.db(), f.w1, u"G1"_s), postedStock);
 
         QCOMPARE(f.service->canEdit(t, d.BillCode).text, edit);
         d.lines[0].SpNote = u"changed"_s;
@@ -397,9 +406,23 @@ private slots:
         QCOMPARE(f.db().scalar(u"SELECT COUNT(*) FROM "_s + t.linesTable() + u" WHERE SpNote = 'changed'"_s).toInt(), 0);
         QCOMPARE(f.db().scalar(u"SELECT COUNT(*) FROM "_s + t.linesTable()).toInt(), 1);
         QVERIFY(f.service->state(t, d.BillCode).IsSH);
-        // Un-audit still restores exactly: the lines are those that were posted.
+        QCOMPARE(stock(f.db(), f.w1, u"G1"_s), postedStock);
+        // Un-audit still restores exactly: the lines are those that were posted, and the
+        // bill's money columns are those of the save.
         QVERIFY(f.service->unaudit(t, d.BillCode).ok);
-        QVERIFY(stock(f.db(), f.w1, u"G1"_s).count != posted.count);
+        QCOMPARE(stock(f.db(), f.w1, u"G1"_s), (Stock{true, m("10"), m("10"), m("25")}));
+        QCOMPARE(f.db().scalar(u"SELECT COUNT(*) FROM StockInfo"_s).toInt(), 1);
+        const mx::bills::BillState st = f.service->state(t, d.BillCode);
+        if (t.hasMoney) {
+            QCOMPARE(st.BillMoney, m("2"));
+            QCOMPARE(st.GetedMoney, m("0"));
+        }
+        if (t.group == mx::bills::BillGroup::Trading) {
+            QCOMPARE(st.NotGetMoney, m("2"));
+            QCOMPARE(f.db().scalar(u"SELECT IsOver FROM "_s + t.code + u" WHERE BillCode = :c"_s, {{u":c"_s, d.BillCode}})
+                         .toBool(),
+                     false);
+        }
         QVERIFY(f.service->canEdit(t, d.BillCode).ok);
     }
 
