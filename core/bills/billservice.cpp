@@ -89,9 +89,10 @@ Outcome readNumbers(const BillType &type, const BillLine &l, int sh, ParsedLine 
         Money *to;
         int column;
     };
-    const std::vector<Cell> cells = type.isStockTake()
-        ? std::vector<Cell>{{l.SpPDQty, &p->pdQty, 5}, {l.SpSysQty, &p->sysQty, 6}}
-        : std::vector<Cell>{{l.SpQty, &p->qty, 5}, {l.SpPrice, &p->price, 6}, {l.SpMoney, &p->amount, 7}};
+    const std::vector<Cell> cells =
+        type.isStockTake()
+            ? std::vector<Cell>{{l.SpPDQty, &p->pdQty, 5}, {l.SpSysQty, &p->sysQty, 6}}
+            : std::vector<Cell>{{l.SpQty, &p->qty, 5}, {l.SpPrice, &p->price, 6}, {l.SpMoney, &p->amount, 7}};
     for (const Cell &c : cells) {
         if (!filled(c.text))
             continue;
@@ -127,8 +128,17 @@ Outcome parseLines(const BillType &type, const BillDraft &draft, std::vector<Par
         const BillLine &l = draft.lines[i];
         if (!filled(l.SpCode))
             continue;
-        ParsedLine p{numbers[i], l.SpCode.trimmed(), l.SpName.trimmed(), l.SpKg.trimmed(),
-                     l.SpDw.trimmed(), l.SpNote.trimmed(), {}, {}, {}, {}, {}};
+        ParsedLine p{numbers[i],
+                     l.SpCode.trimmed(),
+                     l.SpName.trimmed(),
+                     l.SpKg.trimmed(),
+                     l.SpDw.trimmed(),
+                     l.SpNote.trimmed(),
+                     {},
+                     {},
+                     {},
+                     {},
+                     {}};
         if (Outcome o = readNumbers(type, l, p.SH, &p); !o)
             return o;
         out->push_back(p);
@@ -299,8 +309,8 @@ Outcome BillService::checkInput(const BillType &type, const BillDraft &d) const
     return Outcome::success();
 }
 
-std::optional<Money> BillService::computeAmounts(const BillType &type, BillDraft &draft,
-                                                 const QString &moneyFormat, const QString &countFormat)
+std::optional<Money> BillService::computeAmounts(const BillType &type, BillDraft &draft, const QString &moneyFormat,
+                                                 const QString &countFormat)
 {
     const bool take = type.isStockTake();
     for (auto &l : draft.lines) {

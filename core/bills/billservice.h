@@ -82,8 +82,8 @@ public:
     // with the count format); returns the bill total. Unparsable numbers count as 0; a line
     // whose numbers are too large to compute with gets no result, and a total that cannot
     // be computed is nullopt: no wrapped value is ever shown.
-    static std::optional<Money> computeAmounts(const BillType &type, BillDraft &draft,
-                                               const QString &moneyFormat, const QString &countFormat);
+    static std::optional<Money> computeAmounts(const BillType &type, BillDraft &draft, const QString &moneyFormat,
+                                               const QString &countFormat);
     // The total of a bill: the sum of the amounts of its complete lines. Throws DbError
     // when the sum overflows.
     static Money total(const BillType &type, const BillDraft &draft);

@@ -34,10 +34,7 @@ public:
     constexpr std::int64_t units() const { return m_units; }
     double toDouble() const { return double(m_units) / Scale; }
     // Whether the magnitude is at most InputLimit.
-    constexpr bool withinInputLimit() const
-    {
-        return m_units >= -InputLimit * Scale && m_units <= InputLimit * Scale;
-    }
+    constexpr bool withinInputLimit() const { return m_units >= -InputLimit * Scale && m_units <= InputLimit * Scale; }
     // The exact decimal text with four decimals, for binding to SQL ("12.3400").
     QString toSqlText() const;
     // For binding: Database turns it into a double on SQLite (REAL column) and exact

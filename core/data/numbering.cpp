@@ -33,9 +33,9 @@ QString GetBillCode(Database &db, const QString &table, const QString &field, co
     return dayPrefix + u'-' + QString::number(n + 1).rightJustified(5, u'0');
 }
 
-QString saveWithFreshCode(Database &db, const QString &table, const QString &field,
-                          const QString &prefix, const std::function<void(const QString &)> &store,
-                          const QDate &day, int attempts, const std::function<void(const QString &)> &drawn)
+QString saveWithFreshCode(Database &db, const QString &table, const QString &field, const QString &prefix,
+                          const std::function<void(const QString &)> &store, const QDate &day, int attempts,
+                          const std::function<void(const QString &)> &drawn)
 {
     const bool ownTx = !db.inTransaction();
     const auto undo = [&] {

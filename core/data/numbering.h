@@ -23,8 +23,8 @@ inline constexpr int CodeAttempts = 20;
 // and redone with the next number. Returns the code stored. Throws DbError; when every
 // attempt found its code taken, the last unique-index error. `drawn`, when set, runs after
 // each code is drawn and before the work begins (a test's other client acts there).
-QString saveWithFreshCode(Database &db, const QString &table, const QString &field,
-                          const QString &prefix, const std::function<void(const QString &code)> &store,
+QString saveWithFreshCode(Database &db, const QString &table, const QString &field, const QString &prefix,
+                          const std::function<void(const QString &code)> &store,
                           const QDate &day = QDate::currentDate(), int attempts = CodeAttempts,
                           const std::function<void(const QString &code)> &drawn = {});
 

@@ -21,6 +21,12 @@ inline mx::Money m(const char *text)
     return v;
 }
 
+// The bill type of a code ("CKJH"); the tests name only codes that exist.
+inline const mx::bills::BillType &billType(const QString &code)
+{
+    return *mx::bills::findBillType(code);
+}
+
 inline int addWarehouse(mx::Database &db, const QString &name)
 {
     db.exec(u"INSERT INTO ZlCKInfo (CKName) VALUES (:n)"_s, {{u":n"_s, name}});

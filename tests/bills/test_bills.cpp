@@ -368,14 +368,14 @@ private slots:
         QTest::addColumn<QString>("remove");
         // The stock row after the audit, from 10 / 10 / 25 before: count, cost quantity, money.
         QTest::addColumn<QStringList>("posted");
-        QTest::newRow("CKJH") << u"CKJH"_s << u"已审核单据不能修改，请去审后再修改。"_s << u"已审核的单据不能删除，请去审后再删除。"_s
-                              << QStringList{u"11"_s, u"11"_s, u"27"_s};
-        QTest::newRow("SXCH") << u"SXCH"_s << u"已审核的单据不能修改，请去审后再修改。"_s << u"单据已审核不能删除，请去审后再删除。"_s
-                              << QStringList{u"9"_s, u"10"_s, u"25"_s};
-        QTest::newRow("SXTH") << u"SXTH"_s << u"已审核单据不能修改，请去审后再修改。。。"_s << u"已审核的单据不能删除，请去审后再删除。"_s
-                              << QStringList{u"11"_s, u"10"_s, u"25"_s};
-        QTest::newRow("KCPD") << u"KCPD"_s << u"已审核的单据不能修改，请去审后再修改。"_s << u"已审核的单据不能删除，请去审后再删除。"_s
-                              << QStringList{u"9"_s, u"10"_s, u"25"_s};
+        QTest::newRow("CKJH") << u"CKJH"_s << u"已审核单据不能修改，请去审后再修改。"_s
+                              << u"已审核的单据不能删除，请去审后再删除。"_s << QStringList{u"11"_s, u"11"_s, u"27"_s};
+        QTest::newRow("SXCH") << u"SXCH"_s << u"已审核的单据不能修改，请去审后再修改。"_s
+                              << u"单据已审核不能删除，请去审后再删除。"_s << QStringList{u"9"_s, u"10"_s, u"25"_s};
+        QTest::newRow("SXTH") << u"SXTH"_s << u"已审核单据不能修改，请去审后再修改。。。"_s
+                              << u"已审核的单据不能删除，请去审后再删除。"_s << QStringList{u"11"_s, u"10"_s, u"25"_s};
+        QTest::newRow("KCPD") << u"KCPD"_s << u"已审核的单据不能修改，请去审后再修改。"_s
+                              << u"已审核的单据不能删除，请去审后再删除。"_s << QStringList{u"9"_s, u"10"_s, u"25"_s};
     }
     void auditedBillsRefuseEditAndDelete()
     {
@@ -419,7 +419,8 @@ private slots:
         }
         if (t.group == mx::bills::BillGroup::Trading) {
             QCOMPARE(st.NotGetMoney, m("2"));
-            QCOMPARE(f.db().scalar(u"SELECT IsOver FROM "_s + t.code + u" WHERE BillCode = :c"_s, {{u":c"_s, d.BillCode}})
+            QCOMPARE(f.db()
+                         .scalar(u"SELECT IsOver FROM "_s + t.code + u" WHERE BillCode = :c"_s, {{u":c"_s, d.BillCode}})
                          .toBool(),
                      false);
         }

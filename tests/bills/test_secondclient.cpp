@@ -16,333 +16,308 @@ using mx::bills::RaceMoment;
 
 namespace {
 
-const mx::bills::BillType &type(const QString &code) {
-  return *mx::bills::findBillType(code);
-}
-
 // Our client and another one on the same account set, each with its bill
 // service.
 struct Clients {
-  mx::test::TestAccountSet set;
-  std::unique_ptr<mx::Database> otherDb;
-  mx::SysParams otherParams;
-  std::unique_ptr<BillService> ours, other;
-  int w = 0;
+    mx::test::TestAccountSet set;
+    std::unique_ptr<mx::Database> otherDb;
+    mx::SysParams otherParams;
+    std::unique_ptr<BillService> ours, other;
+    int w = 0;
 
-  bool ready() {
-    if (!set.ok())
-      return false;
-    set.params().CurUserName = u"本机"_s;
-    otherParams.CurUserName = u"他人"_s;
-    w = addWarehouse(set.db(), u"总仓"_s);
-    otherDb = set.openAnother(u"other"_s);
-    if (!otherDb)
-      return false;
-    ours = std::make_unique<BillService>(set.db(), set.params());
-    other = std::make_unique<BillService>(*otherDb, otherParams);
-    return true;
-  }
-  mx::Database &db() { return set.db(); }
+    bool ready()
+    {
+        if (!set.ok())
+            return false;
+        set.params().CurUserName = u"本机"_s;
+        otherParams.CurUserName = u"他人"_s;
+        w = addWarehouse(set.db(), u"总仓"_s);
+        otherDb = set.openAnother(u"other"_s);
+        if (!otherDb)
+            return false;
+        ours = std::make_unique<BillService>(set.db(), set.params());
+        other = std::make_unique<BillService>(*otherDb, otherParams);
+        return true;
+    }
+    mx::Database &db() { return set.db(); }
 
-  mx::bills::BillDraft bill(const mx::bills::BillType &t,
-                            const QString &note = u"本机的行"_s) {
-    mx::bills::BillDraft d = draft(t, w);
-    d.lines = {t.isStockTake() ? takeLine(u"G1"_s, u"8"_s, u"10"_s)
-                               : goodsLine(u"G1"_s, u"2"_s, u"3"_s)};
-    d.lines[0].SpNote = note;
-    return d;
-  }
-  QString save(const mx::bills::BillType &t, BillService &by) {
-    mx::bills::BillDraft d =
-        bill(t, &by == ours.get() ? u"本机的行"_s : u"他人的行"_s);
-    return by.saveNew(t, d).ok ? d.BillCode : QString();
-  }
-  int count(const QString &sql) { return db().scalar(sql).toInt(); }
+    mx::bills::BillDraft bill(const mx::bills::BillType &t, const QString &note = u"本机的行"_s)
+    {
+        mx::bills::BillDraft d = draft(t, w);
+        d.lines = {t.isStockTake() ? takeLine(u"G1"_s, u"8"_s, u"10"_s) : goodsLine(u"G1"_s, u"2"_s, u"3"_s)};
+        d.lines[0].SpNote = note;
+        return d;
+    }
+    QString save(const mx::bills::BillType &t, BillService &by)
+    {
+        mx::bills::BillDraft d = bill(t, &by == ours.get() ? u"本机的行"_s : u"他人的行"_s);
+        return by.saveNew(t, d).ok ? d.BillCode : QString();
+    }
+    int count(const QString &sql) { return db().scalar(sql).toInt(); }
 };
 
-#define CLIENTS(c)                                                             \
-  Clients c;                                                                   \
-  c.ready();                                                                   \
-  MX_REQUIRE_ACCOUNT_SET(c.set);                                               \
-  QVERIFY(c.otherDb)
+#define CLIENTS(c)                                                                                                     \
+    Clients c;                                                                                                         \
+    c.ready();                                                                                                         \
+    MX_REQUIRE_ACCOUNT_SET(c.set);                                                                                     \
+    QVERIFY(c.otherDb)
 
 } // namespace
 
 class TestSecondClient : public QObject {
-  Q_OBJECT
+    Q_OBJECT
 private slots:
-  // The other client audits, un-audits or deletes the bill after our checks
-  // passed and before our transaction: ours reports what it finds then, and
-  // stock moves once.
-  void auditAfterAnotherClientActed_data() {
-    QTest::addColumn<QString>("code");
-    QTest::addColumn<QString>("ourStep"); // audit, entry audit, unaudit
-    QTest::addColumn<QString>(
-        "theirStep"); // what the other client does meanwhile
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<QString>("count"); // the stock afterwards
-    const QString deletedCKJH = type(u"CKJH"_s).msg.noBillAudit;
-    QTest::newRow("audit, deleted")
-        << u"CKJH"_s << u"audit"_s << u"delete"_s << deletedCKJH << u""_s;
-    QTest::newRow("entry audit, deleted")
-        << u"CKJH"_s << u"entry audit"_s << u"delete"_s << deletedCKJH << u""_s;
-    QTest::newRow("stock-take audit, deleted")
-        << u"KCPD"_s << u"audit"_s << u"delete"_s
-        << type(u"KCPD"_s).msg.noBillAudit << u""_s;
-    QTest::newRow("audit, audited")
-        << u"CKJH"_s << u"audit"_s << u"audit"_s
-        << type(u"CKJH"_s).msg.alreadyAudited << u"2"_s;
-    QTest::newRow("unaudit, unaudited and deleted")
-        << u"SXCH"_s << u"unaudit"_s << u"unaudit+delete"_s
-        << type(u"SXCH"_s).msg.noBillUnaudit << u"0"_s;
-    QTest::newRow("unaudit, unaudited")
-        << u"SXCH"_s << u"unaudit"_s << u"unaudit"_s
-        << type(u"SXCH"_s).msg.alreadyUnaudited << u"0"_s;
-  }
-  void auditAfterAnotherClientActed() {
-    QFETCH(QString, code);
-    QFETCH(QString, ourStep);
-    QFETCH(QString, theirStep);
-    QFETCH(QString, text);
-    QFETCH(QString, count);
-    CLIENTS(c);
-    const auto &t = type(code);
-    const QString bill = c.save(t, *c.ours);
-    QVERIFY(!bill.isEmpty());
-    const bool unaudit = ourStep == u"unaudit"_s;
-    if (unaudit)
-      QVERIFY(c.ours->audit(t, bill).ok);
-    int calls = 0;
-    c.ours->setRaceHook([&](RaceMoment moment, const QString &at) {
-      ++calls;
-      QCOMPARE(moment,
-               unaudit ? RaceMoment::BeforeUnaudit : RaceMoment::BeforeAudit);
-      QCOMPARE(at, bill);
-      if (theirStep.startsWith(u"unaudit"_s))
-        QVERIFY(c.other->unaudit(t, bill).ok);
-      if (theirStep == u"audit"_s)
-        QVERIFY(c.other->audit(t, bill).ok);
-      if (theirStep.endsWith(u"delete"_s))
-        QVERIFY(c.other->remove(t, bill).ok);
-    });
-    const mx::Outcome o =
-        unaudit ? c.ours->unaudit(t, bill)
-                : c.ours->audit(t, bill,
-                                ourStep == u"entry audit"_s
-                                    ? mx::bills::AuditOrigin::EntryWindow
-                                    : mx::bills::AuditOrigin::ListWindow);
-    QCOMPARE(calls, 1);
-    QVERIFY(!o.ok);
-    QCOMPARE(o.text, text);
-    QVERIFY(!c.db().inTransaction());
-    const Stock s = stock(c.db(), c.w, u"G1"_s);
-    if (count.isEmpty()) {
-      QVERIFY(!s.exists);
-    } else {
-      QCOMPARE(s.count, m(qPrintable(count)));
-      const mx::bills::BillState st = c.ours->state(t, bill);
-      if (st.exists)
-        QCOMPARE(st.SHMan, u"他人"_s);
+    // The other client audits, un-audits or deletes the bill after our checks
+    // passed and before our transaction: ours reports what it finds then, and
+    // stock moves once.
+    void auditAfterAnotherClientActed_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("ourStep");   // audit, entry audit, unaudit
+        QTest::addColumn<QString>("theirStep"); // what the other client does meanwhile
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("count"); // the stock afterwards
+        const QString deletedCKJH = billType(u"CKJH"_s).msg.noBillAudit;
+        QTest::newRow("audit, deleted") << u"CKJH"_s << u"audit"_s << u"delete"_s << deletedCKJH << u""_s;
+        QTest::newRow("entry audit, deleted") << u"CKJH"_s << u"entry audit"_s << u"delete"_s << deletedCKJH << u""_s;
+        QTest::newRow("stock-take audit, deleted")
+            << u"KCPD"_s << u"audit"_s << u"delete"_s << billType(u"KCPD"_s).msg.noBillAudit << u""_s;
+        QTest::newRow("audit, audited") << u"CKJH"_s << u"audit"_s << u"audit"_s
+                                        << billType(u"CKJH"_s).msg.alreadyAudited << u"2"_s;
+        QTest::newRow("unaudit, unaudited and deleted")
+            << u"SXCH"_s << u"unaudit"_s << u"unaudit+delete"_s << billType(u"SXCH"_s).msg.noBillUnaudit << u"0"_s;
+        QTest::newRow("unaudit, unaudited")
+            << u"SXCH"_s << u"unaudit"_s << u"unaudit"_s << billType(u"SXCH"_s).msg.alreadyUnaudited << u"0"_s;
     }
-  }
-
-  // A payment stored after un-audit's first look: the look inside the
-  // transaction finds it, and the bill stays audited with its stock.
-  void settlementBetweenUnauditChecks() {
-    CLIENTS(c);
-    const auto &t = type(u"CKJH"_s);
-    const QString bill = c.save(t, *c.ours);
-    QVERIFY(c.ours->audit(t, bill).ok);
-    c.ours->setRaceHook([&](RaceMoment moment, const QString &) {
-      QCOMPARE(moment, RaceMoment::BeforeUnaudit);
-      c.otherDb->exec(
-          u"INSERT INTO JHFK_2 (BillCode, SH, BusBillCode, ThisGet) VALUES ('FK.1', 1, :c, 6)"_s,
-          {{u":c"_s, bill}});
-    });
-    const mx::Outcome o = c.ours->unaudit(t, bill);
-    QVERIFY(!o.ok);
-    QCOMPARE(o.text, u"单据去审失败，已发生付款记录，此单据不能去审。"_s);
-    const mx::bills::BillState st = c.ours->state(t, bill);
-    QVERIFY(st.IsSH);
-    QCOMPARE(st.SHMan, u"本机"_s);
-    QCOMPARE(stock(c.db(), c.w, u"G1"_s),
-             (Stock{true, m("2"), m("2"), m("6")}));
-    QVERIFY(!c.db().inTransaction());
-  }
-
-  // Saving an edit of a bill the other client deleted meanwhile stores nothing:
-  // no header comes back and no lines are left without one.
-  void editOfABillAnotherClientDeleted_data() {
-    QTest::addColumn<QString>("code");
-    QTest::newRow("receipt") << u"CKJH"_s;
-    QTest::newRow("stock-take") << u"KCPD"_s;
-    QTest::newRow("transfer") << u"CKDB"_s;
-  }
-  void editOfABillAnotherClientDeleted() {
-    QFETCH(QString, code);
-    CLIENTS(c);
-    const auto &t = type(code);
-    mx::bills::BillDraft d = c.bill(t);
-    if (t.isTransfer())
-      d.outWarehouse =
-          mx::DisplayText(addWarehouse(c.db(), u"源仓"_s), u"源仓"_s);
-    QVERIFY(c.ours->saveNew(t, d).ok);
-    QVERIFY(c.other->remove(t, d.BillCode).ok);
-    d.lines[0].SpNote = u"改过"_s;
-    const mx::Outcome o = c.ours->saveEdit(t, d);
-    QVERIFY(!o.ok);
-    QCOMPARE(o.text, t.msg.noRecordEdit);
-    QCOMPARE(c.count(u"SELECT COUNT(*) FROM "_s + t.code), 0);
-    QCOMPARE(c.count(u"SELECT COUNT(*) FROM "_s + t.linesTable()), 0);
-  }
-
-  // The other client saves a bill under the very code ours has just drawn: ours
-  // draws the next and stores everything under it.
-  void numberTakenByAnotherClient() {
-    CLIENTS(c);
-    const auto &t = type(u"CKJH"_s);
-    QStringList drawn, theirs;
-    c.ours->setRaceHook([&](RaceMoment moment, const QString &code) {
-      QCOMPARE(moment, RaceMoment::CodeDrawn);
-      drawn << code;
-      if (drawn.size() == 1)
-        theirs << c.save(t, *c.other);
-    });
-    mx::bills::BillDraft d = c.bill(t);
-    const mx::Outcome o = c.ours->saveNew(t, d);
-    QVERIFY2(o.ok, qPrintable(o.text));
-    QCOMPARE(drawn.size(), 2);
-    QCOMPARE(theirs, QStringList{drawn[0]});
-    const QString day = u"JH."_s + QDate::currentDate().toString(u"yyyyMMdd"_s);
-    QCOMPARE(drawn[0], day + u"-00001"_s);
-    QCOMPARE(drawn[1], day + u"-00002"_s);
-    QCOMPARE(d.BillCode, drawn[1]);
-    auto note = [&](const QString &bill) {
-      return c.db()
-          .scalar(u"SELECT SpNote FROM CKJH_2 WHERE BillCode = :c"_s,
-                  {{u":c"_s, bill}})
-          .toString();
-    };
-    QCOMPARE(note(drawn[0]), u"他人的行"_s);
-    QCOMPARE(note(drawn[1]), u"本机的行"_s);
-    QCOMPARE(c.count(u"SELECT COUNT(*) FROM CKJH_2"_s), 2);
-    QCOMPARE(c.ours->state(t, drawn[0]).OperMan, u"他人"_s);
-  }
-
-  // Every code ours draws is taken first: after the last attempt the save says
-  // so and stores nothing of its own.
-  void numbersRunOut() {
-    CLIENTS(c);
-    const auto &t = type(u"SXCH"_s);
-    int attempts = 0;
-    c.ours->setRaceHook([&](RaceMoment, const QString &code) {
-      ++attempts;
-      QCOMPARE(c.save(t, *c.other), code);
-    });
-    mx::bills::BillDraft d = c.bill(t);
-    const mx::Outcome o = c.ours->saveNew(t, d);
-    QVERIFY(!o.ok);
-    QCOMPARE(o.kind, mx::MessageKind::Warning);
-    QCOMPARE(
-        o.text,
-        u"提示：单据编号多次被其他用户同时占用，本单据未保存，请重新保存。"_s);
-    QCOMPARE(attempts, mx::CodeAttempts);
-    QCOMPARE(c.count(u"SELECT COUNT(*) FROM SXCH"_s), mx::CodeAttempts);
-    QCOMPARE(c.count(u"SELECT COUNT(*) FROM SXCH WHERE OperMan = '本机'"_s), 0);
-    QCOMPARE(
-        c.count(u"SELECT COUNT(*) FROM SXCH_2 WHERE SpNote = '本机的行'"_s), 0);
-    QVERIFY(!c.db().inTransaction());
-  }
-
-  // An edit whose line insert fails (a goods code too long for its column)
-  // rolls back: the old header and lines are all still there.
-  void failedEditKeepsTheBill() {
-    CLIENTS(c);
-    const auto &t = type(u"CKJH"_s);
-    mx::bills::BillDraft d = draft(t, c.w);
-    d.lines = {goodsLine(u"G1"_s, u"2"_s, u"3"_s),
-               goodsLine(u"G2"_s, u"1.5"_s, u"4"_s)};
-    QVERIFY(c.ours->saveNew(t, d).ok);
-
-    mx::bills::BillDraft edit = d;
-    edit.person = u"李四"_s;
-    edit.lines = {goodsLine(u"G1"_s, u"9"_s, u"9"_s),
-                  goodsLine(QString(300, u'X'), u"1"_s, u"1"_s)};
-    edit.lines[0].SH = 1;
-    edit.lines[1].SH = 2;
-    const mx::Outcome o = c.ours->saveEdit(t, edit);
-    QVERIFY(!o.ok);
-    QVERIFY2(o.text.startsWith(u"提示："_s) && o.text.size() > 3,
-             qPrintable(o.text));
-    QVERIFY(!c.db().inTransaction());
-
-    const mx::bills::BillState st = c.ours->state(t, d.BillCode);
-    QCOMPARE(st.BillMoney, m("12"));
-    QCOMPARE(st.NotGetMoney, m("12"));
-    QCOMPARE(c.db()
-                 .scalar(u"SELECT JhMan FROM CKJH WHERE BillCode = :c"_s,
-                         {{u":c"_s, d.BillCode}})
-                 .toString(),
-             u"张三"_s);
-    mx::bills::BillDraft back;
-    QVERIFY(c.ours->load(t, d.BillCode, &back).ok);
-    QCOMPARE(int(back.lines.size()), 2);
-    QCOMPARE(back.lines[0].SpCode, u"G1"_s);
-    QCOMPARE(back.lines[0].SpQty, u"2"_s);
-    QCOMPARE(back.lines[0].SpMoney, u"6"_s);
-    QCOMPARE(back.lines[1].SpCode, u"G2"_s);
-    QCOMPARE(back.lines[1].SpQty, u"1.5"_s);
-    QCOMPARE(back.lines[1].SpPrice, u"4"_s);
-  }
-
-  // Goods whose code another client stored between the uniqueness check and the
-  // insert (a trigger stands in for that client: it stores the same code
-  // first): the unique index refuses, and the user reads the register's
-  // uniqueness message.
-  void uniqueIndexHitGivesTheUniquenessMessage() {
-    CLIENTS(c);
-    const bool server = c.set.edition() == mx::Edition::Server;
-    QSqlQuery q(c.db().handle());
-    const QString copy =
-        u"INSERT INTO ZlSpInfo (SpCode, SpName, SpState) VALUES (NEW.SpCode, '另一客户端', '启用')"_s;
-    if (server) {
-      QVERIFY2(q.exec(u"CREATE FUNCTION other_client() RETURNS trigger "
-                      u"LANGUAGE plpgsql AS $$ BEGIN "
-                      "IF pg_trigger_depth() = 1 THEN "_s +
-                      copy + u"; END IF; RETURN NEW; END $$"_s),
-               qPrintable(q.lastError().text()));
-      QVERIFY2(q.exec(u"CREATE TRIGGER other_client BEFORE INSERT ON ZlSpInfo "
-                      u"FOR EACH ROW "
-                      "EXECUTE FUNCTION other_client()"_s),
-               qPrintable(q.lastError().text()));
-    } else {
-      QVERIFY2(
-          q.exec(u"CREATE TEMP TRIGGER other_client BEFORE INSERT ON ZlSpInfo "
-                 "WHEN NEW.SpName <> '另一客户端' BEGIN "_s +
-                 copy + u"; END"_s),
-          qPrintable(q.lastError().text()));
+    void auditAfterAnotherClientActed()
+    {
+        QFETCH(QString, code);
+        QFETCH(QString, ourStep);
+        QFETCH(QString, theirStep);
+        QFETCH(QString, text);
+        QFETCH(QString, count);
+        CLIENTS(c);
+        const auto &t = billType(code);
+        const QString bill = c.save(t, *c.ours);
+        QVERIFY(!bill.isEmpty());
+        const bool unaudit = ourStep == u"unaudit"_s;
+        if (unaudit)
+            QVERIFY(c.ours->audit(t, bill).ok);
+        int calls = 0;
+        c.ours->setRaceHook([&](RaceMoment moment, const QString &at) {
+            ++calls;
+            QCOMPARE(moment, unaudit ? RaceMoment::BeforeUnaudit : RaceMoment::BeforeAudit);
+            QCOMPARE(at, bill);
+            if (theirStep.startsWith(u"unaudit"_s))
+                QVERIFY(c.other->unaudit(t, bill).ok);
+            if (theirStep == u"audit"_s)
+                QVERIFY(c.other->audit(t, bill).ok);
+            if (theirStep.endsWith(u"delete"_s))
+                QVERIFY(c.other->remove(t, bill).ok);
+        });
+        const mx::Outcome o = unaudit ? c.ours->unaudit(t, bill)
+                                      : c.ours->audit(t, bill,
+                                                      ourStep == u"entry audit"_s ? mx::bills::AuditOrigin::EntryWindow
+                                                                                  : mx::bills::AuditOrigin::ListWindow);
+        QCOMPARE(calls, 1);
+        QVERIFY(!o.ok);
+        QCOMPARE(o.text, text);
+        QVERIFY(!c.db().inTransaction());
+        const Stock s = stock(c.db(), c.w, u"G1"_s);
+        if (count.isEmpty()) {
+            QVERIFY(!s.exists);
+        } else {
+            QCOMPARE(s.count, m(qPrintable(count)));
+            const mx::bills::BillState st = c.ours->state(t, bill);
+            if (st.exists)
+                QCOMPARE(st.SHMan, u"他人"_s);
+        }
     }
-    const int classId =
-        c.db()
-            .scalar(
-                u"INSERT INTO ZlSpClass (ParentID, ClassName) VALUES (0, '五金') RETURNING MainID"_s)
-            .toInt();
-    const QString cls = mx::DisplayText(classId, u"五金"_s);
-    const auto &def =
-        mx::masterdata::registerDef(mx::masterdata::RegisterId::Goods);
-    mx::masterdata::RegisterService svc(c.db(), def);
-    const mx::masterdata::Record r{{u"SpCode"_s, u"G9"_s},
-                                   {u"SpName"_s, u"螺丝"_s},
-                                   {u"ClassID"_s, cls},
-                                   {u"SpState"_s, u"启用"_s},
-                                   {u"SpDw"_s, u"个"_s}};
-    const mx::Outcome o = svc.insert(r, u"op"_s);
-    QVERIFY(!o.ok);
-    QCOMPARE(o.text, def.uniqueMessage);
-    QCOMPARE(o.field, def.codeField);
-    QCOMPARE(c.count(u"SELECT COUNT(*) FROM ZlSpInfo"_s), 0);
-    QVERIFY(!c.db().inTransaction());
-  }
+
+    // A payment stored after un-audit's first look: the look inside the
+    // transaction finds it, and the bill stays audited with its stock.
+    void settlementBetweenUnauditChecks()
+    {
+        CLIENTS(c);
+        const auto &t = billType(u"CKJH"_s);
+        const QString bill = c.save(t, *c.ours);
+        QVERIFY(c.ours->audit(t, bill).ok);
+        c.ours->setRaceHook([&](RaceMoment moment, const QString &) {
+            QCOMPARE(moment, RaceMoment::BeforeUnaudit);
+            c.otherDb->exec(u"INSERT INTO JHFK_2 (BillCode, SH, BusBillCode, ThisGet) VALUES ('FK.1', 1, :c, 6)"_s,
+                            {{u":c"_s, bill}});
+        });
+        const mx::Outcome o = c.ours->unaudit(t, bill);
+        QVERIFY(!o.ok);
+        QCOMPARE(o.text, u"单据去审失败，已发生付款记录，此单据不能去审。"_s);
+        const mx::bills::BillState st = c.ours->state(t, bill);
+        QVERIFY(st.IsSH);
+        QCOMPARE(st.SHMan, u"本机"_s);
+        QCOMPARE(stock(c.db(), c.w, u"G1"_s), (Stock{true, m("2"), m("2"), m("6")}));
+        QVERIFY(!c.db().inTransaction());
+    }
+
+    // Saving an edit of a bill the other client deleted meanwhile stores nothing:
+    // no header comes back and no lines are left without one.
+    void editOfABillAnotherClientDeleted_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::newRow("receipt") << u"CKJH"_s;
+        QTest::newRow("stock-take") << u"KCPD"_s;
+        QTest::newRow("transfer") << u"CKDB"_s;
+    }
+    void editOfABillAnotherClientDeleted()
+    {
+        QFETCH(QString, code);
+        CLIENTS(c);
+        const auto &t = billType(code);
+        mx::bills::BillDraft d = c.bill(t);
+        if (t.isTransfer())
+            d.outWarehouse = mx::DisplayText(addWarehouse(c.db(), u"源仓"_s), u"源仓"_s);
+        QVERIFY(c.ours->saveNew(t, d).ok);
+        QVERIFY(c.other->remove(t, d.BillCode).ok);
+        d.lines[0].SpNote = u"改过"_s;
+        const mx::Outcome o = c.ours->saveEdit(t, d);
+        QVERIFY(!o.ok);
+        QCOMPARE(o.text, t.msg.noRecordEdit);
+        QCOMPARE(c.count(u"SELECT COUNT(*) FROM "_s + t.code), 0);
+        QCOMPARE(c.count(u"SELECT COUNT(*) FROM "_s + t.linesTable()), 0);
+    }
+
+    // The other client saves a bill under the very code ours has just drawn: ours
+    // draws the next and stores everything under it.
+    void numberTakenByAnotherClient()
+    {
+        CLIENTS(c);
+        const auto &t = billType(u"CKJH"_s);
+        QStringList drawn, theirs;
+        c.ours->setRaceHook([&](RaceMoment moment, const QString &code) {
+            QCOMPARE(moment, RaceMoment::CodeDrawn);
+            drawn << code;
+            if (drawn.size() == 1)
+                theirs << c.save(t, *c.other);
+        });
+        mx::bills::BillDraft d = c.bill(t);
+        const mx::Outcome o = c.ours->saveNew(t, d);
+        QVERIFY2(o.ok, qPrintable(o.text));
+        QCOMPARE(drawn.size(), 2);
+        QCOMPARE(theirs, QStringList{drawn[0]});
+        const QString day = u"JH."_s + QDate::currentDate().toString(u"yyyyMMdd"_s);
+        QCOMPARE(drawn[0], day + u"-00001"_s);
+        QCOMPARE(drawn[1], day + u"-00002"_s);
+        QCOMPARE(d.BillCode, drawn[1]);
+        auto note = [&](const QString &bill) {
+            return c.db().scalar(u"SELECT SpNote FROM CKJH_2 WHERE BillCode = :c"_s, {{u":c"_s, bill}}).toString();
+        };
+        QCOMPARE(note(drawn[0]), u"他人的行"_s);
+        QCOMPARE(note(drawn[1]), u"本机的行"_s);
+        QCOMPARE(c.count(u"SELECT COUNT(*) FROM CKJH_2"_s), 2);
+        QCOMPARE(c.ours->state(t, drawn[0]).OperMan, u"他人"_s);
+    }
+
+    // Every code ours draws is taken first: after the last attempt the save says
+    // so and stores nothing of its own.
+    void numbersRunOut()
+    {
+        CLIENTS(c);
+        const auto &t = billType(u"SXCH"_s);
+        int attempts = 0;
+        c.ours->setRaceHook([&](RaceMoment, const QString &code) {
+            ++attempts;
+            QCOMPARE(c.save(t, *c.other), code);
+        });
+        mx::bills::BillDraft d = c.bill(t);
+        const mx::Outcome o = c.ours->saveNew(t, d);
+        QVERIFY(!o.ok);
+        QCOMPARE(o.kind, mx::MessageKind::Warning);
+        QCOMPARE(o.text, u"提示：单据编号多次被其他用户同时占用，本单据未保存，请重新保存。"_s);
+        QCOMPARE(attempts, mx::CodeAttempts);
+        QCOMPARE(c.count(u"SELECT COUNT(*) FROM SXCH"_s), mx::CodeAttempts);
+        QCOMPARE(c.count(u"SELECT COUNT(*) FROM SXCH WHERE OperMan = '本机'"_s), 0);
+        QCOMPARE(c.count(u"SELECT COUNT(*) FROM SXCH_2 WHERE SpNote = '本机的行'"_s), 0);
+        QVERIFY(!c.db().inTransaction());
+    }
+
+    // An edit whose line insert fails (a goods code too long for its column)
+    // rolls back: the old header and lines are all still there.
+    void failedEditKeepsTheBill()
+    {
+        CLIENTS(c);
+        const auto &t = billType(u"CKJH"_s);
+        mx::bills::BillDraft d = draft(t, c.w);
+        d.lines = {goodsLine(u"G1"_s, u"2"_s, u"3"_s), goodsLine(u"G2"_s, u"1.5"_s, u"4"_s)};
+        QVERIFY(c.ours->saveNew(t, d).ok);
+
+        mx::bills::BillDraft edit = d;
+        edit.person = u"李四"_s;
+        edit.lines = {goodsLine(u"G1"_s, u"9"_s, u"9"_s), goodsLine(QString(300, u'X'), u"1"_s, u"1"_s)};
+        edit.lines[0].SH = 1;
+        edit.lines[1].SH = 2;
+        const mx::Outcome o = c.ours->saveEdit(t, edit);
+        QVERIFY(!o.ok);
+        QVERIFY2(o.text.startsWith(u"提示："_s) && o.text.size() > 3, qPrintable(o.text));
+        QVERIFY(!c.db().inTransaction());
+
+        const mx::bills::BillState st = c.ours->state(t, d.BillCode);
+        QCOMPARE(st.BillMoney, m("12"));
+        QCOMPARE(st.NotGetMoney, m("12"));
+        QCOMPARE(c.db().scalar(u"SELECT JhMan FROM CKJH WHERE BillCode = :c"_s, {{u":c"_s, d.BillCode}}).toString(),
+                 u"张三"_s);
+        mx::bills::BillDraft back;
+        QVERIFY(c.ours->load(t, d.BillCode, &back).ok);
+        QCOMPARE(int(back.lines.size()), 2);
+        QCOMPARE(back.lines[0].SpCode, u"G1"_s);
+        QCOMPARE(back.lines[0].SpQty, u"2"_s);
+        QCOMPARE(back.lines[0].SpMoney, u"6"_s);
+        QCOMPARE(back.lines[1].SpCode, u"G2"_s);
+        QCOMPARE(back.lines[1].SpQty, u"1.5"_s);
+        QCOMPARE(back.lines[1].SpPrice, u"4"_s);
+    }
+
+    // Goods whose code another client stored between the uniqueness check and the
+    // insert (a trigger stands in for that client: it stores the same code
+    // first): the unique index refuses, and the user reads the register's
+    // uniqueness message.
+    void uniqueIndexHitGivesTheUniquenessMessage()
+    {
+        CLIENTS(c);
+        const bool server = c.set.edition() == mx::Edition::Server;
+        QSqlQuery q(c.db().handle());
+        const QString copy =
+            u"INSERT INTO ZlSpInfo (SpCode, SpName, SpState) VALUES (NEW.SpCode, '另一客户端', '启用')"_s;
+        if (server) {
+            QVERIFY2(q.exec(u"CREATE FUNCTION other_client() RETURNS trigger "
+                            u"LANGUAGE plpgsql AS $$ BEGIN "
+                            "IF pg_trigger_depth() = 1 THEN "_s
+                            + copy + u"; END IF; RETURN NEW; END $$"_s),
+                     qPrintable(q.lastError().text()));
+            QVERIFY2(q.exec(u"CREATE TRIGGER other_client BEFORE INSERT ON ZlSpInfo "
+                            u"FOR EACH ROW "
+                            "EXECUTE FUNCTION other_client()"_s),
+                     qPrintable(q.lastError().text()));
+        } else {
+            QVERIFY2(q.exec(u"CREATE TEMP TRIGGER other_client BEFORE INSERT ON ZlSpInfo "
+                            "WHEN NEW.SpName <> '另一客户端' BEGIN "_s
+                            + copy + u"; END"_s),
+                     qPrintable(q.lastError().text()));
+        }
+        const int classId =
+            c.db().scalar(u"INSERT INTO ZlSpClass (ParentID, ClassName) VALUES (0, '五金') RETURNING MainID"_s).toInt();
+        const QString cls = mx::DisplayText(classId, u"五金"_s);
+        const auto &def = mx::masterdata::registerDef(mx::masterdata::RegisterId::Goods);
+        mx::masterdata::RegisterService svc(c.db(), def);
+        const mx::masterdata::Record r{{u"SpCode"_s, u"G9"_s},
+                                       {u"SpName"_s, u"螺丝"_s},
+                                       {u"ClassID"_s, cls},
+                                       {u"SpState"_s, u"启用"_s},
+                                       {u"SpDw"_s, u"个"_s}};
+        const mx::Outcome o = svc.insert(r, u"op"_s);
+        QVERIFY(!o.ok);
+        QCOMPARE(o.text, def.uniqueMessage);
+        QCOMPARE(o.field, def.codeField);
+        QCOMPARE(c.count(u"SELECT COUNT(*) FROM ZlSpInfo"_s), 0);
+        QVERIFY(!c.db().inTransaction());
+    }
 };
 
 QTEST_GUILESS_MAIN(TestSecondClient)

@@ -14,166 +14,153 @@ namespace {
 constexpr qint64 Max = std::numeric_limits<qint64>::max();
 constexpr qint64 Min = std::numeric_limits<qint64>::min();
 
-Money units(qint64 u) { return Money::fromUnits(u); }
+Money units(qint64 u)
+{
+    return Money::fromUnits(u);
+}
 
 } // namespace
 
 class TestMoney : public QObject {
-  Q_OBJECT
+    Q_OBJECT
 private slots:
-  // Operands and results in units (1/10000).
-  void operators_data() {
-    QTest::addColumn<QString>("op");
-    QTest::addColumn<qint64>("a");
-    QTest::addColumn<qint64>("b");
-    QTest::addColumn<bool>("overflows");
-    QTest::addColumn<qint64>("result");
-    // A 13-digit barcode typed as a quantity, times a price of 100,000.
-    QTest::newRow("barcode x price")
-        << u"*"_s << 6901234567890LL * 10000 << 100000LL * 10000 << true << 0LL;
-    QTest::newRow("product fits")
-        << u"*"_s << 6901234567890LL * 10000 << 5LL * 10000 << false
-        << 34506172839450LL * 10000;
-    QTest::newRow("product rounds")
-        << u"*"_s << 15000LL << 33333LL << false << 50000LL;
-    QTest::newRow("sum overflows") << u"+"_s << Max << 1LL << true << 0LL;
-    QTest::newRow("negative sum overflows")
-        << u"+"_s << Min << -1LL << true << 0LL;
-    QTest::newRow("sum at the edge")
-        << u"+"_s << Max - 1 << 1LL << false << Max;
-    QTest::newRow("difference overflows")
-        << u"-"_s << Min << 1LL << true << 0LL;
-    QTest::newRow("difference of signs")
-        << u"-"_s << Max << -1LL << true << 0LL;
-    QTest::newRow("+= overflows") << u"+="_s << Max << Max << true << 0LL;
-    QTest::newRow("-= overflows") << u"-="_s << Min << Max << true << 0LL;
-    QTest::newRow("negation of the smallest")
-        << u"neg"_s << Min << 0LL << true << 0LL;
-    QTest::newRow("negation") << u"neg"_s << Max << 0LL << false << -Max;
-    // Dividing by 0.0001 multiplies by 10,000.
-    QTest::newRow("quotient overflows")
-        << u"/"_s << Max / 100 << 1LL << true << 0LL;
-    QTest::newRow("quotient")
-        << u"/"_s << 600000LL << 200000LL << false << 30000LL;
-    QTest::newRow("cost price overflows")
-        << u"bankers"_s << Max / 100 << 1LL << true << 0LL;
-    QTest::newRow("cost price ties to even")
-        << u"bankers"_s << 3LL << 20000LL << false << 2LL;
-  }
-  void operators() {
-    QFETCH(QString, op);
-    QFETCH(qint64, a);
-    QFETCH(qint64, b);
-    QFETCH(bool, overflows);
-    QFETCH(qint64, result);
-    auto run = [&] {
-      Money x = units(a);
-      if (op == u"*"_s)
-        return x * units(b);
-      if (op == u"+"_s)
-        return x + units(b);
-      if (op == u"-"_s)
-        return x - units(b);
-      if (op == u"+="_s)
-        return x += units(b);
-      if (op == u"-="_s)
-        return x -= units(b);
-      if (op == u"/"_s)
-        return x / units(b);
-      if (op == u"bankers"_s)
-        return x.divideBankers(units(b));
-      return -x;
-    };
-    if (overflows)
-      QVERIFY_THROWS_EXCEPTION(mx::DbError, run());
-    else
-      QCOMPARE(run().units(), result);
-  }
+    // Operands and results in units (1/10000).
+    void operators_data()
+    {
+        QTest::addColumn<QString>("op");
+        QTest::addColumn<qint64>("a");
+        QTest::addColumn<qint64>("b");
+        QTest::addColumn<bool>("overflows");
+        QTest::addColumn<qint64>("result");
+        // A 13-digit barcode typed as a quantity, times a price of 100,000.
+        QTest::newRow("barcode x price") << u"*"_s << 6901234567890LL * 10000 << 100000LL * 10000 << true << 0LL;
+        QTest::newRow("product fits") << u"*"_s << 6901234567890LL * 10000 << 5LL * 10000 << false
+                                      << 34506172839450LL * 10000;
+        QTest::newRow("product rounds") << u"*"_s << 15000LL << 33333LL << false << 50000LL;
+        QTest::newRow("sum overflows") << u"+"_s << Max << 1LL << true << 0LL;
+        QTest::newRow("negative sum overflows") << u"+"_s << Min << -1LL << true << 0LL;
+        QTest::newRow("sum at the edge") << u"+"_s << Max - 1 << 1LL << false << Max;
+        QTest::newRow("difference overflows") << u"-"_s << Min << 1LL << true << 0LL;
+        QTest::newRow("difference of signs") << u"-"_s << Max << -1LL << true << 0LL;
+        QTest::newRow("+= overflows") << u"+="_s << Max << Max << true << 0LL;
+        QTest::newRow("-= overflows") << u"-="_s << Min << Max << true << 0LL;
+        QTest::newRow("negation of the smallest") << u"neg"_s << Min << 0LL << true << 0LL;
+        QTest::newRow("negation") << u"neg"_s << Max << 0LL << false << -Max;
+        // Dividing by 0.0001 multiplies by 10,000.
+        QTest::newRow("quotient overflows") << u"/"_s << Max / 100 << 1LL << true << 0LL;
+        QTest::newRow("quotient") << u"/"_s << 600000LL << 200000LL << false << 30000LL;
+        QTest::newRow("cost price overflows") << u"bankers"_s << Max / 100 << 1LL << true << 0LL;
+        QTest::newRow("cost price ties to even") << u"bankers"_s << 3LL << 20000LL << false << 2LL;
+    }
+    void operators()
+    {
+        QFETCH(QString, op);
+        QFETCH(qint64, a);
+        QFETCH(qint64, b);
+        QFETCH(bool, overflows);
+        QFETCH(qint64, result);
+        auto run = [&] {
+            Money x = units(a);
+            if (op == u"*"_s)
+                return x * units(b);
+            if (op == u"+"_s)
+                return x + units(b);
+            if (op == u"-"_s)
+                return x - units(b);
+            if (op == u"+="_s)
+                return x += units(b);
+            if (op == u"-="_s)
+                return x -= units(b);
+            if (op == u"/"_s)
+                return x / units(b);
+            if (op == u"bankers"_s)
+                return x.divideBankers(units(b));
+            return -x;
+        };
+        if (overflows)
+            QVERIFY_THROWS_EXCEPTION(mx::DbError, run());
+        else
+            QCOMPARE(run().units(), result);
+    }
 
-  void fromDatabaseValues_data() {
-    QTest::addColumn<QVariant>("value");
-    QTest::addColumn<bool>("overflows");
-    QTest::addColumn<qint64>("result");
-    QTest::newRow("huge REAL") << QVariant(1e300) << true << 0LL;
-    QTest::newRow("REAL beyond int64 units") << QVariant(1e15) << true << 0LL;
-    QTest::newRow("infinite REAL")
-        << QVariant(std::numeric_limits<double>::infinity()) << true << 0LL;
-    QTest::newRow("REAL") << QVariant(-12.5) << false << -125000LL;
-    QTest::newRow("huge NUMERIC text")
-        << QVariant(u"123456789012345678901234.5"_s) << true << 0LL;
-    QTest::newRow("NUMERIC just beyond")
-        << QVariant(u"922337203685477.5808"_s) << true << 0LL;
-    QTest::newRow("NUMERIC at the edge")
-        << QVariant(u"922337203685477.5807"_s) << false << Max;
-    QTest::newRow("NUMERIC")
-        << QVariant(u"100000000000.0000"_s) << false << 100000000000LL * 10000;
-    QTest::newRow("huge integer") << QVariant(Max / 1000) << true << 0LL;
-    QTest::newRow("huge unsigned")
-        << QVariant(std::numeric_limits<quint64>::max()) << true << 0LL;
-    QTest::newRow("integer") << QVariant(42) << false << 420000LL;
-    QTest::newRow("text that is no number")
-        << QVariant(u"abc"_s) << false << 0LL;
-    QTest::newRow("NULL") << QVariant() << false << 0LL;
-  }
-  void fromDatabaseValues() {
-    QFETCH(QVariant, value);
-    QFETCH(bool, overflows);
-    QFETCH(qint64, result);
-    if (overflows)
-      QVERIFY_THROWS_EXCEPTION(mx::DbError, Money::fromVariant(value));
-    else
-      QCOMPARE(Money::fromVariant(value).units(), result);
-  }
+    void fromDatabaseValues_data()
+    {
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<bool>("overflows");
+        QTest::addColumn<qint64>("result");
+        QTest::newRow("huge REAL") << QVariant(1e300) << true << 0LL;
+        QTest::newRow("REAL beyond int64 units") << QVariant(1e15) << true << 0LL;
+        QTest::newRow("infinite REAL") << QVariant(std::numeric_limits<double>::infinity()) << true << 0LL;
+        QTest::newRow("REAL") << QVariant(-12.5) << false << -125000LL;
+        QTest::newRow("huge NUMERIC text") << QVariant(u"123456789012345678901234.5"_s) << true << 0LL;
+        QTest::newRow("NUMERIC just beyond") << QVariant(u"922337203685477.5808"_s) << true << 0LL;
+        QTest::newRow("NUMERIC at the edge") << QVariant(u"922337203685477.5807"_s) << false << Max;
+        QTest::newRow("NUMERIC") << QVariant(u"100000000000.0000"_s) << false << 100000000000LL * 10000;
+        QTest::newRow("huge integer") << QVariant(Max / 1000) << true << 0LL;
+        QTest::newRow("huge unsigned") << QVariant(std::numeric_limits<quint64>::max()) << true << 0LL;
+        QTest::newRow("integer") << QVariant(42) << false << 420000LL;
+        QTest::newRow("text that is no number") << QVariant(u"abc"_s) << false << 0LL;
+        QTest::newRow("NULL") << QVariant() << false << 0LL;
+    }
+    void fromDatabaseValues()
+    {
+        QFETCH(QVariant, value);
+        QFETCH(bool, overflows);
+        QFETCH(qint64, result);
+        if (overflows)
+            QVERIFY_THROWS_EXCEPTION(mx::DbError, Money::fromVariant(value));
+        else
+            QCOMPARE(Money::fromVariant(value).units(), result);
+    }
 
-  void parseTellsTooLargeFromNotANumber_data() {
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<bool>("ok");
-    QTest::addColumn<bool>("tooLarge");
-    QTest::newRow("twenty digits")
-        << u"12345678901234567890"_s << false << true;
-    QTest::newRow("sixty digits") << QString(60, u'9') << false << true;
-    QTest::newRow("negative, too large")
-        << u"-922337203685477.5808"_s << false << true;
-    QTest::newRow("long and not a number")
-        << QString(30, u'9') + u"x"_s << false << false;
-    QTest::newRow("not a number") << u"12a"_s << false << false;
-    QTest::newRow("barcode") << u"6901234567890"_s << true << false;
-  }
-  void parseTellsTooLargeFromNotANumber() {
-    QFETCH(QString, text);
-    QFETCH(bool, ok);
-    QFETCH(bool, tooLarge);
-    Money m = Money::fromInt(7);
-    bool large = !tooLarge;
-    QCOMPARE(Money::parse(text, &m, &large), ok);
-    QCOMPARE(large, tooLarge);
-    if (!ok)
-      QCOMPARE(m, Money::fromInt(7)); // left alone
-  }
+    void parseTellsTooLargeFromNotANumber_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<bool>("tooLarge");
+        QTest::newRow("twenty digits") << u"12345678901234567890"_s << false << true;
+        QTest::newRow("sixty digits") << QString(60, u'9') << false << true;
+        QTest::newRow("negative, too large") << u"-922337203685477.5808"_s << false << true;
+        QTest::newRow("long and not a number") << QString(30, u'9') + u"x"_s << false << false;
+        QTest::newRow("not a number") << u"12a"_s << false << false;
+        QTest::newRow("barcode") << u"6901234567890"_s << true << false;
+    }
+    void parseTellsTooLargeFromNotANumber()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, ok);
+        QFETCH(bool, tooLarge);
+        Money m = Money::fromInt(7);
+        bool large = !tooLarge;
+        QCOMPARE(Money::parse(text, &m, &large), ok);
+        QCOMPARE(large, tooLarge);
+        if (!ok)
+            QCOMPARE(m, Money::fromInt(7)); // left alone
+    }
 
-  void inputLimit() {
-    Money m;
-    QVERIFY(Money::parse(u"100000000000"_s, &m));
-    QVERIFY(m.withinInputLimit());
-    QVERIFY((-m).withinInputLimit());
-    QVERIFY(Money::parse(u"100000000000.0001"_s, &m));
-    QVERIFY(!m.withinInputLimit());
-    QVERIFY(!(-m).withinInputLimit());
-    QVERIFY_THROWS_EXCEPTION(mx::DbError, Money::fromInt(Max / 10000 + 1));
-    QVERIFY_THROWS_EXCEPTION(
-        mx::DbError,
-        Money::fromDouble(std::numeric_limits<double>::quiet_NaN()));
-  }
+    void inputLimit()
+    {
+        Money m;
+        QVERIFY(Money::parse(u"100000000000"_s, &m));
+        QVERIFY(m.withinInputLimit());
+        QVERIFY((-m).withinInputLimit());
+        QVERIFY(Money::parse(u"100000000000.0001"_s, &m));
+        QVERIFY(!m.withinInputLimit());
+        QVERIFY(!(-m).withinInputLimit());
+        QVERIFY_THROWS_EXCEPTION(mx::DbError, Money::fromInt(Max / 10000 + 1));
+        QVERIFY_THROWS_EXCEPTION(mx::DbError, Money::fromDouble(std::numeric_limits<double>::quiet_NaN()));
+    }
 
-  // Formats with more than four decimals print the value exactly, also near the
-  // limit.
-  void wideFormatsDoNotWrap() {
-    const Money limit = Money::fromInt(Money::InputLimit);
-    QCOMPARE(limit.format(u"0.00000000"_s), u"100000000000.00000000"_s);
-    QCOMPARE((-limit).format(u"0.000000"_s), u"-100000000000.000000"_s);
-    QCOMPARE(Money::fromUnits(Max).toString(8), u"922337203685477.58070000"_s);
-    QCOMPARE(Money::fromUnits(-Max).toString(2), u"-922337203685477.58"_s);
-  }
+    // Formats with more than four decimals print the value exactly, also near the
+    // limit.
+    void wideFormatsDoNotWrap()
+    {
+        const Money limit = Money::fromInt(Money::InputLimit);
+        QCOMPARE(limit.format(u"0.00000000"_s), u"100000000000.00000000"_s);
+        QCOMPARE((-limit).format(u"0.000000"_s), u"-100000000000.000000"_s);
+        QCOMPARE(Money::fromUnits(Max).toString(8), u"922337203685477.58070000"_s);
+        QCOMPARE(Money::fromUnits(-Max).toString(2), u"-922337203685477.58"_s);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestMoney)
