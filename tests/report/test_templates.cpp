@@ -275,7 +275,10 @@ private slots:
     {
         QFETCH(int, kind);
         const mx::BillPrintKind *k = mx::findBillPrintKind(mx::TBillType(kind));
-        const mx::bills::BillType *type = mx::bills::findBillType(k->headerTable);
+        // Stock bills go through their service; the finance forms are stored row by row,
+        // since their service wants banks, partners and settled business bills first.
+        const mx::bills::BillType *found = mx::bills::findBillType(k->headerTable);
+        const mx::bills::BillType *type = found && !found->isFinance() ? found : nullptr;
         const QString code = type ? storeAuditedBill(*type) : storeAuditedFinanceBill(*k);
         QVERIFY(!code.isEmpty());
 
