@@ -54,7 +54,7 @@ const std::vector<MenuItem> &mainMenu()
     {u"mmStockWarning"_s, u"库存报警明细表"_s, u"N31"_s, false, MenuAction::Dialog, u"TfrmShowStockWarning"_s},
     {u"mmViewStock"_s, u"查看货品库存数量"_s, u"N31"_s, false, MenuAction::Page, u"TfrmViewStock"_s},
     {u"mmInOutDetail"_s, u"货品出入库明细报表"_s, u"N31"_s, false, MenuAction::Page, u"TfrmInOutDetail"_s},
-    {u"N6"_s, u"【财务管理】"_s, u""_s, true, MenuAction::Menu, u""_s},
+    {u"N6"_s, u"【财务管理】"_s, u""_s, false, MenuAction::Menu, u""_s},
     {u"mmSRDJ"_s, u"日常收入管理"_s, u"N6"_s, false, MenuAction::Page, u"TfrmSRDJ"_s},
     {u"mmZCDJ"_s, u"日常支出管理"_s, u"N6"_s, false, MenuAction::Page, u"TfrmZCDJ"_s},
     {u"mmSXSK"_s, u"销售收款单据管理"_s, u"N6"_s, false, MenuAction::Page, u"TfrmSXSK"_s},

@@ -140,8 +140,9 @@ private slots:
             if (!item.hidden)
                 QVERIFY2(a->isEnabled(), qPrintable(item.name)); // admin may use everything
         }
-        QVERIFY(!main.menuItem(u"N6"_s)->isVisible());
-        QVERIFY(main.menuItem(u"mmSRDJ"_s)->isVisible()); // hidden with its menu, not by itself
+        // The finance menu is shown: its receipts, payments, income and expenses are reachable.
+        QVERIFY(main.menuItem(u"N6"_s)->isVisible());
+        QVERIFY(main.menuItem(u"mmSRDJ"_s)->isVisible());
         QCOMPARE(main.windowTitle(), u"Morvix仓库管理软件"_s + mx::GetShortVersion());
     }
 
