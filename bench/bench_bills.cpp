@@ -4,15 +4,12 @@
 //   bench_bills [--edition 326|929] [--lines 1000] [--runs 5]
 //
 // The network edition uses the server of PGHOST/PGPORT/PGUSER (tools/pgtest.sh).
+#include "benchdb.h"
 #include "core/bills/billservice.h"
-#include "core/data/accountsetstore.h"
-#include "core/data/database.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QTemporaryDir>
 #include <QTextStream>
-#include <QUuid>
 #include <algorithm>
 #include <functional>
 #include <libpq-fe.h>
@@ -291,27 +288,9 @@ int main(int argc, char **argv)
     const int lines = option(u"--lines"_s, u"1000"_s).toInt();
     const int runs = option(u"--runs"_s, u"5"_s).toInt();
 
-    QTemporaryDir dir;
-    mx::Database db(u"bench"_s);
-    QString err, dbName;
-    mx::ServerConfig cfg;
-    if (server) {
-        cfg.host = qEnvironmentVariable("PGHOST", u"127.0.0.1"_s);
-        cfg.port = qEnvironmentVariable("PGPORT", u"5432"_s).toInt();
-        cfg.user = qEnvironmentVariable("PGUSER", u"postgres"_s);
-        dbName = u"mxbench_"_s + QUuid::createUuid().toString(QUuid::Id128).left(12);
-        mx::Database admin(u"bench-admin"_s);
-        if (!admin.openServer(cfg, u"postgres"_s, &err))
-            qFatal("%s", qPrintable(err));
-        admin.exec(u"CREATE DATABASE "_s + dbName);
-        if (!db.openServer(cfg, dbName, &err))
-            qFatal("%s", qPrintable(err));
-        mx::accountset::createTables(db);
-    } else {
-        dbName = dir.filePath(u"bench.MDB"_s);
-        if (!mx::accountset::buildTemplateFile(dbName, &err) || !db.openFile(dbName, &err))
-            qFatal("%s", qPrintable(err));
-    }
+    benchdb::BenchDb bench(server);
+    mx::Database &db = bench.db();
+    const QString dbName = bench.name();
     db.exec(u"INSERT INTO ZlCKInfo (CKName) VALUES ('总仓')"_s);
     const int warehouse = db.scalar(u"SELECT MIN(ID) FROM ZlCKInfo"_s).toInt();
 
@@ -360,10 +339,5 @@ int main(int argc, char **argv)
     }
     out << "  bare     save     " << bsave.text() << "\n  bare     audit    " << baudit.text()
         << "\n  bare     unaudit  " << bunaudit.text() << "\n";
-    if (server) {
-        mx::Database admin(u"bench-drop"_s);
-        if (admin.openServer(cfg, u"postgres"_s, &err))
-            admin.exec(u"DROP DATABASE IF EXISTS "_s + dbName + u" WITH (FORCE)"_s);
-    }
     return 0;
 }

@@ -1,16 +1,18 @@
 // mxbench-gen: builds a large stand-alone account set for the benchmarks.
 //   mxbench-gen --out FILE [--goods 100000] [--classes 200] [--template mxSale.MDB] [--seed 1]
-//               [--lines 0] [--partners 1000] [--warehouses 10]
+//               [--lines 0] [--partners 1000] [--warehouses 10] [--finance 0] [--banks 10]
 // The account set is a copy of the delivered empty template with goods classes (a tenth
 // of them top-level, the rest below them) and goods spread over the classes, with
 // Chinese names, specifications, units, prices and input dates. With --lines N it also
 // holds partners, warehouses, departments and N bill lines (ten per bill) of all fifteen
 // stock bill types over the two years before today, nine in ten audited, and the stock
-// those audits post (through the rebuilds).
+// those audits post (through the rebuilds). With --finance N it holds N income, expense,
+// receipt and payment headers over the same two years in --banks accounts.
 #include "core/data/database.h"
 #include "core/bills/billtype.h"
 #include "core/data/money.h"
 #include "core/reports/rebuild.h"
+#include "financegen.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -146,7 +148,7 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     QString out, templ = QStringLiteral(MX_APP_DIR) + u"/data/mxSale.MDB"_s;
-    int goods = 100000, classes = 200, lines = 0, partners = 1000, warehouses = 10;
+    int goods = 100000, classes = 200, lines = 0, partners = 1000, warehouses = 10, finance = 0, banks = 10;
     quint32 seed = 1;
     const QStringList args = app.arguments();
     for (int i = 1; i < args.size(); ++i) {
@@ -168,6 +170,10 @@ int main(int argc, char **argv)
             partners = v.toInt();
         else if (a == u"--warehouses"_s)
             warehouses = v.toInt();
+        else if (a == u"--finance"_s)
+            finance = v.toInt();
+        else if (a == u"--banks"_s)
+            banks = v.toInt();
         else
             return usage();
         ++i;
@@ -228,12 +234,14 @@ int main(int argc, char **argv)
         tx.commit();
         if (lines > 0 && goods > 0)
             addBills(db, rng, goods, lines, qMax(2, partners), qMax(1, warehouses));
+        if (finance > 0)
+            benchgen::addFinanceBills(db, rng, finance, qMax(1, banks), qMax(2, partners));
     } catch (const mx::DbError &e) {
         QTextStream(stderr) << e.message() << "\n";
         return 1;
     }
     db.close();
     QTextStream(stdout) << "wrote " << out << ": " << goods << " goods in " << classes << " classes, " << lines
-                        << " bill lines in " << timer.elapsed() << " ms\n";
+                        << " bill lines, " << finance << " finance bills in " << timer.elapsed() << " ms\n";
     return 0;
 }

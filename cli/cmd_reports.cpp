@@ -1,14 +1,18 @@
-// Reports, the stock ledger and the stock rebuilds: the same report table,
-// statements and services as the query windows.
+// Reports, partner statements, bank movements and balances, the stock ledger and the
+// stock rebuilds: the same report table, statements and services as the query windows.
 #include "cli/command.h"
 #include "cli/session.h"
+#include "core/reports/bankreports.h"
 #include "core/reports/ledger.h"
+#include "core/reports/partnerstatement.h"
 #include "core/reports/rebuild.h"
 #include "core/reports/reportquery.h"
 #include "report/renderer.h"
 #include "spreadsheet/sheetwriter.h"
 
 #include <QFile>
+#include <functional>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -61,25 +65,26 @@ sheet::CellKind cellKind(reports::ValueType t)
     }
 }
 
-Outcome writeSheet(const reports::ReportDef &def, const reports::ReportResult &r, const QString &format,
-                   const QString &path)
+Outcome writeSheet(const QString &caption, const reports::ReportResult &r, const QString &format, const QString &path)
 {
     QList<sheet::Column> cols;
-    for (const auto &c : def.columns)
-        cols << sheet::Column{c.title, cellKind(c.type), c.type == reports::ValueType::Integer ? 0 : 4, 12};
+    for (int i = 0; i < r.titles.size(); ++i) {
+        const reports::ValueType t = r.types.value(i, reports::ValueType::Text);
+        cols << sheet::Column{r.titles[i], cellKind(t), t == reports::ValueType::Integer ? 0 : 4, 12};
+    }
     QString error;
     const ResultRows rows(r);
-    const bool ok = format == u"xls"_s ? sheet::writeXls(path, def.caption, cols, rows, &error)
-                                       : sheet::writeXlsx(path, def.caption, cols, rows, &error);
+    const bool ok = format == u"xls"_s ? sheet::writeXls(path, caption, cols, rows, &error)
+                                       : sheet::writeXlsx(path, caption, cols, rows, &error);
     return ok ? Outcome::success() : Outcome::error(u"导出失败："_s + error);
 }
 
 // Through the report's template, as the window's print: the rows as detail, the
 // first row as master, the period as DateFrom and DateTo.
-Outcome writePdf(Session &s, const reports::ReportDef &def, const reports::ReportQuery &q,
-                 const reports::ReportResult &r, const QString &path)
+Outcome writePdf(Session &s, TBillType printKind, const QDate &from, const QDate &to, const reports::ReportResult &r,
+                 const QString &path)
 {
-    const QString tplPath = templatePath(s.params().AppPath, def.printKind);
+    const QString tplPath = templatePath(s.params().AppPath, printKind);
     if (tplPath.isEmpty() || !QFile::exists(tplPath))
         return Outcome::error(u"报表文件不存在，请联系软件开发商。"_s);
     RowSet rows;
@@ -95,7 +100,7 @@ Outcome writePdf(Session &s, const reports::ReportDef &def, const reports::Repor
         master.rows = {master.rows.first()};
     QString error;
     const auto tpl = report::ReportTemplate::load(tplPath, &error);
-    const QVariantMap period{{u"DateFrom"_s, dateText(q.from)}, {u"DateTo"_s, dateText(q.to)}};
+    const QVariantMap period{{u"DateFrom"_s, dateText(from)}, {u"DateTo"_s, dateText(to)}};
     const auto rendered =
         tpl ? report::RenderedReport::render(
             *tpl,
@@ -124,6 +129,66 @@ std::optional<reports::BillState> parseState(const QString &text)
     return std::nullopt;
 }
 
+// What a report name stands for: a row of the report table, a partner statement, the bank
+// movements or the bank balances, each run by its own core service as its window runs it.
+struct Resolved {
+    QString caption, rightsKey;
+    std::optional<TBillType> printKind;
+    bool needsPeriod = true;
+    QStringList filterKeys; // accepted --filter keys; the first is the canonical one
+    std::function<Outcome(Database &, const reports::ReportQuery &, reports::ReportResult *)> run;
+};
+
+bool namedAs(const QString &name, const QStringList &names)
+{
+    for (const QString &n : names)
+        if (n.compare(name.trimmed(), Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+std::optional<Resolved> resolveReport(const QString &name)
+{
+    if (const reports::ReportDef *def = reports::findReport(name)) {
+        Resolved r{def->caption, def->rightsKey(), def->printKind, true, {}, {}};
+        for (const auto &f : def->filters)
+            r.filterKeys << f.key;
+        r.run = [def](Database &db, const reports::ReportQuery &q, reports::ReportResult *out) {
+            return reports::runReport(db, *def, q, out);
+        };
+        return r;
+    }
+    if (const reports::StatementDef *st = reports::findStatement(name)) {
+        Resolved r{st->caption, st->rightsKey, st->printKind, true, {u"UnitCode"_s, u"往来单位"_s}, {}};
+        r.run = [st](Database &db, const reports::ReportQuery &q, reports::ReportResult *out) {
+            reports::StatementResult sr;
+            const Outcome o = reports::runStatement(db, *st, {q.from, q.to, q.filters.value(u"UnitCode"_s)}, &sr);
+            if (o)
+                *out = std::move(sr.rows);
+            return o;
+        };
+        return r;
+    }
+    if (namedAs(name, {u"TfrmBankDetail"_s, u"frmBankDetail"_s, u"银行帐户收支明细"_s, u"mmBankDetail"_s})) {
+        Resolved r{u"银行帐户收支明细"_s, u"mmBankDetail"_s, std::nullopt, true, {u"BankID"_s, u"银行帐户"_s}, {}};
+        r.run = [](Database &db, const reports::ReportQuery &q, reports::ReportResult *out) {
+            reports::BankDetailQuery bq{q.from, q.to, std::nullopt};
+            if (q.filters.contains(u"BankID"_s))
+                bq.bank = reports::bankKeyOf(q.filters.value(u"BankID"_s));
+            return reports::runBankDetail(db, bq, out);
+        };
+        return r;
+    }
+    if (namedAs(name, {u"TfrmViewBankMoney"_s, u"frmViewBankMoney"_s, u"银行帐户余额查询"_s, u"mmBankView"_s})) {
+        Resolved r{u"银行帐户余额查询"_s, u"mmBankView"_s, std::nullopt, false, {}, {}};
+        r.run = [](Database &db, const reports::ReportQuery &, reports::ReportResult *out) {
+            return reports::runBankBalances(db, out);
+        };
+        return r;
+    }
+    return std::nullopt;
+}
+
 int reportCommand(Context &ctx, const QStringList &argsIn)
 {
     const QString usage = u"usage: mxstock-cli report NAME --from yyyy-MM-dd --to yyyy-MM-dd "
@@ -144,46 +209,62 @@ int reportCommand(Context &ctx, const QStringList &argsIn)
     const Options o = Options::parse(args, {u"from"_s, u"to"_s, u"state"_s, u"format"_s, u"out"_s}, {});
     if (!o.error.isEmpty() || o.positional.size() != 1)
         return usageError(ctx, o.error.isEmpty() ? usage : o.error + u'\n' + usage);
-    const reports::ReportDef *def = reports::findReport(o.positional[0]);
-    if (!def) {
+    const std::optional<Resolved> rep = resolveReport(o.positional[0]);
+    if (!rep) {
         QStringList names;
         for (const auto &d : reports::reportDefs())
             names << d.windowClass;
+        for (const auto &d : reports::statementDefs())
+            names << d.windowClass;
+        names << u"TfrmBankDetail"_s << u"TfrmViewBankMoney"_s;
         return usageError(ctx, u"unknown report "_s + o.positional[0] + u" (one of "_s + names.join(u", "_s) + u')');
     }
+    const reports::ReportDef *def = reports::findReport(o.positional[0]);
     reports::ReportQuery q;
-    if (!parseDate(o.value(u"from"_s), &q.from) || !parseDate(o.value(u"to"_s), &q.to))
+    if (rep->needsPeriod && (!parseDate(o.value(u"from"_s), &q.from) || !parseDate(o.value(u"to"_s), &q.to)))
         return usageError(ctx, u"--from and --to need dates as yyyy-MM-dd\n"_s + usage);
     const auto state = parseState(o.value(u"state"_s));
     if (!state)
         return usageError(ctx, u"--state must be audited, unaudited or all"_s);
+    if (!def && *state != reports::BillState::Audited)
+        return usageError(ctx, rep->caption + u" lists audited bills only"_s);
     q.state = *state;
     for (const QString &f : filters) {
         const int eq = f.indexOf(u'=');
-        const reports::ReportFilter *rf = eq > 0 ? def->filter(f.left(eq)) : nullptr;
-        if (!rf) {
-            QStringList keys;
-            for (const auto &k : def->filters)
-                keys << k.key;
-            return usageError(ctx, u"--filter KEY=VALUE: KEY is one of "_s + keys.join(u", "_s));
-        }
+        const QString key = eq > 0 ? f.left(eq).trimmed() : QString();
         QString value = f.mid(eq + 1);
-        // A code typed on the command line stands for the picker's "code)name".
-        if (rf->value != reports::FilterValue::Text && !value.contains(u')'))
+        if (def) {
+            const reports::ReportFilter *rf = def->filter(key);
+            if (!rf)
+                return usageError(ctx, u"--filter KEY=VALUE: KEY is one of "_s + rep->filterKeys.join(u", "_s));
+            // A code typed on the command line stands for the picker's "code)name".
+            if (rf->value != reports::FilterValue::Text && !value.contains(u')'))
+                value += u')';
+            q.filters.insert(rf->key, value);
+            continue;
+        }
+        if (key.isEmpty() || !namedAs(key, rep->filterKeys))
+            return usageError(ctx, rep->filterKeys.isEmpty()
+                                       ? rep->caption + u" takes no --filter"_s
+                                       : u"--filter KEY=VALUE: KEY is "_s + rep->filterKeys.first());
+        // A bank key typed alone stands for the list's "iID)name)number".
+        if (rep->filterKeys.first() == u"BankID"_s && !value.contains(u')'))
             value += u')';
-        q.filters.insert(rf->key, value);
+        q.filters.insert(rep->filterKeys.first(), value);
     }
     const QString format = o.value(u"format"_s, u"tsv"_s);
     if (!QStringList{u"tsv"_s, u"xls"_s, u"xlsx"_s, u"pdf"_s}.contains(format))
         return usageError(ctx, u"--format must be tsv, xls, xlsx or pdf"_s);
     if (format != u"tsv"_s && o.value(u"out"_s).isEmpty())
         return usageError(ctx, u"--format "_s + format + u" needs --out FILE"_s);
+    if (format == u"pdf"_s && !rep->printKind)
+        return usageError(ctx, rep->caption + u" has no printout"_s);
 
     Session &s = *ctx.session;
-    if (const Outcome right = s.mayUse(def->rightsKey()); !right)
+    if (const Outcome right = s.mayUse(rep->rightsKey); !right)
         return report(ctx, right);
     reports::ReportResult r;
-    if (const Outcome run = reports::runReport(s.db(), *def, q, &r); !run)
+    if (const Outcome run = rep->run(s.db(), q, &r); !run)
         return report(ctx, run);
     if (format == u"tsv"_s) {
         if (o.value(u"out"_s).isEmpty()) {
@@ -198,8 +279,8 @@ int reportCommand(Context &ctx, const QStringList &argsIn)
         printResult(fileCtx, r);
         return ExitOk;
     }
-    const Outcome written = format == u"pdf"_s ? writePdf(s, *def, q, r, o.value(u"out"_s))
-                                               : writeSheet(*def, r, format, o.value(u"out"_s));
+    const Outcome written = format == u"pdf"_s ? writePdf(s, *rep->printKind, q.from, q.to, r, o.value(u"out"_s))
+                                               : writeSheet(rep->caption, r, format, o.value(u"out"_s));
     if (!written)
         return report(ctx, written);
     ctx.out << o.value(u"out"_s) << '\t' << r.rowCount() << '\n';
@@ -256,7 +337,9 @@ std::vector<Command> reportCommands()
              u"NAME --from yyyy-MM-dd --to yyyy-MM-dd [--state "
              u"audited|unaudited|all] [--filter KEY=VALUE ...] "
              u"[--format tsv|xls|xlsx|pdf] [--out FILE]"_s,
-             u"runs a report (NAME: window class or caption); tsv ends with the footer sums"_s,
+             u"runs a report, a partner statement (TfrmYSCount, TfrmYFCount --filter UnitCode=CODE), the "
+             u"bank movements (TfrmBankDetail [--filter BankID=ID]) or balances (TfrmViewBankMoney); NAME: "
+             u"window class or caption; tsv ends with the footer sums"_s,
              true,
              reportCommand},
             {{u"ledger"_s},

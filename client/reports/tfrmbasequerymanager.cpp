@@ -1,11 +1,13 @@
 #include "client/reports/tfrmbasequerymanager.h"
 
 #include "client/bills/refillcombobox.h"
+#include "client/bills/tfrmbasebillinput.h"
 #include "client/masterdata/inputs.h"
 #include "client/masterdata/pickerwindows.h"
 #include "client/shell/messages.h"
 #include "client/widgets/datagrid.h"
 #include "core/bills/billlookups.h"
+#include "core/bills/billtype.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
@@ -18,6 +20,7 @@
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <memory>
 
 using namespace Qt::StringLiterals;
 
@@ -92,20 +95,49 @@ RowSet TfrmBaseQueryManager::shownRows(const QStringList &names) const
 bool TfrmBaseQueryManager::openStatement(const reports::Statement &statement,
                                          const std::function<Outcome(const QString &)> &failure)
 {
+    return openStatementIn(this, statement, failure);
+}
+
+bool openStatementIn(TfrmBaseManager *window, const reports::Statement &statement,
+                     const std::function<Outcome(const QString &)> &failure)
+{
+    DataGrid *grid = window->grid();
     try {
-        runBusy([&](const GridLoadProgress &progress) {
-            grid()->open(context().db(), statement.sql, statement.params, progress);
+        window->runBusy([&](const GridLoadProgress &progress) {
+            grid->open(window->context().db(), statement.sql, statement.params, progress);
         });
     } catch (const DbError &e) {
-        grid()->closeData();
-        showOutcome(failure(e.message()), this);
+        grid->closeData();
+        showOutcome(failure(e.message()), window);
         return false;
     } catch (const std::exception &e) {
-        grid()->closeData();
-        showOutcome(failure(QString::fromUtf8(e.what())), this);
+        grid->closeData();
+        showOutcome(failure(QString::fromUtf8(e.what())), window);
         return false;
     }
     return true;
+}
+
+QDateEdit *newDateEdit(QWidget *parent, const QString &objectName)
+{
+    auto *d = new QDateEdit(parent);
+    d->setObjectName(objectName);
+    d->setCalendarPopup(true);
+    d->setDisplayFormat(u"yyyy-MM-dd"_s);
+    return d;
+}
+
+void TfrmBaseQueryManager::openBill(const QString &typeCode, const QString &billCode)
+{
+    const bills::BillType *type = bills::findBillType(typeCode);
+    if (!type)
+        return;
+    try {
+        std::unique_ptr<TfrmBaseBillInput> entry(createBillInput(context(), *type, this));
+        entry->ViewRecord(billCode);
+    } catch (const std::exception &e) {
+        ShowError(u"打开窗体失败。"_s + QString::fromUtf8(e.what()), this);
+    }
 }
 
 void setComboText(QComboBox *combo, const QString &text)
@@ -135,15 +167,8 @@ TfrmBaseQueryLeftManager::TfrmBaseQueryLeftManager(ClientContext &ctx, QWidget *
     auto *v = new QVBoxLayout(page);
 
     auto *dates = new QGridLayout;
-    auto dateEdit = [page](const QString &name) {
-        auto *d = new QDateEdit(page);
-        d->setObjectName(name);
-        d->setCalendarPopup(true);
-        d->setDisplayFormat(u"yyyy-MM-dd"_s);
-        return d;
-    };
-    dDate1 = dateEdit(u"dDate1"_s);
-    dDate2 = dateEdit(u"dDate2"_s);
+    dDate1 = newDateEdit(page, u"dDate1"_s);
+    dDate2 = newDateEdit(page, u"dDate2"_s);
     dates->addWidget(new QLabel(u"开始日期 "_s, page), 0, 0);
     dates->addWidget(dDate1, 0, 1);
     dates->addWidget(new QLabel(u"结束日期 "_s, page), 1, 0);
@@ -235,6 +260,8 @@ QComboBox *TfrmBaseQueryLeftManager::addFilter(const reports::ReportFilter &filt
     QComboBox *combo = nullptr;
     if (filter.picker == reports::Picker::Department) {
         combo = new RefillComboBox([this] { return bills::departmentItems(context().db()); });
+    } else if (filter.picker == reports::Picker::FeeItem) {
+        combo = new RefillComboBox([this] { return bills::feeItems(context().db()); });
     } else {
         auto *choice = new ChoiceBox;
         choice->setEditable(filter.typingAllowed);
@@ -279,6 +306,7 @@ void TfrmBaseQueryLeftManager::pick(const reports::ReportFilter &filter, QComboB
         return;
     }
     case Picker::Department:
+    case Picker::FeeItem:
         return;
     }
 }

@@ -47,6 +47,8 @@ protected:
     // Runs a statement into the grid behind the waiting strip. A failure closes the grid's
     // result and shows the box `failure` makes of the driver's message; false then.
     bool openStatement(const reports::Statement &statement, const std::function<Outcome(const QString &)> &failure);
+    // Shows a stored bill read-only in its type's entry window, as the bill lists do.
+    void openBill(const QString &typeCode, const QString &billCode);
 };
 
 // A query window with the left page "查询信息": the period, the filter pairs (a check box
@@ -93,6 +95,13 @@ class TfrmBaseQueryNotLeftManager : public TfrmBaseQueryManager {
 public:
     using TfrmBaseQueryManager::TfrmBaseQueryManager;
 };
+
+// Runs a statement into a window's grid behind the waiting strip. A failure closes the
+// grid's result and shows the box `failure` makes of the driver's message; false then.
+bool openStatementIn(TfrmBaseManager *window, const reports::Statement &statement,
+                     const std::function<Outcome(const QString &)> &failure);
+// A date picker showing yyyy-MM-dd with a drop-down calendar.
+QDateEdit *newDateEdit(QWidget *parent, const QString &objectName);
 
 // Sets a combo's text, whether it takes typing or not.
 void setComboText(QComboBox *combo, const QString &text);

@@ -1,45 +1,19 @@
 #include "client/reports/tfrmreportwindow.h"
 
-#include "client/bills/tfrmbasebillinput.h"
+#include "client/reports/reportcolumns.h"
 #include "client/reports/showreport.h"
 #include "client/shell/messages.h"
 #include "client/shell/moduleregistry.h"
 #include "client/widgets/datagrid.h"
-#include "core/bills/billtype.h"
 
 #include <QDateEdit>
 #include <QToolButton>
-#include <memory>
 
 using namespace Qt::StringLiterals;
 
 namespace mx {
 
 namespace {
-
-GridFormat gridFormat(const reports::ReportColumn &c)
-{
-    switch (c.format) {
-    case reports::ColumnFormat::Count:
-        return GridFormat::Count;
-    case reports::ColumnFormat::Money:
-        return GridFormat::Money;
-    case reports::ColumnFormat::Price:
-        return GridFormat::Price;
-    case reports::ColumnFormat::None:
-        break;
-    }
-    switch (c.type) {
-    case reports::ValueType::Date:
-        return GridFormat::Date;
-    case reports::ValueType::Flag:
-        return GridFormat::Bool;
-    case reports::ValueType::Integer:
-        return GridFormat::Integer;
-    default:
-        return GridFormat::Auto;
-    }
-}
 
 // Every report of the table is a module page under its window class name.
 const bool registered = [] {
@@ -59,10 +33,7 @@ TfrmReportWindow::TfrmReportWindow(ClientContext &ctx, const reports::ReportDef 
     setObjectName(def.objectName);
     setWindowTitle(def.caption);
     setModuleName(def.rightsKey());
-    QList<GridColumn> columns;
-    for (const auto &c : def.columns)
-        columns.append({c.field, c.title, gridFormat(c), true});
-    grid()->setColumns(columns);
+    grid()->setColumns(gridColumns(def.columns));
     for (const auto &f : def.filters)
         addFilter(f);
     if (def.stateRefreshesAtOnce)
@@ -91,9 +62,7 @@ void TfrmReportWindow::RefreshRecord()
     if (!openStatement(reports::buildStatement(def, query()),
                        [&def](const QString &message) { return reports::reportFailure(def, message); }))
         return;
-    for (const auto &c : def.columns)
-        if (c.footerSum)
-            grid()->setFooter(grid()->columnOfField(c.field), FooterKind::Sum);
+    setSumFooters(grid(), def.columns);
 }
 
 void TfrmReportWindow::ViewRecord()
@@ -107,15 +76,7 @@ void TfrmReportWindow::ViewRecord()
         ShowWarning(m_def.viewEmptyText, this);
         return;
     }
-    const bills::BillType *type = bills::findBillType(m_def.viewBillType);
-    if (!type)
-        return;
-    try {
-        std::unique_ptr<TfrmBaseBillInput> entry(createBillInput(context(), *type, this));
-        entry->ViewRecord(code);
-    } catch (const std::exception &e) {
-        ShowError(u"打开窗体失败。"_s + QString::fromUtf8(e.what()), this);
-    }
+    openBill(m_def.viewBillType, code);
 }
 
 void TfrmReportWindow::PrintRecord()

@@ -110,6 +110,25 @@ QStringList departmentItems(Database &db)
     return keyedItems(db, u"SELECT MainID, ClassName FROM ZlEmployeeClass ORDER BY MainID"_s);
 }
 
+QStringList bankItems(Database &db)
+{
+    QStringList items;
+    QSqlQuery q = db.exec(u"SELECT iID, BankName, BankCode FROM ZlBank ORDER BY iID"_s);
+    while (Database::next(q))
+        items << DisplayText(q.value(0).toInt(), q.value(1).toString().trimmed()) + u')'
+                     + q.value(2).toString().trimmed();
+    return items;
+}
+
+QStringList feeItems(Database &db)
+{
+    QStringList items;
+    QSqlQuery q = db.exec(u"SELECT FeeName FROM ZlFeeClass ORDER BY ID"_s);
+    while (Database::next(q))
+        items << q.value(0).toString().trimmed();
+    return items;
+}
+
 bool partnerDetails(Database &db, const QString &cusCode, PartnerDetails *out)
 {
     QSqlQuery q = db.exec(u"SELECT CusAddr, CusPhone, CusMan FROM ZlCustom WHERE CusCode = :c"_s,

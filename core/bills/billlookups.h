@@ -32,6 +32,10 @@ Outcome goodsForScan(Database &db, const QString &text, GoodsForLine *out);
 QStringList warehouseItems(Database &db);
 // The departments (employee classes): "MainID)ClassName", in MainID order.
 QStringList departmentItems(Database &db);
+// The bank accounts as the finance windows show them: "iID)BankName)BankCode", in iID order.
+QStringList bankItems(Database &db);
+// The fee item names, in the register's order.
+QStringList feeItems(Database &db);
 
 // A partner's address, telephone and contact person (trimmed), copied into a trading bill's
 // header when the partner is chosen. False when there is no such partner.

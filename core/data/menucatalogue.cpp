@@ -59,8 +59,8 @@ const std::vector<MenuItem> &mainMenu()
     {u"mmZCDJ"_s, u"日常支出管理"_s, u"N6"_s, false, MenuAction::Page, u"TfrmZCDJ"_s},
     {u"mmSXSK"_s, u"销售收款单据管理"_s, u"N6"_s, false, MenuAction::Page, u"TfrmSXSK"_s},
     {u"mmCKFK"_s, u"采购付款单据管理"_s, u"N6"_s, false, MenuAction::Page, u"TfrmJHFK"_s},
-    {u"mmYSCount"_s, u"应收客户账款对账单"_s, u"N6"_s, false, MenuAction::None, u""_s},
-    {u"mmYfCount"_s, u"应付供应商账款对账单"_s, u"N6"_s, false, MenuAction::None, u""_s},
+    {u"mmYSCount"_s, u"应收客户账款对账单"_s, u"N6"_s, false, MenuAction::Page, u"TfrmYSCount"_s},
+    {u"mmYfCount"_s, u"应付供应商账款对账单"_s, u"N6"_s, false, MenuAction::Page, u"TfrmYFCount"_s},
     {u"mmBankDetail"_s, u"银行帐户收支明细"_s, u"N6"_s, false, MenuAction::Page, u"TfrmBankDetail"_s},
     {u"mmBankView"_s, u"银行帐户余额查询"_s, u"N6"_s, false, MenuAction::Page, u"TfrmViewBankMoney"_s},
     {u"N8"_s, u"【报表中心】"_s, u""_s, false, MenuAction::Menu, u""_s},
@@ -114,6 +114,11 @@ const std::vector<MenuItem> &mainMenu()
     {u"N26"_s, u"发送电子邮件【推荐】"_s, u"N57"_s, false, MenuAction::Dialog, u"TfrmSendMail"_s},
     {u"mmUpdate"_s, u"在线更新"_s, u"N57"_s, false, MenuAction::Builtin, u"mmUpdate"_s},
     {u"N65"_s, u"关于..."_s, u"N57"_s, false, MenuAction::Dialog, u"TfrmAbout"_s},
+    // The line reports of receipts, income and expenses join the finance menu last, so
+    // the rights keys of every earlier item stay as account sets already store them.
+    {u"mmSXSKDetail"_s, u"销售收款单明细"_s, u"N6"_s, false, MenuAction::Page, u"TfrmSXSKDetail"_s},
+    {u"mmSRDJDetail"_s, u"收入单据明细报表"_s, u"N6"_s, false, MenuAction::Page, u"TfrmSRDJDetail"_s},
+    {u"mmZCDJDetail"_s, u"支出单据明细报表"_s, u"N6"_s, false, MenuAction::Page, u"TfrmZCDJDetail"_s},
     };
     return items;
 }

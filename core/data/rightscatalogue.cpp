@@ -106,6 +106,7 @@ const Family *controlsOf(const menu::MenuItem &item)
         {u"mmEmpClass"_s, &departmentTree()},
         {u"mmViewStock"_s, &stockView()},  {u"mmBankView"_s, &bankBalances()},
         {u"mmOperMan"_s, &userManager()},  {u"mmBankDetail"_s, &none}, // applies no rights
+        {u"mmYSCount"_s, &reportWindow()}, {u"mmYfCount"_s, &reportWindow()},
     };
     if (const auto it = byItem.constFind(item.name); it != byItem.cend())
         return it.value();

@@ -132,6 +132,8 @@ const QList<ReportPrintKind> &reportPrintKinds()
         {btInOutReport, u"商品出入库明细报表"_s, u"TfrmInOutDetail"_s},
         {btStockView, u"库存报表"_s, u"TfrmViewStock"_s},
         {btSKDetail, u"收款单明细"_s, u"TfrmSXSKDetail"_s},
+        {btSKCount, u"应收客户账款对账单"_s, u"TfrmYSCount"_s},
+        {btFKCount, u"应付供应商账款对账单"_s, u"TfrmYFCount"_s},
         {btGYGHSum, u"供应商供货汇总表"_s, u"TfrmGYGHSum"_s},
         {btGYTHSum, u"供应商退货汇总表"_s, u"TfrmGYTHSum"_s},
         {btGYGHDetail, u"供应商供货明细表"_s, u"TfrmGYGHDetail"_s},

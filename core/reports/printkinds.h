@@ -43,7 +43,7 @@ struct ReportPrintKind {
 };
 
 const QList<BillPrintKind> &billPrintKinds();     // 19 kinds
-const QList<ReportPrintKind> &reportPrintKinds(); // 34 kinds
+const QList<ReportPrintKind> &reportPrintKinds(); // 36 kinds
 const BillPrintKind *findBillPrintKind(TBillType kind);
 const ReportPrintKind *findReportPrintKind(TBillType kind);
 

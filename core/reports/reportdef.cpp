@@ -424,6 +424,56 @@ std::vector<ReportDef> build()
                         lendDetail(u"客户编码"_s, u"客户名称"_s), handlerFilter(u"JhMan"_s), btJCHRDetail, VA::OpenBill,
                         u"当前没有借出还入明细报表。"_s, u"生成借出还入明细报表出错,请重试："_s, M::Warning}));
 
+    // The finance line reports.
+    auto bank = [] {
+        ReportColumn id = a(u"BankID"_s, u"帐户编号"_s, V::Integer);
+        id.hidden = true;
+        return std::vector<ReportColumn>{a(u"BankCode"_s, u"卡号"_s), id, a(u"BankName"_s, u"银行名称"_s),
+                                         a(u"SHMan"_s, u"审核人"_s)};
+    };
+    {
+        ReportDef d = head(u"TfrmSXSKDetail"_s, u"销售收款单明细"_s, ReportKind::Detail, u"SXSK"_s, btSKDetail,
+                           VA::OpenBill, u"生成销售收款明细报表出错,请重试："_s, M::Warning);
+        d.innerJoin = true;
+        d.columns =
+            join(std::vector<ReportColumn>{a(u"BillCode"_s, u"单据编号"_s), a(u"dDate"_s, u"业务日期"_s, V::Date),
+                                           a(u"UnitCode"_s, u"往来单位编码"_s), a(u"TheUnit"_s, u"往来单位名称"_s),
+                                           a(u"SKMan"_s, u"经手人"_s), a(u"IsSH"_s, u"审核状态"_s, V::Flag),
+                                           b(u"BusBillCode"_s, u"业务单据号"_s), b(u"BillType"_s, u"单据类型"_s),
+                                           b(u"ThisGet"_s, u"收款抵账金额"_s, V::Number, F::Money, true),
+                                           b(u"GetNote"_s, u"备注"_s)},
+                 bank());
+        d.filters = {partnerFilter(u"往来单位"_s, false, false), handlerFilter(u"SKMan"_s)};
+        d.stateRefreshesAtOnce = true;
+        d.viewBillType = u"SXSK"_s;
+        d.viewCodeColumn = u"BillCode"_s;
+        d.viewEmptyText = u"当前没有销售收款明细报表。"_s;
+        v.push_back(d);
+    }
+    // Income and expenses: the state options apply to them as to every other report.
+    for (const bool income : {true, false}) {
+        const QString table = income ? u"SRDJ"_s : u"ZCDJ"_s;
+        const QString man = income ? u"SRMan"_s : u"ZCMan"_s;
+        ReportDef d = head(u"Tfrm"_s + table + u"Detail"_s, income ? u"收入单据明细报表"_s : u"支出单据明细报表"_s,
+                           ReportKind::Detail, table, income ? btSRDetail : btZCDetail, VA::OpenBill,
+                           income ? u"生成收入单据明细报表出错："_s : u"生成支出单据明细报表出错："_s, M::Error);
+        d.innerJoin = true;
+        d.columns =
+            join(std::vector<ReportColumn>{a(u"BillCode"_s, u"单据编号"_s), a(u"dDate"_s, u"业务日期"_s, V::Date),
+                                           a(man, u"经手人"_s), b(u"FeeName"_s, u"费用项目名称"_s),
+                                           b(u"FeeMoney"_s, income ? u"收入金额"_s : u"支出金额"_s, V::Number, F::Money,
+                                             true),
+                                           b(u"FeeNote"_s, u"描述"_s)},
+                 bank());
+        d.filters = {handlerFilter(man),
+                     {u"FeeName"_s, u"费用项目"_s, u"b.FeeName"_s, u"btnFee"_s, u"cbbFee"_s, Picker::FeeItem,
+                      FilterValue::Text, false}};
+        d.viewBillType = table;
+        d.viewCodeColumn = u"BillCode"_s;
+        d.viewEmptyText = income ? u"当前没有收入单据明细报表。"_s : u"当前支出单据明细报表。"_s;
+        v.push_back(d);
+    }
+
     // The menu items come from the main menu itself, so rights and menu never
     // disagree.
     for (auto &d : v)

@@ -9,7 +9,8 @@
 
 namespace mx::reports {
 
-// The 14 summary and 15 detail reports over the bill tables, one row each. The
+// The 14 summary and 15 detail reports over the stock bill tables and the three line
+// reports of receipts, income and expenses, one row each. The
 // report windows, the command-line companion and the tests read this table; a
 // new report is a new row. Statements are built from a row's parts
 // (reportquery.h), never from text.
@@ -34,6 +35,7 @@ struct ReportColumn {
     ValueType type = ValueType::Text;
     ColumnFormat format = ColumnFormat::None;
     bool footerSum = false;
+    bool hidden = false; // selected for the printout and export, not shown in the grid
 };
 
 // The picker behind a filter's combo box.
@@ -43,7 +45,8 @@ enum class Picker {
     GoodsName, // TfrmSelectSp: SpName of the chosen goods
     GoodsSpec, // TfrmSelectSp: SpKg of the chosen goods
     Employee,  // TfrmSelectEmp: the employee's name
-    Department // the list of ZlEmployeeClass rows "MainID)ClassName"
+    Department, // the list of ZlEmployeeClass rows "MainID)ClassName"
+    FeeItem     // the list of fee item names of ZlFeeClass
 };
 
 // How the combo text becomes the compared value.
@@ -99,7 +102,8 @@ struct ReportDef {
     int columnIndex(const QString &field) const;          // -1 when missing
 };
 
-// The 29 reports: the 14 summaries in menu order, then the 15 details.
+// The 14 summaries in menu order, the 15 details, then the receipt, income and expense
+// line reports.
 const std::vector<ReportDef> &reportDefs();
 // By window class, object name or caption ("TfrmGYGHSum", "frmGYGHSum",
 // "供应商供货汇总报表") or by the caption of a menu item that opens it

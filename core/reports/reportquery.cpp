@@ -172,32 +172,44 @@ Outcome reportFailure(const ReportDef &def, const QString &message)
     return Outcome{false, def.errorKind, def.errorPrefix + message, {}};
 }
 
-Outcome runReport(Database &db, const ReportDef &def, const ReportQuery &query, ReportResult *result)
+ReportResult emptyResult(const std::vector<ReportColumn> &columns)
 {
     ReportResult r;
-    for (const auto &c : def.columns) {
+    for (const auto &c : columns) {
         r.fields << c.field;
         r.titles << c.title;
+        r.types << c.type;
         r.footer.push_back(c.footerSum ? std::optional<Money>(Money()) : std::nullopt);
     }
-    try {
-        const Statement s = buildStatement(def, query);
-        QSqlQuery q = db.exec(s.sql, s.params);
-        const int n = int(def.columns.size());
-        while (Database::next(q)) {
-            QVariantList row;
-            row.reserve(n);
-            for (int i = 0; i < n; ++i) {
-                row << typedValue(q.value(i), def.columns[i].type);
-                if (r.footer[i] && row.back().isValid())
-                    *r.footer[i] += row.back().value<Money>();
-            }
-            r.rows << row;
+    return r;
+}
+
+void readResult(Database &db, const Statement &statement, const std::vector<ReportColumn> &columns,
+                ReportResult *result)
+{
+    ReportResult r = emptyResult(columns);
+    QSqlQuery q = db.exec(statement.sql, statement.params);
+    const int n = int(columns.size());
+    while (Database::next(q)) {
+        QVariantList row;
+        row.reserve(n);
+        for (int i = 0; i < n; ++i) {
+            row << typedValue(q.value(i), columns[i].type);
+            if (r.footer[i] && row.back().isValid())
+                *r.footer[i] += row.back().value<Money>();
         }
+        r.rows << row;
+    }
+    *result = std::move(r);
+}
+
+Outcome runReport(Database &db, const ReportDef &def, const ReportQuery &query, ReportResult *result)
+{
+    try {
+        readResult(db, buildStatement(def, query), def.columns, result);
     } catch (const DbError &e) {
         return reportFailure(def, e.message());
     }
-    *result = std::move(r);
     return Outcome::success();
 }
 

@@ -53,6 +53,7 @@ Statement buildStatement(const ReportDef &def, const ReportQuery &query);
 // (unset elsewhere).
 struct ReportResult {
     QStringList fields, titles;
+    QList<ValueType> types;
     QList<QVariantList> rows;
     std::vector<std::optional<Money>> footer;
 
@@ -62,6 +63,13 @@ struct ReportResult {
 // A report's failure box: its own error prefix followed by the driver's message,
 // with the report's box kind.
 Outcome reportFailure(const ReportDef &def, const QString &message);
+
+// A result without rows over `columns`, its footer sums at 0.
+ReportResult emptyResult(const std::vector<ReportColumn> &columns);
+// Runs a statement whose columns are `columns`, in order, and reads the typed rows and the
+// footer sums. Throws DbError.
+void readResult(Database &db, const Statement &statement, const std::vector<ReportColumn> &columns,
+                ReportResult *result);
 
 // Runs the statement and reads the rows. A failure gives the report's own error
 // prefix followed by the driver's message, with the report's box kind.

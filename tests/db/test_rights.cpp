@@ -120,7 +120,8 @@ private slots:
         QTest::newRow("bank balances") << u"mmBankView"_s << QStringList{u"btnExcel"_s, u"btnPrint"_s};
         QTest::newRow("bank movements") << u"mmBankDetail"_s << QStringList{};
         QTest::newRow("dialog") << u"mmSysSet"_s << QStringList{};
-        QTest::newRow("no action") << u"mmYSCount"_s << QStringList{};
+        QTest::newRow("statement") << u"mmYSCount"_s << report;
+        QTest::newRow("receipt lines") << u"mmSXSKDetail"_s << report;
     }
 
     void controlsOfWindows()

@@ -131,7 +131,7 @@ private slots:
             tops << a->text();
         QCOMPARE(tops, (QStringList{u"【系统管理】"_s, u"【基础资料】"_s, u"【入库管理】"_s, u"【出库管理】"_s,
                                     u"【仓库管理】"_s, u"【财务管理】"_s, u"【报表中心】"_s, u"【系统帮助】"_s}));
-        QCOMPARE(int(mx::menu::mainMenu().size()), 107);
+        QCOMPARE(int(mx::menu::mainMenu().size()), 110);
         for (const auto &item : mx::menu::mainMenu()) {
             QAction *a = main.findChild<QAction *>(item.name);
             QVERIFY2(a, qPrintable(item.name));

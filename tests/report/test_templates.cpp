@@ -53,6 +53,8 @@ const QList<QPair<QString, QStringList>> &reportColumns()
     {u"借出还入明细"_s, {u"BillCode"_s, u"OldBillCode"_s, u"dDate"_s, u"JHMan"_s, u"ISSH"_s, u"SHMan"_s, u"CusCode"_s, u"CusName"_s, u"SpCode"_s, u"SpName"_s, u"SpKg"_s, u"SpDw"_s, u"SpQty"_s, u"SpPrice"_s, u"SpMoney"_s, u"SpNote"_s}},
     {u"收入明细"_s, {u"BillCode"_s, u"dDate"_s, u"SRMan"_s, u"FeeName"_s, u"FeeMoney"_s, u"FeeNote"_s, u"BankCode"_s, u"BankName"_s, u"SHMan"_s}},
     {u"支出明细"_s, {u"BillCode"_s, u"dDate"_s, u"ZCMan"_s, u"FeeName"_s, u"FeeMoney"_s, u"FeeNote"_s, u"BankCode"_s, u"BankName"_s, u"SHMan"_s}},
+    {u"应收客户账款对账单"_s, {u"BillCode"_s, u"dDate"_s, u"BillType"_s, u"Man"_s, u"Note"_s, u"Debit"_s, u"Credit"_s, u"Balance"_s, u"UnitCode"_s, u"TheUnit"_s}},
+    {u"应付供应商账款对账单"_s, {u"BillCode"_s, u"dDate"_s, u"BillType"_s, u"Man"_s, u"Note"_s, u"Debit"_s, u"Credit"_s, u"Balance"_s, u"UnitCode"_s, u"TheUnit"_s}},
     {u"收款单明细"_s, {u"BillCode"_s, u"dDate"_s, u"UnitCode"_s, u"TheUnit"_s, u"SKMan"_s, u"IsSH"_s, u"BusBillCode"_s, u"BillType"_s, u"ThisGet"_s, u"GetNote"_s, u"BankCode"_s, u"BankName"_s, u"SHMan"_s}},
     {u"商品出入库明细报表"_s, {u"仓库ID"_s, u"单据编号"_s, u"业务日期"_s, u"单据类型"_s, u"审核状态"_s, u"库存变动"_s, u"商品编码"_s, u"商品名称"_s, u"规格型号"_s, u"颜色"_s}},
     {u"库存报表"_s, {u"仓库名称"_s, u"品牌"_s, u"库存下限"_s, u"库存上限"_s, u"条码"_s, u"编码"_s, u"商品名称"_s, u"规格型号"_s, u"单位"_s, u"库存数量"_s, u"平均价"_s, u"库存金额"_s}},
@@ -78,7 +80,7 @@ QString squeeze(QString s)
 bool isNumberColumn(const QString &c)
 {
     static const QStringList numbers{u"SpQty"_s, u"SpMoney"_s, u"SpPrice"_s, u"SpPDQty"_s, u"SpSysQty"_s,
-                                     u"FeeMoney"_s, u"ThisGet"_s, u"库存变动"_s, u"库存数量"_s, u"库存下限"_s,
+                                     u"FeeMoney"_s, u"ThisGet"_s, u"Debit"_s, u"Credit"_s, u"Balance"_s, u"库存变动"_s, u"库存数量"_s, u"库存下限"_s,
                                      u"库存上限"_s, u"平均价"_s, u"库存金额"_s};
     return numbers.contains(c, Qt::CaseInsensitive);
 }
@@ -258,7 +260,7 @@ private slots:
                 ++withTemplate;
             }
         }
-        QCOMPARE(withTemplate, 53);
+        QCOMPARE(withTemplate, 55);
         QCOMPARE(reportColumns().size(), mx::reportPrintKinds().size());
         QCOMPARE(mx::printKindName(mx::TBillType::btckdb), u"btckdb"_s);
         QCOMPARE(int(mx::TBillType::btSCRK), 35);

@@ -43,9 +43,55 @@ struct Fixture {
     }
     bool ok() const { return set.ok(); }
 
+    // Three receipts, income or expense bills of the current month (two audited, one
+    // provisional) with two lines each, written straight into the tables.
+    void insertFinanceBills(const QString &table)
+    {
+        const auto *type = mx::bills::findBillType(table);
+        const QDate first(QDate::currentDate().year(), QDate::currentDate().month(), 1);
+        for (int n = 1; n <= 3; ++n) {
+            reporttest::FBill b;
+            b.type = type;
+            b.code = type->prefix + u"F%1"_s.arg(n);
+            b.date = QDateTime(first.addDays(n), QTime(n == 2 ? 23 : 0, 0));
+            b.audited = n != 3;
+            b.partner = u"C01"_s;
+            b.partnerName = u"北方商行"_s;
+            b.man = n == 1 ? u"张三"_s : u"李四"_s;
+            const bool settle = type->lines == mx::bills::LineModel::Settlement;
+            set.db().exec(u"INSERT INTO "_s + table + u" (BillCode, dDate, IsSH, "_s + type->personColumn
+                              + (settle ? u", UnitCode, TheUnit"_s : QString())
+                              + u", BankID, BankName, BankCode) "
+                                u"VALUES (:c, :d, :sh, :m"_s
+                              + (settle ? u", :u, :n"_s : QString()) + u", 1, '工商银行', '6222')"_s,
+                          {{u":c"_s, b.code},
+                           {u":d"_s, b.date},
+                           {u":sh"_s, b.audited},
+                           {u":m"_s, b.man},
+                           {u":u"_s, b.partner},
+                           {u":n"_s, b.partnerName}});
+            for (int i = 1; i <= 2; ++i) {
+                reporttest::FLine l;
+                l.SH = i;
+                l.amount = mx::Money::fromUnits((n * 100 + i * 7) * 125); // 0.0125 steps
+                set.db().exec(u"INSERT INTO "_s + type->linesTable()
+                                  + (settle ? u" (BillCode, SH, BusBillCode, BillType, ThisGet) VALUES (:c, :sh, "
+                                              u"'SX.X', '销售出货单', :a)"_s
+                                            : u" (BillCode, SH, FeeName, FeeMoney) VALUES (:c, :sh, '房租', :a)"_s),
+                              {{u":c"_s, b.code}, {u":sh"_s, i}, {u":a"_s, l.amount.toVariant()}});
+                b.lines.push_back(l);
+            }
+            bills.push_back(b);
+        }
+    }
+
     // The fixture's bills of a table, January moved to the current month.
     void insertBills(const QString &table)
     {
+        if (mx::bills::findBillType(table)->isFinance()) {
+            insertFinanceBills(table);
+            return;
+        }
         const QDate today = QDate::currentDate();
         const int shift = (today.year() - 2024) * 12 + today.month() - 1;
         for (reporttest::FBill b : reporttest::buildFixture(1, 2)) {

@@ -1,4 +1,4 @@
-// The 29 report windows on both editions: opened from the main menu on the current month
+// The report windows on both editions: opened from the main menu on the current month
 // with the audited bills, their rows and footers against the fixture's own figures, the
 // filters through the pickers, the refusals on an empty result, the state options, the
 // bill behind "查看", printing in the grid's order and the error box of a failing load.
@@ -110,7 +110,7 @@ private slots:
         QTest::addColumn<QString>("item");
         for (const QString &item : reportItems())
             QTest::newRow(qPrintable(item)) << item;
-        QCOMPARE(reportItems().size(), 36);
+        QCOMPARE(reportItems().size(), 39);
     }
     void everyReportFromItsMenu()
     {

@@ -296,7 +296,7 @@ private slots:
     void tableRows()
     {
         const auto &defs = mx::reports::reportDefs();
-        QCOMPARE(int(defs.size()), 29);
+        QCOMPARE(int(defs.size()), 32); // 29 over the stock bills, 3 over receipts, income, expenses
         int summaries = 0;
         QSet<QString> classes;
         for (const auto &d : defs) {
@@ -319,7 +319,7 @@ private slots:
         QCOMPARE(mx::reports::windowsRefreshingOnStateChange(),
                  (QStringList{u"TfrmGYGHSum"_s, u"TfrmGYTHSum"_s, u"TfrmSpRKDetail"_s, u"TfrmSPCKDetail"_s,
                               u"TfrmKCPDDetail"_s, u"TfrmCKDBDetail"_s, u"TfrmJHRKDetail"_s, u"TfrmJHCHDetail"_s,
-                              u"TfrmJRHCDetail"_s, u"TfrmJCHRDetail"_s}));
+                              u"TfrmJRHCDetail"_s, u"TfrmJCHRDetail"_s, u"TfrmSXSKDetail"_s}));
         QCOMPARE(mx::reports::ReportQuery::opening(*mx::reports::findReport(u"TfrmKHSTSum"_s), QDate(2024, 12, 5)).to,
                  QDate(2024, 12, 31));
         const auto open = mx::reports::ReportQuery::opening(*d, QDate(2024, 12, 5));
