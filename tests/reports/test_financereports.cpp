@@ -248,6 +248,16 @@ private slots:
             QCOMPARE(footer(history, u"Amount"_s), moved);
         }
         QCOMPARE(footer(balances, u"BMoney"_s), total);
+
+        // An account without opening money still has its balance.
+        f.db().exec(
+            u"INSERT INTO ZlBank (BankName, BankCode, BankMoney, BankInitMoney) VALUES ('现金', '', 5, NULL)"_s);
+        mx::reports::ReportResult more;
+        QVERIFY(mx::reports::runBankBalances(f.db(), &more).ok);
+        f.db().exec(u"DELETE FROM ZlBank WHERE BankName = '现金'"_s);
+        QCOMPARE(more.rowCount(), 3);
+        QCOMPARE(more.rows[2][more.fields.indexOf(u"BMoney"_s)].value<Money>(), m("5"));
+        QCOMPARE(footer(more, u"BMoney"_s), total + m("5"));
     }
 
     void statement_data()
