@@ -61,7 +61,8 @@ struct Bare {
     Bare(bool server, const QString &name)
     {
         if (server) {
-            pg = PQconnectdb(("dbname=" + name.toUtf8()).constData());
+            const QByteArray info = "dbname=" + name.toUtf8();
+            pg = PQconnectdb(info.constData());
             if (PQstatus(pg) != CONNECTION_OK)
                 qFatal("%s", PQerrorMessage(pg));
         } else {
