@@ -1,17 +1,23 @@
 #include "client/reports/tfrmshowstockwarning.h"
 
+#include "client/base/actiongate.h"
+#include "client/bills/tfrmbasebillinput.h"
 #include "client/masterdata/modal.h"
 #include "client/shell/messages.h"
 #include "client/shell/moduleregistry.h"
 #include "client/widgets/datagrid.h"
 #include "client/widgets/gridexport.h"
 #include "client/widgets/gridservices.h"
+#include "core/bills/billtype.h"
 #include "core/data/dataservices.h"
+#include "core/data/rights.h"
+#include "core/reports/reorder.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <memory>
 
 using namespace Qt::StringLiterals;
 
@@ -48,11 +54,15 @@ TfrmShowStockWarning::TfrmShowStockWarning(ClientContext &ctx, QWidget *parent) 
     BitBtn1 = new QPushButton(u"导出EXCEL(&E)"_s, this);
     BitBtn1->setObjectName(u"BitBtn1"_s);
     BitBtn1->setAutoDefault(false);
+    btnReorder = new QPushButton(u"生成采购单"_s, this);
+    btnReorder->setObjectName(u"btnReorder"_s);
+    btnReorder->setAutoDefault(false);
     BitBtn2 = new QPushButton(u"退出(&C)"_s, this);
     BitBtn2->setObjectName(u"BitBtn2"_s);
     BitBtn2->setAutoDefault(false);
     auto *buttons = new QHBoxLayout;
     buttons->addWidget(note, 1);
+    buttons->addWidget(btnReorder);
     buttons->addWidget(BitBtn1);
     buttons->addWidget(BitBtn2);
     auto *layout = new QVBoxLayout(this);
@@ -60,7 +70,19 @@ TfrmShowStockWarning::TfrmShowStockWarning(ClientContext &ctx, QWidget *parent) 
     layout->addLayout(buttons);
     setFixedSize(760, 420);
     connect(BitBtn1, &QPushButton::clicked, this, &TfrmShowStockWarning::BitBtn1Click);
+    connect(btnReorder, &QPushButton::clicked, this, &TfrmShowStockWarning::btnReorderClick);
     connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
+    // The drafts are purchase receipts: whoever may not add and save those may not make them here.
+    try {
+        Database &db = ctx.db();
+        const QString user = ctx.params.CurUserCode;
+        const auto controls = rights::controlRights(db, user, u"mmCKJH"_s);
+        if (!rights::menuAllowed(db, user, u"mmCKJH"_s) || !controls.value(u"btnAdd"_s, true)
+            || !controls.value(u"btnSave"_s, true))
+            ActionGate::refuse(btnReorder);
+    } catch (const DbError &) {
+        ActionGate::refuse(btnReorder); // rights unknown: nothing is allowed
+    }
 }
 
 bool TfrmShowStockWarning::load()
@@ -79,6 +101,23 @@ void TfrmShowStockWarning::BitBtn1Click()
     if (!m_saveDlg)
         m_saveDlg = createExportDialog(this);
     exportGridInteractive(this, m_saveDlg, DBGrid, u"StockWarning"_s);
+}
+
+void TfrmShowStockWarning::btnReorderClick()
+{
+    if (!ActionGate::allows(btnReorder))
+        return;
+    QStringList codes;
+    const Outcome o = reports::createReorderBills(m_ctx.db(), m_ctx.params, &codes);
+    showOutcome(o, this);
+    if (!o)
+        return;
+    const bills::BillType &type = *bills::findBillType(u"CKJH"_s);
+    for (const auto &code : codes) {
+        std::unique_ptr<TfrmBaseBillInput> entry(createBillInput(m_ctx, type, this));
+        entry->EditRecord(code);
+    }
+    load();
 }
 
 void TfrmShowStockWarning::showEvent(QShowEvent *event)

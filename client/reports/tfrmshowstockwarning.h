@@ -11,7 +11,9 @@ namespace mx {
 class DataGrid;
 
 // "库存警报": the stock rows outside their goods' lower or upper limit, shown modally from
-// the menu and at start-up; "导出EXCEL(&E)" exports them.
+// the menu and at start-up; "导出EXCEL(&E)" exports them; "生成采购单" saves a draft
+// purchase receipt per warehouse for the goods below their lower limit and opens each for
+// review (refused with the purchase receipt's rights).
 class TfrmShowStockWarning : public TfrmBase {
     Q_OBJECT
 public:
@@ -20,9 +22,10 @@ public:
     // Loads the rows; false after showing the error.
     bool load();
     void BitBtn1Click();
+    void btnReorderClick();
 
     DataGrid *DBGrid;
-    QPushButton *BitBtn1, *BitBtn2;
+    QPushButton *BitBtn1, *BitBtn2, *btnReorder;
 
 protected:
     void showEvent(QShowEvent *event) override;

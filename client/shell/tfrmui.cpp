@@ -66,6 +66,7 @@ const std::vector<Marker> &markerTable()
         {u"$ysmoney$"_s, u"mmYSCount"_s, Special::None},
         {u"$yfmoney$"_s, u"mmYfCount"_s, Special::None},
         {u"$spinout$"_s, u"mmInOutDetail"_s, Special::None},
+        {u"$overview$"_s, u"mmOverview"_s, Special::None},
         {u"sub7.html"_s, u"mmOut"_s, Special::None},
         {u"$mx"_s, {}, Special::WebSite},
         {u"$taobao$"_s, {}, Special::WebShop},

@@ -119,6 +119,8 @@ const std::vector<MenuItem> &mainMenu()
     {u"mmSXSKDetail"_s, u"销售收款单明细"_s, u"N6"_s, false, MenuAction::Page, u"TfrmSXSKDetail"_s},
     {u"mmSRDJDetail"_s, u"收入单据明细报表"_s, u"N6"_s, false, MenuAction::Page, u"TfrmSRDJDetail"_s},
     {u"mmZCDJDetail"_s, u"支出单据明细报表"_s, u"N6"_s, false, MenuAction::Page, u"TfrmZCDJDetail"_s},
+    // The overview page, last for the same reason; it shows last in its menu.
+    {u"mmOverview"_s, u"经营概况"_s, u"N8"_s, false, MenuAction::Page, u"TfrmOverview"_s},
     };
     return items;
 }

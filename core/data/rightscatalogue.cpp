@@ -107,6 +107,7 @@ const Family *controlsOf(const menu::MenuItem &item)
         {u"mmViewStock"_s, &stockView()},  {u"mmBankView"_s, &bankBalances()},
         {u"mmOperMan"_s, &userManager()},  {u"mmBankDetail"_s, &none}, // applies no rights
         {u"mmYSCount"_s, &reportWindow()}, {u"mmYfCount"_s, &reportWindow()},
+        {u"mmOverview"_s, &none},
     };
     if (const auto it = byItem.constFind(item.name); it != byItem.cend())
         return it.value();

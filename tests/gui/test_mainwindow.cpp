@@ -131,7 +131,7 @@ private slots:
             tops << a->text();
         QCOMPARE(tops, (QStringList{u"【系统管理】"_s, u"【基础资料】"_s, u"【入库管理】"_s, u"【出库管理】"_s,
                                     u"【仓库管理】"_s, u"【财务管理】"_s, u"【报表中心】"_s, u"【系统帮助】"_s}));
-        QCOMPARE(int(mx::menu::mainMenu().size()), 110);
+        QCOMPARE(int(mx::menu::mainMenu().size()), 111);
         for (const auto &item : mx::menu::mainMenu()) {
             QAction *a = main.findChild<QAction *>(item.name);
             QVERIFY2(a, qPrintable(item.name));
@@ -344,7 +344,7 @@ private slots:
         QVERIFY(page.open(QIODevice::ReadOnly));
         const QString html = QString::fromUtf8(page.readAll());
         const QStringList markers = mx::TfrmUI::markers();
-        QCOMPARE(markers.size(), 69);
+        QCOMPARE(markers.size(), 70);
         for (const QString &m : markers)
             QVERIFY2(html.contains(u"href=\""_s + m), qPrintable(m));
         QVERIFY(markers.indexOf(u"$zlcustomclass$"_s) < markers.indexOf(u"$zlcustom$"_s));
