@@ -12,6 +12,7 @@
 #include <QElapsedTimer>
 #include <QTextStream>
 #include <algorithm>
+#include <ctime>
 
 using namespace Qt::StringLiterals;
 
@@ -31,11 +32,14 @@ int main(int argc, char **argv)
         return 1;
     }
     QTextStream out(stdout);
+    // Wall time, and the process's CPU time beside it: on a shared machine the first
+    // also counts the waits for a core.
     std::vector<double> runs;
     mx::reports::Overview o;
     for (int i = 0; i < 5; ++i) {
         QElapsedTimer t;
         t.start();
+        const std::clock_t cpu = std::clock();
         try {
             o = mx::reports::loadOverview(db, QDate::currentDate());
         } catch (const mx::DbError &e) {
@@ -43,7 +47,8 @@ int main(int argc, char **argv)
             return 1;
         }
         runs.push_back(double(t.nsecsElapsed()) / 1e6);
-        out << "run " << i + 1 << ": " << QString::number(runs.back(), 'f', 1) << " ms\n";
+        out << "run " << i + 1 << ": " << QString::number(runs.back(), 'f', 1) << " ms (cpu "
+            << QString::number(double(std::clock() - cpu) * 1000.0 / CLOCKS_PER_SEC, 'f', 1) << " ms)\n";
     }
     std::sort(runs.begin(), runs.end());
     mx::Money sales, purchases;

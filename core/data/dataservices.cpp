@@ -77,8 +77,13 @@ QString stockWarningSql()
            u"a.SpLow, a.SpHi, b.SpCount "
            u"FROM StockInfo b INNER JOIN ZlSpInfo a ON a.SpCode = b.SpCode "
            u"LEFT JOIN ZlCKInfo c ON c.ID = b.StockID "
-           u"WHERE ((b.SpCount < a.SpLow) AND (a.SpLow <> 0)) OR ((b.SpCount > a.SpHi) AND (a.SpHi <> 0)) "
-           u"ORDER BY b.StockID, b.SpCode"_s;
+           u"WHERE "_s
+           + stockWarningCondition() + u" ORDER BY b.StockID, b.SpCode"_s;
+}
+
+QString stockWarningCondition()
+{
+    return u"(((b.SpCount < a.SpLow) AND (a.SpLow <> 0)) OR ((b.SpCount > a.SpHi) AND (a.SpHi <> 0)))"_s;
 }
 
 bool IfShowStockWarning(Database &db)

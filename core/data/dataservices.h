@@ -31,6 +31,9 @@ Money GetCosPrice(Database &db, const QString &spCode);
 // goods: StockID, CKName, SpCode, SpName, SpKg, SpDW, SpColor, SpPinPai, SpLow, SpHi,
 // SpCount, ordered by warehouse and goods code. The warning window loads it.
 QString stockWarningSql();
+// Its condition on a stock row b (StockInfo) of goods a (ZlSpInfo), for statements that
+// count or pick the same rows.
+QString stockWarningCondition();
 // True when stockWarningSql() has a row. Throws DbError.
 bool IfShowStockWarning(Database &db);
 

@@ -62,15 +62,23 @@ Overview loadOverview(Database &db, const QDate &today)
                                   Money::fromVariant(q.value(2)), Money::fromVariant(q.value(3))});
     }
     {
-        QSqlQuery q = db.exec(u"SELECT b.StockID, MAX(c.CKName), SUM(CASE WHEN b.SpCosQty <> 0 "
-                              u"THEN b.SpCount * ROUND(b.SpMoney / b.SpCosQty, 4) ELSE 0 END) FROM StockInfo b "
-                              u"LEFT JOIN ZlCKInfo c ON c.ID = b.StockID GROUP BY b.StockID ORDER BY b.StockID"_s);
+        // Unrounded averages: ROUND costs SQLite more than the rest of the scan together;
+        // the sum differs from the stock view's rounded rows by at most 0.00005 per unit
+        // in stock.
+        QSqlQuery q =
+            db.exec(u"SELECT s.StockID, c.CKName, s.stockvalue FROM (SELECT StockID, SUM(CASE WHEN SpCosQty <> 0 "
+                    u"THEN SpCount * SpMoney / SpCosQty ELSE 0 END) AS stockvalue FROM StockInfo GROUP BY StockID) s "
+                    u"LEFT JOIN ZlCKInfo c ON c.ID = s.StockID ORDER BY s.StockID"_s);
         while (Database::next(q))
             o.stockValue.push_back(
                 {q.value(0).toInt(), q.value(1).toString().trimmed(), Money::fromVariant(q.value(2))});
     }
-    // The same rows the warning list shows.
-    QSqlQuery q = db.exec(u"SELECT COUNT(DISTINCT w.SpCode), COUNT(*) FROM ("_s + stockWarningSql() + u") w"_s);
+    // The rows the warning list shows, counted per goods. The goods lead the join (SQLite
+    // takes a CROSS JOIN in its order): each goods' stock rows are then one range of the
+    // SpCode index, instead of a lookup of the goods for every stock row.
+    QSqlQuery q = db.exec(u"SELECT COUNT(*), SUM(n) FROM (SELECT a.SpCode, COUNT(*) AS n FROM ZlSpInfo a "
+                          u"CROSS JOIN StockInfo b WHERE b.SpCode = a.SpCode AND "_s
+                          + stockWarningCondition() + u" GROUP BY a.SpCode) w"_s);
     if (!Database::next(q))
         throw DbError(u"stock warnings: no count"_s);
     o.goodsOutsideLimits = q.value(0).toInt();

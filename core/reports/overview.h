@@ -23,8 +23,8 @@ struct GoodsSales {
 };
 
 // The stock value of a warehouse: each stock row's quantity times its own average cost
-// (SpMoney / SpCosQty rounded to four decimals; 0 without a cost basis), as the stock view
-// values a row.
+// (SpMoney / SpCosQty; 0 without a cost basis), as the stock view values a row but without
+// rounding the average to four decimals first.
 struct WarehouseValue {
     int stockId = 0;
     QString CKName; // empty when the warehouse was deleted
