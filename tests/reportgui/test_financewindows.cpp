@@ -9,6 +9,7 @@
 #include "client/reports/tfrmreport.h"
 #include "client/shell/context.h"
 #include "client/shell/tfrmmain.h"
+#include "client/shell/tfrmui.h"
 #include "client/widgets/datagrid.h"
 #include "tests/reports/financereportfixture.h"
 #include "tests/support/recordingsink.h"
@@ -167,6 +168,20 @@ private slots:
             w->button(u"btnPrint"_s)->click();
         }
         QCOMPARE(printed, (QStringList{u"400"_s, u"900.25"_s, u"700.25"_s, u"500.25"_s, u"800.25"_s, u"800.25"_s}));
+        QVERIFY(sink.boxes.isEmpty());
+    }
+
+    // The home page's statement links open the statements, which the menu used to leave
+    // without an action.
+    void homePageLinks()
+    {
+        mx::test::RecordingSink sink;
+        mx::TfrmMain main(*m_ctx);
+        mx::TfrmUI ui(*m_ctx, &main);
+        QVERIFY(ui.UIWebBeforeNavigate2(QUrl(u"http://x/$yfmoney$"_s)));
+        QVERIFY(qobject_cast<mx::TfrmPartnerStatement *>(main.openPage(u"TfrmYFCount"_s)));
+        QVERIFY(ui.UIWebBeforeNavigate2(QUrl(u"http://x/$ysmoney$"_s)));
+        QVERIFY(qobject_cast<mx::TfrmPartnerStatement *>(main.openPage(u"TfrmYSCount"_s)));
         QVERIFY(sink.boxes.isEmpty());
     }
 };

@@ -29,7 +29,7 @@ struct Entry {
     bool audited = true;
     int bank = 0;             // 1 or 2
     const char *amount = "0"; // business bills; income and expenses (one line each)
-    std::vector<Settle> settles;
+    std::vector<Settle> settles = {};
     QString man = u"张三"_s;
     QString fee = u"房租"_s;
 };
