@@ -109,7 +109,7 @@ std::vector<QByteArray> auditStatements(bool server, const QString &code, const 
                                         const QString &amount, const QString &total, bool reverse)
 {
     const QString type = server ? u"NUMERIC(19,4)"_s : u"REAL"_s;
-    auto add = [&](const QString &col, const QString &x) {
+    auto add = [&](const QString &col, const QString &x) -> QString {
         return col + u" = ROUND(COALESCE("_s + col + u", 0) + CAST("_s + x + u" AS "_s + type + u"), 4)"_s;
     };
     const QString sign = reverse ? u"-"_s : QString();
