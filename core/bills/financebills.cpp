@@ -3,6 +3,7 @@
 #include "core/data/helpers.h"
 
 #include <algorithm>
+#include <map>
 
 using namespace Qt::StringLiterals;
 
@@ -254,17 +255,27 @@ struct Settled {
     Money amount; // in the business bill's own terms: ThisGet times the kind's sign
 };
 
+// The two statements of one business bill table, prepared once per audit: on PostgreSQL a
+// statement run with values is otherwise prepared, run and dropped again for every line.
+struct SettleStatements {
+    QSqlQuery update, read;
+};
+
+SettleStatements prepareSettle(Database &db, const QString &table)
+{
+    return {db.prepare(u"UPDATE "_s + table + u" SET "_s + addTo(db, u"GetedMoney"_s)
+                       + u" WHERE BillCode = :c AND UnitCode = :u AND IsSH = "_s + db.dialect().boolLiteral(true)),
+            db.prepare(u"SELECT BillMoney, GetedMoney FROM "_s + table + u" WHERE BillCode = :c"_s)};
+}
+
 // Raises (or lowers) one business bill's settled amount. An audit refuses a line beyond
 // the bill's open amount as it stands now, after every other audit that got there first.
-void settleOne(Database &db, const Settled &s, const QString &partner, bool reverse)
+void settleOne(Database &db, SettleStatements &st, const Settled &s, const QString &partner, bool reverse)
 {
     const Money delta = reverse ? -s.amount : s.amount;
     const QString t = s.kind->table;
-    QSqlQuery q =
-        db.exec(u"UPDATE "_s + t + u" SET "_s + addTo(db, u"GetedMoney"_s)
-                    + u" WHERE BillCode = :c AND UnitCode = :u AND IsSH = "_s + db.dialect().boolLiteral(true),
-                {{u":x"_s, delta.toVariant()}, {u":c"_s, s.code}, {u":u"_s, partner}});
-    if (Database::affected(q) != 1) {
+    db.run(st.update, {{u":x"_s, delta.toVariant()}, {u":c"_s, s.code}, {u":u"_s, partner}});
+    if (Database::affected(st.update) != 1) {
         QSqlQuery w = db.exec(u"SELECT UnitCode, IsSH FROM "_s + t + u" WHERE BillCode = :c"_s, {{u":c"_s, s.code}});
         if (!Database::next(w))
             throw DbError(u"业务单据【%1】不存在。"_s.arg(s.code));
@@ -274,11 +285,12 @@ void settleOne(Database &db, const Settled &s, const QString &partner, bool reve
     }
     if (reverse || s.amount <= Money())
         return;
-    QSqlQuery b = db.exec(u"SELECT BillMoney, GetedMoney FROM "_s + t + u" WHERE BillCode = :c"_s, {{u":c"_s, s.code}});
-    if (!Database::next(b))
+    db.run(st.read, {{u":c"_s, s.code}});
+    if (!Database::next(st.read))
         throw DbError(u"业务单据【%1】不存在。"_s.arg(s.code));
-    const Money billMoney = Money::fromVariant(b.value(0));
-    const Money geted = Money::fromVariant(b.value(1));
+    const Money billMoney = Money::fromVariant(st.read.value(0));
+    const Money geted = Money::fromVariant(st.read.value(1));
+    st.read.finish(); // the connection runs the next statement only once this one is done
     if (geted > billMoney) {
         // Shown as the window shows them: negated for returns.
         const Money open = billMoney - (geted - s.amount);
@@ -332,8 +344,13 @@ void postFinance(Database &db, const BillType &type, const QString &code, bool r
     std::sort(settled.begin(), settled.end(), [](const Settled &a, const Settled &b) {
         return a.kind->table != b.kind->table ? a.kind->table < b.kind->table : a.code < b.code;
     });
-    for (const auto &s : settled)
-        settleOne(db, s, partner, reverse);
+    std::map<QString, SettleStatements> prepared;
+    for (const auto &s : settled) {
+        auto it = prepared.find(s.kind->table);
+        if (it == prepared.end())
+            it = prepared.emplace(s.kind->table, prepareSettle(db, s.kind->table)).first;
+        settleOne(db, it->second, s, partner, reverse);
+    }
     const Money moved = reverse ? -total : total;
     if (settle) {
         QSqlQuery p = db.exec(u"UPDATE ZlCustom SET "_s + addTo(db, type.balanceColumn) + u" WHERE CusCode = :u"_s,
