@@ -13,11 +13,13 @@
 #include "client/widgets/datagrid.h"
 #include "core/data/menucatalogue.h"
 #include "reportguifixture.h"
+#include "spreadsheet/sheetreader.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFile>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -56,36 +58,15 @@ void checkAgainstFixture(TfrmReportWindow *w, const Fixture &f, BillState state,
     }
 }
 
-void pickRow(QDialog *dialog, const QString &text)
+// Answers the next modal file dialog with a name.
+void answerFileDialog(const QString &path)
 {
-    auto *picker = qobject_cast<mx::TfrmSelectRecord *>(dialog);
-    QVERIFY(picker);
-    QAbstractItemModel *m = picker->DBGrid->model();
-    for (int r = 0; r < m->rowCount(); ++r)
-        for (int c = 0; c < m->columnCount(); ++c)
-            if (m->index(r, c).data().toString().trimmed() == text) {
-                picker->DBGrid->setCurrentIndex(m->index(r, 0));
-                picker->btnSelectClick();
-                return;
-            }
-    QFAIL(qPrintable(u"not offered: "_s + text));
-}
-
-// Checks a filter's box and drops its combo down; the picker is answered with `text` (a
-// cancel when empty).
-void pickFilter(TfrmReportWindow *w, const QString &key, const QString &text)
-{
-    QCheckBox *check = w->filterCheck(key);
-    QVERIFY2(check, qPrintable(key));
-    if (!check->isChecked())
-        check->click();
-    QComboBox *combo = w->filterCombo(key);
-    QVERIFY(combo->isEnabled());
-    mx::ModalRunnerScope modal([&](QDialog *d) {
-        if (!text.isEmpty())
-            pickRow(d, text);
+    QTimer::singleShot(0, [path] {
+        auto *dlg = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        QVERIFY2(dlg, "no file dialog");
+        dlg->selectFile(path);
+        static_cast<QDialog *>(dlg)->accept(); // as the save button does
     });
-    combo->showPopup();
 }
 
 QStringList reportItems()
@@ -189,7 +170,7 @@ private slots:
         const auto *def = mx::reports::findReport(cls);
         f.insertBills(def->billTable);
         TfrmReportWindow w(f.ctx, *def);
-        pickFilter(&w, key, pick);
+        reportgui::pickFilter(&w, key, pick);
         QCOMPARE(w.filterCombo(key)->currentText(), text);
         w.btnCount->click();
         auto keep = [&](const reporttest::FBill &b, const reporttest::FLine *l) {
@@ -205,7 +186,7 @@ private slots:
         QVERIFY(w.grid()->rowCount() > 0);
 
         // Cancelled: the name and the specification stay, the rest is cleared.
-        pickFilter(&w, key, QString());
+        reportgui::pickFilter(&w, key, QString());
         const bool keeps = key == u"SpName"_s || key == u"SpKg"_s;
         QCOMPARE(w.filterCombo(key)->currentText(), keeps ? text : QString());
         // An unchecked box adds no condition.
@@ -353,6 +334,63 @@ private slots:
         f.sink.clear();
         w.button(u"btnExcel"_s)->click();
         QCOMPARE(f.sink.texts(), QStringList{u"没有数据可导出。"_s});
+    }
+
+    // "导出" writes the report as the grid shows it: the window's caption as the sheet, the
+    // titles, the rows in the order shown, numbers, dates, flags and texts as they read.
+    void exportWritesTheGrid()
+    {
+        Fixture f;
+        MX_REQUIRE_ACCOUNT_SET(f.set);
+        const auto *def = mx::reports::findReport(u"TfrmGYGHDetail"_s);
+        f.insertBills(def->billTable);
+        TfrmReportWindow w(f.ctx, *def);
+        w.RadioButton3->click();
+        w.btnCount->click();
+        mx::DataGrid *g = w.grid();
+        const int moneyCol = g->columnOfField(u"SpMoney"_s);
+        g->titleClick(moneyCol);
+        g->titleClick(moneyCol); // descending
+        QVERIFY(g->rowCount() > 3);
+        QTemporaryDir dir;
+        answerFileDialog(dir.filePath(u"供货明细"_s));
+        f.sink.answers = {false};
+        w.button(u"btnExcel"_s)->click();
+        QCOMPARE(f.sink.texts(), QStringList{u"文件已经成功导出，是否现在打开该文件？"_s});
+
+        QList<mx::sheet::Sheet> sheets;
+        QString error;
+        QVERIFY2(mx::sheet::readXls(dir.filePath(u"供货明细.xls"_s), &sheets, &error), qPrintable(error));
+        QCOMPARE(sheets.size(), 1);
+        const mx::sheet::Sheet &sheet = sheets.first();
+        QCOMPARE(sheet.name, def->caption);
+        const QList<int> shown = g->shownColumns();
+        QStringList titles;
+        for (int c : shown)
+            titles << g->columnTitle(c);
+        QCOMPARE(sheet.header, titles);
+        QCOMPARE(sheet.rows.size(), g->rowCount());
+        for (int r = 0; r < g->rowCount(); ++r) {
+            for (int i = 0; i < shown.size(); ++i) {
+                const QVariant want = g->cellValue(r, shown[i]), got = sheet.rows[r].value(i);
+                const QString where = u"row %1 %2: "_s.arg(r).arg(titles[i]) + got.toString();
+                if (want.userType() == qMetaTypeId<Money>())
+                    QVERIFY2(Money::fromDouble(got.toDouble()) == want.value<Money>(), qPrintable(where));
+                else if (want.typeId() == QMetaType::QDateTime)
+                    QVERIFY2(got.toDate() == want.toDateTime().date(), qPrintable(where));
+                else if (g->columnFormat(shown[i]) == mx::GridFormat::Bool)
+                    QVERIFY2(got.toString() == g->text(r, shown[i]), qPrintable(where));
+                else if (want.typeId() == QMetaType::Int)
+                    QVERIFY2(got.toDouble() == want.toInt(), qPrintable(where));
+                else
+                    QVERIFY2(got.toString() == want.toString(), qPrintable(where));
+            }
+        }
+        // The figures of the sheet add up to the footer.
+        Money sum;
+        for (const auto &row : sheet.rows)
+            sum += Money::fromDouble(row.value(titles.indexOf(u"金额"_s)).toDouble());
+        QCOMPARE(sum, g->store().sum(g->store().fieldIndex(u"SpMoney"_s)));
     }
 
     // Printing hands the rows over in the order the grid shows them, with the period.

@@ -4,6 +4,7 @@
 #include "client/bills/refillcombobox.h"
 #include "client/masterdata/modal.h"
 #include "client/reports/tfrminoutdetail.h"
+#include "client/reports/tfrmreport.h"
 #include "client/reports/tfrmshowstockwarning.h"
 #include "client/reports/tfrmviewstock.h"
 #include "client/shell/tfrmmain.h"
@@ -13,10 +14,12 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QToolButton>
+#include <QTreeWidget>
 
 using namespace Qt::StringLiterals;
 using mx::Money;
@@ -30,14 +33,80 @@ void addStock(Fixture &f, const QString &code, const char *count, int low = 0, i
     f.set.db().exec(u"INSERT INTO ZlSpInfo (SpCode, SpName, SpKg, SpDw, SpState, SpLow, SpHi) "
                     u"VALUES (:c, :n, 'K', '个', '启用', :l, :h)"_s,
                     {{u":c"_s, code}, {u":n"_s, QString(u"货"_s + code)}, {u":l"_s, low}, {u":h"_s, high}});
-    f.set.db().exec(u"INSERT INTO StockInfo (StockID, SpCode, SpName, SpKg, SpDw, SpCount, SpCosQty, SpMoney) "
-                    u"VALUES (1, :c, :n, 'K', '个', :q, 4, 10)"_s,
-                    {{u":c"_s, code}, {u":n"_s, QString(u"货"_s + code)}, {u":q"_s, QString::fromLatin1(count).toDouble()}});
+    f.set.db().exec(
+        u"INSERT INTO StockInfo (StockID, SpCode, SpName, SpKg, SpDw, SpCount, SpCosQty, SpMoney) "
+        u"VALUES (1, :c, :n, 'K', '个', :q, 4, 10)"_s,
+        {{u":c"_s, code}, {u":n"_s, QString(u"货"_s + code)}, {u":q"_s, QString::fromLatin1(count).toDouble()}});
 }
 
 void addWarehouse(Fixture &f)
 {
     f.set.db().exec(u"INSERT INTO ZlCKInfo (ID, CKName) VALUES (1, '一号仓')"_s);
+}
+
+void addTwoWarehouses(Fixture &f)
+{
+    addWarehouse(f);
+    f.set.db().exec(u"INSERT INTO ZlCKInfo (ID, CKName) VALUES (2, '二号仓')"_s);
+}
+
+// Goods of a class with a stock row in each of `warehouses`.
+void addClassGoods(Fixture &f, const QString &code, int classId, const QList<int> &warehouses)
+{
+    f.set.db().exec(u"INSERT INTO ZlSpInfo (SpCode, SpName, SpKg, SpDw, SpState, ClassID) "
+                    u"VALUES (:c, :c, 'K', '个', '启用', :cls)"_s,
+                    {{u":c"_s, code}, {u":cls"_s, classId}});
+    for (int w : warehouses)
+        f.set.db().exec(u"INSERT INTO StockInfo (StockID, SpCode, SpName, SpKg, SpDw, SpCount, SpCosQty, SpMoney) "
+                        u"VALUES (:w, :c, :c, 'K', '个', 1, 1, 1)"_s,
+                        {{u":w"_s, w}, {u":c"_s, code}});
+}
+
+// "warehouse/code" of every row in the order shown.
+QStringList shownStock(mx::DataGrid *g)
+{
+    QStringList out;
+    for (int r = 0; r < g->rowCount(); ++r)
+        out << g->value(r, u"仓库名称"_s).toString() + u'/' + g->value(r, u"编码"_s).toString();
+    return out;
+}
+
+void chooseWarehouse(QComboBox *combo, const QString &text)
+{
+    combo->showPopup();
+    combo->hidePopup();
+    const int i = combo->findText(text);
+    QVERIFY2(i >= 0, qPrintable(text));
+    combo->setCurrentIndex(i);
+    emit combo->activated(i);
+}
+
+// Signed movements of the fixture's audited bills in the period, as the ledger lists them:
+// a transfer adds on its receiving and takes on its issuing warehouse.
+struct Movements {
+    int rows = 0;
+    Money sum;
+};
+Movements movements(const std::vector<reporttest::FBill> &bills, const QDate &from, const QDate &to,
+                    const QString &spCode, int warehouse)
+{
+    Movements m;
+    for (const auto &b : bills) {
+        if (!b.audited || b.date.date() < from || b.date.date() > to)
+            continue;
+        QList<std::pair<int, int>> sides; // warehouse, sign
+        if (b.type->isTransfer())
+            sides = {{b.warehouse, 1}, {b.outWarehouse, -1}};
+        else
+            sides = {{b.warehouse, b.type->code == u"SXCH"_s ? -1 : 1}};
+        for (const auto &l : b.lines)
+            for (const auto &[wh, sign] : sides)
+                if ((spCode.isEmpty() || l.SpCode == spCode) && (warehouse == 0 || wh == warehouse)) {
+                    ++m.rows;
+                    m.sum += sign < 0 ? -l.qty : l.qty;
+                }
+    }
+    return m;
 }
 
 QStringList shownCodes(mx::DataGrid *g)
@@ -182,6 +251,136 @@ private slots:
             if (!b.audited && b.date.date() >= w->dDate1->date() && b.date.date() <= w->dDate2->date())
                 open += int(b.lines.size());
         QCOMPARE(g->rowCount(), 2 * open);
+        QVERIFY(f.sink.boxes.isEmpty());
+    }
+
+    // A class lists its own goods and those of every class below it, never another
+    // class's; the root lists all. A chosen warehouse drops the class filter and stays
+    // applied when a class is chosen afterwards.
+    void viewStockClassTree()
+    {
+        Fixture f;
+        MX_REQUIRE_ACCOUNT_SET(f.set);
+        addTwoWarehouses(f);
+        // 电器 > 灯具 > 台灯, and 食品 beside 电器.
+        for (const auto &[id, parent, name] : {std::tuple{1, 0, u"电器"_s}, std::tuple{2, 1, u"灯具"_s},
+                                               std::tuple{3, 2, u"台灯"_s}, std::tuple{4, 0, u"食品"_s}})
+            f.set.db().exec(u"INSERT INTO ZlSpClass (MainID, ParentID, ClassName) VALUES (:i, :p, :n)"_s,
+                            {{u":i"_s, id}, {u":p"_s, parent}, {u":n"_s, name}});
+        addClassGoods(f, u"E1"_s, 1, {1});
+        addClassGoods(f, u"L1"_s, 2, {2});
+        addClassGoods(f, u"T1"_s, 3, {1, 2});
+        addClassGoods(f, u"F1"_s, 4, {1, 2});
+        mx::TfrmViewStock w(f.ctx);
+        mx::DataGrid *g = w.grid();
+        auto select = [&](const QString &name) {
+            const auto items = w.tvSpClass->findItems(name, Qt::MatchExactly | Qt::MatchRecursive);
+            QCOMPARE(items.size(), 1);
+            w.tvSpClass->setCurrentItem(items.first());
+        };
+        const QStringList all{u"一号仓/E1"_s, u"一号仓/F1"_s, u"一号仓/T1"_s,
+                              u"二号仓/F1"_s, u"二号仓/L1"_s, u"二号仓/T1"_s};
+        QCOMPARE(shownStock(g), all);
+        select(u"电器"_s);
+        QCOMPARE(shownStock(g), (QStringList{u"一号仓/E1"_s, u"一号仓/T1"_s, u"二号仓/L1"_s, u"二号仓/T1"_s}));
+        select(u"灯具"_s);
+        QCOMPARE(shownStock(g), (QStringList{u"一号仓/T1"_s, u"二号仓/L1"_s, u"二号仓/T1"_s}));
+        select(u"台灯"_s);
+        QCOMPARE(shownStock(g), (QStringList{u"一号仓/T1"_s, u"二号仓/T1"_s}));
+        select(u"食品"_s);
+        QCOMPARE(shownStock(g), (QStringList{u"一号仓/F1"_s, u"二号仓/F1"_s}));
+        select(u"所有类别"_s);
+        QCOMPARE(shownStock(g), all);
+
+        select(u"灯具"_s);
+        chooseWarehouse(w.cbbStock, u"2)二号仓"_s);
+        QCOMPARE(shownStock(g), (QStringList{u"二号仓/F1"_s, u"二号仓/L1"_s, u"二号仓/T1"_s}));
+        select(u"电器"_s);
+        QCOMPARE(shownStock(g), (QStringList{u"二号仓/L1"_s, u"二号仓/T1"_s}));
+        select(u"所有类别"_s);
+        QCOMPARE(shownStock(g), (QStringList{u"二号仓/F1"_s, u"二号仓/L1"_s, u"二号仓/T1"_s}));
+        QVERIFY(f.sink.boxes.isEmpty());
+    }
+
+    // Printing hands the stock over in the order the grid shows it, the current row as the
+    // master row.
+    void viewStockPrintInGridOrder()
+    {
+        Fixture f;
+        MX_REQUIRE_ACCOUNT_SET(f.set);
+        addWarehouse(f);
+        addStock(f, u"A"_s, "9.5");
+        addStock(f, u"B"_s, "-3");
+        addStock(f, u"C"_s, "10");
+        addStock(f, u"D"_s, "12");
+        const QString file = mx::templatePath(f.set.appPath(), mx::TBillType::btStockView);
+        QDir().mkpath(QFileInfo(file).absolutePath());
+        QVERIFY(
+            QFile::copy(QStringLiteral(MX_SOURCE_DIR) + u"/resources/Reports/"_s + QFileInfo(file).fileName(), file));
+        mx::TfrmViewStock w(f.ctx);
+        mx::DataGrid *g = w.grid();
+        const int qtyCol = g->columnOfField(u"库存数量"_s);
+        g->titleClick(qtyCol);
+        g->titleClick(qtyCol); // descending
+        g->setCurrentRow(1);
+        QCOMPARE(shownCodes(g), (QStringList{u"D"_s, u"C"_s, u"A"_s, u"B"_s}));
+        QStringList printed;
+        int masterRow = -1;
+        {
+            mx::ModalRunnerScope modal([&](QDialog *d) {
+                auto *report = qobject_cast<mx::TfrmReport *>(d);
+                QVERIFY(report);
+                const auto &b = report->bindings();
+                const int code = int(b.detail->columns().indexOf(u"编码"_s));
+                const int qty = int(b.detail->columns().indexOf(u"库存数量"_s));
+                QVERIFY(code >= 0 && qty >= 0);
+                for (int r = 0; r < b.detail->rowCount(); ++r)
+                    printed << b.detail->value(r, code).toString() + u'/'
+                                   + Money::fromVariant(b.detail->value(r, qty)).toString(1);
+                masterRow = b.masterRow;
+            });
+            w.button(u"btnPrint"_s)->click();
+        }
+        QCOMPARE(printed, (QStringList{u"D/12.0"_s, u"C/10.0"_s, u"A/9.5"_s, u"B/-3.0"_s}));
+        QCOMPARE(masterRow, 1);
+        QVERIFY(f.sink.boxes.isEmpty());
+    }
+
+    // The ledger's goods and warehouse filters: only the chosen goods' lines, only the
+    // movements of the chosen warehouse (a transfer on the side that warehouse takes).
+    void ledgerFilters()
+    {
+        Fixture f;
+        MX_REQUIRE_ACCOUNT_SET(f.set);
+        addTwoWarehouses(f);
+        for (const QString &t : {u"CKJH"_s, u"SXCH"_s, u"CKDB"_s})
+            f.insertBills(t);
+        mx::TfrmInOutDetail w(f.ctx);
+        mx::DataGrid *g = w.grid();
+        auto check = [&](const QString &spCode, int warehouse) {
+            const Movements m = movements(f.bills, w.dDate1->date(), w.dDate2->date(), spCode, warehouse);
+            QVERIFY(m.rows > 0);
+            QCOMPARE(g->rowCount(), m.rows);
+            QCOMPARE(g->store().sum(g->store().fieldIndex(u"Qty"_s)), m.sum);
+            for (int r = 0; r < g->rowCount(); ++r) {
+                if (!spCode.isEmpty())
+                    QCOMPARE(g->value(r, u"SpCode"_s).toString(), spCode);
+                if (warehouse)
+                    QCOMPARE(g->value(r, u"StockID"_s).toInt(), warehouse);
+            }
+        };
+        check({}, 0);
+        reportgui::pickFilter(&w, u"SpCode"_s, u"G2"_s);
+        QCOMPARE(w.filterCombo(u"SpCode"_s)->currentText(), u"G2"_s);
+        w.btnCount->click();
+        check(u"G2"_s, 0);
+        w.filterCheck(u"StockID"_s)->click();
+        chooseWarehouse(w.filterCombo(u"StockID"_s), u"2)二号仓"_s);
+        w.btnCount->click();
+        check(u"G2"_s, 2);
+        w.filterCheck(u"SpCode"_s)->click(); // off: the warehouse alone
+        w.btnCount->click();
+        check({}, 2);
         QVERIFY(f.sink.boxes.isEmpty());
     }
 
