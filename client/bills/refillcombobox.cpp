@@ -2,6 +2,8 @@
 
 #include "core/data/database.h"
 
+#include <QKeyEvent>
+
 namespace mx {
 
 RefillComboBox::RefillComboBox(std::function<QStringList()> items, QWidget *parent)
@@ -45,6 +47,16 @@ void RefillComboBox::setChoice(const QString &text)
         i = count() - 1;
     }
     setCurrentIndex(i);
+}
+
+void RefillComboBox::keyPressEvent(QKeyEvent *event)
+{
+    const QString text = event->text();
+    if (!text.isEmpty() && text.at(0).isPrint() && text.at(0) != u' ') {
+        event->accept();
+        return;
+    }
+    QComboBox::keyPressEvent(event);
 }
 
 void RefillComboBox::showPopup()

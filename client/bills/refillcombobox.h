@@ -7,7 +7,8 @@
 namespace mx {
 
 // A drop-down list that refills itself each time it opens (warehouses, departments), so it
-// always shows the current register. Typing is not possible.
+// always shows the current register. Typed characters are discarded (no search by the
+// first letters either); the arrow keys, Tab and Enter work as in any list.
 class RefillComboBox : public QComboBox {
     Q_OBJECT
 public:
@@ -18,6 +19,9 @@ public:
     void setChoice(const QString &text);
     QString choice() const { return currentIndex() < 0 ? QString() : currentText().trimmed(); }
     void showPopup() override;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     std::function<QStringList()> m_items;

@@ -77,8 +77,12 @@ void ChoiceBox::setShownText(const QString &text)
 
 void ChoiceBox::keyPressEvent(QKeyEvent *event)
 {
-    const bool altArrow = (event->modifiers() & Qt::AltModifier)
-                          && (event->key() == Qt::Key_Down || event->key() == Qt::Key_Up);
+    if (isEditable()) {
+        QComboBox::keyPressEvent(event); // an editable box takes typing into its line
+        return;
+    }
+    const bool altArrow =
+        (event->modifiers() & Qt::AltModifier) && (event->key() == Qt::Key_Down || event->key() == Qt::Key_Up);
     if (altArrow || event->key() == Qt::Key_F4) {
         QComboBox::keyPressEvent(event); // opens the list
         return;

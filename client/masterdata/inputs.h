@@ -18,7 +18,8 @@ void makeNumeric(QLineEdit *edit);
 
 // A combo box that takes no typing; Enter still moves on. Dropping it down either shows
 // its fixed entries or, with a handler set, runs the handler instead (the goods dialog
-// opens its colour, brand and specification lists that way).
+// opens its colour, brand and specification lists that way). Made editable, it takes
+// typing like any combo box and still runs its handler when dropped down.
 class ChoiceBox : public QComboBox {
     Q_OBJECT
 public:

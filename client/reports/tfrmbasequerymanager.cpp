@@ -265,6 +265,7 @@ QComboBox *TfrmBaseQueryLeftManager::addFilter(const reports::ReportFilter &filt
     } else {
         auto *choice = new ChoiceBox;
         choice->setEditable(filter.typingAllowed);
+        choice->setInsertPolicy(QComboBox::NoInsert); // Enter keeps the typed text as the value
         choice->setDropHandler([this, filter, choice] { pick(filter, choice); });
         combo = choice;
     }

@@ -69,6 +69,22 @@ void answerFileDialog(const QString &path)
     });
 }
 
+// Types a text as the keyboard would: ASCII key by key, other characters as the text an
+// input method hands over.
+void typeText(QWidget *w, const QString &text)
+{
+    for (const QChar ch : text) {
+        if (ch.unicode() < 128) {
+            QTest::keyClick(w, char(ch.unicode()));
+            continue;
+        }
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+        QApplication::sendEvent(w, &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+        QApplication::sendEvent(w, &release);
+    }
+}
+
 QStringList reportItems()
 {
     QStringList items;
@@ -194,6 +210,73 @@ private slots:
         QVERIFY(!w.filterCombo(key)->isEnabled());
         w.btnCount->click();
         checkAgainstFixture(&w, f, BillState::Audited);
+        QVERIFY(f.sink.boxes.isEmpty());
+    }
+
+    // The detail windows' partner and department combos take no typing: their value comes
+    // from the picker or the list, so typed text never filters there. The other combos
+    // take typing (the summaries' partner, goods and handler); a typed partner text without
+    // its ")" is no picker text and matches no row, not even a bill stored without a
+    // partner code.
+    void typedFilterTexts_data()
+    {
+        QTest::addColumn<QString>("cls");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("match"); // what every row holds; "" unfiltered, "-" no rows
+        QTest::newRow("detail partner") << u"TfrmGYGHDetail"_s << u"UnitCode"_s << u"S02)"_s << QString() << QString();
+        QTest::newRow("detail department")
+            << u"TfrmDeptLRCKDetail"_s << u"DeptID"_s << u"2"_s << QString() << QString();
+        QTest::newRow("summary partner") << u"TfrmGYGHSum"_s << u"UnitCode"_s << u"S02)"_s << u"S02)"_s << u"S02"_s;
+        QTest::newRow("summary partner name")
+            << u"TfrmGYGHSum"_s << u"UnitCode"_s << u"西山公司"_s << u"西山公司"_s << u"-"_s;
+        QTest::newRow("detail goods code") << u"TfrmGYGHDetail"_s << u"SpCode"_s << u"G2"_s << u"G2"_s << u"G2"_s;
+        QTest::newRow("detail handler") << u"TfrmSpRKDetail"_s << u"RKMan"_s << u"李四"_s << u"李四"_s << u"李四"_s;
+    }
+    void typedFilterTexts()
+    {
+        QFETCH(QString, cls);
+        QFETCH(QString, key);
+        QFETCH(QString, typed);
+        QFETCH(QString, shown);
+        QFETCH(QString, match);
+        Fixture f;
+        MX_REQUIRE_ACCOUNT_SET(f.set);
+        const auto *def = mx::reports::findReport(cls);
+        f.insertBills(def->billTable);
+        if (match == u"-"_s) {
+            const QDate first(QDate::currentDate().year(), QDate::currentDate().month(), 1);
+            reporttest::insertReceipt(
+                f.set.db(), u"JH-NOUNIT"_s, first.startOfDay(), true, QString(),
+                {{1, u"G1"_s, u"货品G1"_s, u"KG1"_s, Money::fromInt(1), Money::fromInt(1), Money::fromInt(1)}});
+            f.set.db().exec(u"UPDATE CKJH SET UnitCode = '' WHERE BillCode = 'JH-NOUNIT'"_s);
+        }
+        TfrmReportWindow w(f.ctx, *def);
+        w.filterCheck(key)->click();
+        QComboBox *combo = w.filterCombo(key);
+        if (def->filter(key)->picker == mx::reports::Picker::Department) {
+            combo->showPopup(); // the list holds the departments now
+            combo->hidePopup();
+            QCOMPARE(combo->count(), 2);
+        }
+        typeText(combo, typed);
+        QCOMPARE(combo->currentText(), shown);
+        w.btnCount->click();
+        if (match == u"-"_s) {
+            QCOMPARE(w.grid()->rowCount(), 0);
+        } else if (match.isEmpty()) {
+            checkAgainstFixture(&w, f, BillState::Audited);
+        } else {
+            checkAgainstFixture(&w, f, BillState::Audited, [&](const reporttest::FBill &b, const reporttest::FLine *l) {
+                if (key == u"UnitCode"_s)
+                    return b.partner == match;
+                if (key.endsWith(u"Man"_s))
+                    return b.man == match;
+                return l && l->SpCode == match;
+            });
+            QVERIFY(w.grid()->rowCount() > 0);
+        }
         QVERIFY(f.sink.boxes.isEmpty());
     }
 

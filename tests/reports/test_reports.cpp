@@ -287,10 +287,15 @@ private slots:
         QVERIFY(mx::reports::runReport(set.db(), *mx::reports::findReport(u"TfrmGYGHSum"_s), q, &r).ok);
         QCOMPARE(r.rowCount(), 1);
         QCOMPARE(number(r, 0, u"SpQty"_s), money(u"1"_s));
-        // A partner text without ")" compares with an empty code: no rows.
-        q.filters.insert(u"UnitCode"_s, u"S01"_s);
-        QVERIFY(mx::reports::runReport(set.db(), *mx::reports::findReport(u"TfrmGYGHSum"_s), q, &r).ok);
-        QCOMPARE(r.rowCount(), 0);
+        // A partner text without ")" (typed, not picked) matches no row, also not a bill
+        // stored with an empty partner code.
+        bill(u"JH6"_s, QDateTime(QDate(2024, 1, 12), QTime(0, 0)), true, QString(), {b});
+        set.db().exec(u"UPDATE CKJH SET UnitCode = '' WHERE BillCode = 'JH6'"_s);
+        for (const QString &typed : {u"S01"_s, u"东方公司"_s}) {
+            q.filters.insert(u"UnitCode"_s, typed);
+            QVERIFY(mx::reports::runReport(set.db(), *mx::reports::findReport(u"TfrmGYGHSum"_s), q, &r).ok);
+            QCOMPARE(r.rowCount(), 0);
+        }
     }
 
     void tableRows()
