@@ -1,18 +1,30 @@
 // bench_reports: every report over one year, the stock view, the ledger of one goods item
-// over a year and both rebuilds on a large stand-alone account set, each beside the same
-// statement run by sqlite3 with its output thrown away. Prints the peak memory per step.
+// over a year and both rebuilds on a large account set, each beside the same statement
+// run by the engine's own client (sqlite3, psql) with its output thrown away. Prints the
+// peak memory per step.
 //
 //   mxbench-gen --out big.MDB --lines 1000000
-//   bench_reports --db big.MDB [--cli DIR]   (DIR: folder of mxstock-cli and its data/)
+//   bench_reports --db big.MDB [--cli DIR]
+//   mxbench-gen --server mxbig --lines 1000000          (PGHOST, PGPORT, PGUSER, PGPASSWORD)
+//   bench_reports --server mxbig [--cli DIR] [--only PATTERN]
+// DIR is the folder of mxstock-cli; its report runs on a throwaway application folder that
+// names the same account set.
+#include "core/data/accountsetstore.h"
 #include "core/data/database.h"
+#include "core/data/inifile.h"
+#include "core/data/settings.h"
 #include "core/reports/ledger.h"
 #include "core/reports/rebuild.h"
 #include "core/reports/reportquery.h"
 #include "core/reports/stockview.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTextStream>
 #include <sys/resource.h>
 
@@ -29,15 +41,25 @@ double peakMiB()
     return double(u.ru_maxrss) / 1024.0;
 }
 
+mx::ServerConfig pgConfig()
+{
+    mx::ServerConfig c;
+    c.host = qEnvironmentVariable("PGHOST", u"127.0.0.1"_s);
+    c.port = qEnvironmentVariable("PGPORT", u"5432"_s).toInt();
+    c.user = qEnvironmentVariable("PGUSER", u"postgres"_s);
+    c.password = qEnvironmentVariable("PGPASSWORD");
+    return c;
+}
+
 // The statement with its bound values written in, for the bare engine.
-QString literal(const mx::reports::Statement &s)
+QString literal(const mx::Database &db, const mx::reports::Statement &s)
 {
     QString sql = s.sql;
     QStringList names = s.params.keys();
     std::sort(names.begin(), names.end(), [](const QString &a, const QString &b) { return a.size() > b.size(); });
     for (const QString &n : names) {
         const QVariant v = s.params.value(n);
-        const QString text = v.typeId() == QMetaType::Bool  ? (v.toBool() ? u"1"_s : u"0"_s)
+        const QString text = v.typeId() == QMetaType::Bool  ? db.dialect().boolLiteral(v.toBool())
                              : v.typeId() == QMetaType::Int ? v.toString()
                                                             : mx::Dialect::quote(v.toString());
         sql.replace(n, text);
@@ -45,15 +67,52 @@ QString literal(const mx::reports::Statement &s)
     return sql;
 }
 
-double bare(const QString &file, const QString &sql)
+// The engine's own client running the statement, its rows thrown away. psql reports the
+// statement's own time (\timing: sent, run, every row received and formatted), without
+// starting the client and connecting; sqlite3 is timed as a whole process (it opens a file).
+double bare(const mx::Database &db, const QString &sql)
 {
     QElapsedTimer t;
     t.start();
     QProcess p;
-    p.setStandardOutputFile(QProcess::nullDevice());
-    p.start(u"sqlite3"_s, {file, sql});
+    const bool server = db.edition() == mx::Edition::Server;
+    if (server) {
+        p.start(u"psql"_s,
+                {u"-X"_s, u"-q"_s, u"-A"_s, u"-t"_s, u"-v"_s, u"ON_ERROR_STOP=1"_s, u"-d"_s, db.databaseName()});
+        p.write((u"\\o /dev/null\n\\timing on\n"_s + sql + u";\n"_s).toUtf8());
+        p.closeWriteChannel();
+    } else {
+        p.setStandardOutputFile(QProcess::nullDevice());
+        p.start(u"sqlite3"_s, {db.filePath(), sql});
+    }
     p.waitForFinished(600000);
-    return double(t.nsecsElapsed()) / 1e6;
+    const double wall = double(t.nsecsElapsed()) / 1e6;
+    if (p.exitCode() != 0)
+        QTextStream(stderr) << "bare statement failed: " << p.readAllStandardError() << "\n";
+    if (server) {
+        const QString said = QString::fromUtf8(p.readAllStandardOutput());
+        const auto m = QRegularExpression(u"Time: ([0-9.]+) ms"_s).match(said);
+        if (m.hasMatch())
+            return m.captured(1).toDouble();
+    }
+    return wall;
+}
+
+// A throwaway application folder whose settings name the account set the bench uses, for
+// mxstock-cli.
+bool prepareAppDir(const mx::Database &db, const QString &dir)
+{
+    QDir().mkpath(dir + u"/data"_s);
+    if (!mx::sysset::writeFirstRun(dir + u'/'))
+        return false;
+    if (db.edition() == mx::Edition::Server) {
+        mx::IniFile ini(mx::sysset::path(dir + u'/'));
+        ini.load();
+        ini.writeInteger(u"SysSet"_s, u"DBType"_s, 929);
+        return ini.save() && mx::sysset::writeServerConfig(dir + u'/', 1, pgConfig());
+    }
+    return QFile::link(QFileInfo(db.filePath()).absoluteFilePath(),
+                       dir + u"/data/"_s + mx::accountset::DefaultName + u".MDB"_s);
 }
 
 void line(const QString &step, double ms, double bareMs, int rows)
@@ -73,25 +132,32 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
-    const QString file = args.value(args.indexOf(u"--db"_s) + 1);
+    const int fileAt = args.indexOf(u"--db"_s), serverAt = args.indexOf(u"--server"_s);
+    const QString file = args.value(fileAt + 1), server = args.value(serverAt + 1);
     const int cliAt = args.indexOf(u"--cli"_s);
-    if (args.indexOf(u"--db"_s) < 0 || file.isEmpty()) {
-        QTextStream(stderr) << "usage: bench_reports --db FILE [--cli DIR]\n";
+    if ((fileAt < 0) == (serverAt < 0) || (fileAt >= 0 && file.isEmpty()) || (serverAt >= 0 && server.isEmpty())) {
+        QTextStream(stderr) << "usage: bench_reports --db FILE | --server DBNAME [--cli DIR]\n";
         return 2;
     }
     mx::Database db(u"bench"_s);
     QString error;
-    if (!db.openFile(file, &error)) {
+    if (!(fileAt >= 0 ? db.openFile(file, &error) : db.openServer(pgConfig(), server, &error))) {
         QTextStream(stderr) << error << "\n";
         return 1;
     }
+    QTextStream(stdout) << (fileAt >= 0 ? u"SQLite "_s + file : u"PostgreSQL "_s + server) << "\n";
     const QDate to = QDate::currentDate(), from = to.addYears(-1).addDays(1);
+    // --only PATTERN runs only the steps whose name matches (a profile of one report).
+    const QRegularExpression only(args.indexOf(u"--only"_s) >= 0 ? args.value(args.indexOf(u"--only"_s) + 1) : u"."_s);
+    auto wanted = [&](const QString &step) { return only.match(step).hasMatch(); };
     for (const auto &def : mx::reports::reportDefs()) {
+        if (!wanted(def.windowClass))
+            continue;
         mx::reports::ReportQuery q;
         q.from = from;
         q.to = to;
         // The bare engine first, so both run on pages the first one brought into memory.
-        const double bareMs = bare(file, literal(mx::reports::buildStatement(def, q)));
+        const double bareMs = bare(db, literal(db, mx::reports::buildStatement(def, q)));
         QElapsedTimer t;
         t.start();
         mx::reports::ReportResult r;
@@ -101,22 +167,22 @@ int main(int argc, char **argv)
         }
         line(def.windowClass, double(t.nsecsElapsed()) / 1e6, bareMs, r.rowCount());
     }
-    {
-        const double bareMs = bare(file, u"SELECT b.StockID, c.CKName, a.SpPinPai, a.SpLow, a.SpHi, a.SpSN, b.SpCode, "
-                                         u"b.SpName, b.SpKg, b.SpDw, b.SpCount, b.SpCosQty, b.SpMoney FROM ZlCKInfo c, "
-                                         u"StockInfo b, ZlSpInfo a WHERE c.ID = b.StockID AND a.SpCode = b.SpCode "
-                                         u"ORDER BY b.StockID, b.SpCode"_s);
+    if (wanted(u"stock view"_s)) {
+        const double bareMs = bare(db, u"SELECT b.StockID, c.CKName, a.SpPinPai, a.SpLow, a.SpHi, a.SpSN, b.SpCode, "
+                                       u"b.SpName, b.SpKg, b.SpDw, b.SpCount, b.SpCosQty, b.SpMoney FROM ZlCKInfo c, "
+                                       u"StockInfo b, ZlSpInfo a WHERE c.ID = b.StockID AND a.SpCode = b.SpCode "
+                                       u"ORDER BY b.StockID, b.SpCode"_s);
         QElapsedTimer t;
         t.start();
         const auto v = mx::reports::loadStockView(db, {});
         line(u"stock view"_s, double(t.nsecsElapsed()) / 1e6, bareMs, int(v.rows.size()));
     }
-    {
+    if (wanted(u"ledger"_s)) {
         mx::reports::LedgerQuery q;
         q.from = from;
         q.to = to;
         q.SpCode = u"SP000042"_s;
-        const double bareMs = bare(file, literal(mx::reports::buildLedgerStatement(q)));
+        const double bareMs = bare(db, literal(db, mx::reports::buildLedgerStatement(q)));
         QElapsedTimer t;
         t.start();
         mx::reports::ReportResult r;
@@ -124,22 +190,39 @@ int main(int argc, char **argv)
         line(u"ledger of one goods item"_s, double(t.nsecsElapsed()) / 1e6, bareMs, r.rowCount());
     }
     for (bool cost : {false, true}) {
-        const double bareMs = bare(file, mx::reports::movementsSql(db.dialect(), cost));
+        if (!wanted(cost ? u"rebuild-cost"_s : u"rebuild-stock"_s))
+            continue;
+        const double bareMs = bare(db, mx::reports::movementsSql(db.dialect(), cost));
         QElapsedTimer t;
         t.start();
         const auto o = cost ? mx::reports::rebuildCost(db) : mx::reports::rebuildStock(db);
         line(cost ? u"rebuild-cost"_s : u"rebuild-stock"_s, double(t.nsecsElapsed()) / 1e6, bareMs, o.ok ? 1 : 0);
     }
-    if (cliAt >= 0) {
+    if (cliAt >= 0 && wanted(u"mxstock-cli"_s)) {
         // mxstock-cli report to tsv, a whole process with its login.
         const QString dir = args.value(cliAt + 1);
+        QTemporaryDir app;
+        if (!prepareAppDir(db, app.path())) {
+            QTextStream(stderr) << "cannot prepare an application folder for mxstock-cli\n";
+            return 1;
+        }
+        QStringList cliArgs{u"--app-dir"_s, app.path()};
+        if (db.edition() == mx::Edition::Server)
+            cliArgs << u"--account-set"_s << server;
+        cliArgs << u"report"_s << u"TfrmGYGHDetail"_s << u"--from"_s << mx::dateText(from) << u"--to"_s
+                << mx::dateText(to);
         QElapsedTimer t;
         t.start();
         QProcess p;
         p.setStandardOutputFile(QProcess::nullDevice());
-        p.start(dir + u"/mxstock-cli"_s, {u"--app-dir"_s, dir, u"report"_s, u"TfrmGYGHDetail"_s, u"--from"_s,
-                                          mx::dateText(from), u"--to"_s, mx::dateText(to)});
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        if (!env.contains(u"MXSTOCK_PASSWORD"_s))
+            env.insert(u"MXSTOCK_PASSWORD"_s, QString()); // the delivered admin's empty password
+        p.setProcessEnvironment(env);
+        p.start(dir + u"/mxstock-cli"_s, cliArgs);
         p.waitForFinished(600000);
+        if (p.exitCode() != 0)
+            QTextStream(stderr) << "mxstock-cli: " << p.readAllStandardError() << "\n";
         line(u"mxstock-cli report (tsv)"_s, double(t.nsecsElapsed()) / 1e6, -1, p.exitCode());
     }
     return 0;

@@ -197,10 +197,15 @@ std::vector<Table> buildTables()
                                   money(u"NotGetMoney"_s), money(u"ThisGet"_s), txt(u"GetNote"_s, 255)}));
     for (const auto &c : {u"SRDJ"_s, u"ZCDJ"_s})
         v.push_back(billLines(c, {txt(u"FeeName"_s, 255), money(u"FeeMoney"_s), txt(u"FeeNote"_s, 255)}));
-    // Settled bills are looked up by number when an un-audit checks them.
-    for (auto &t : v)
+    // Settled bills are looked up by number when an un-audit checks them. The goods lines
+    // are found by goods code: the in/out ledger of one item, the reports' goods filter and
+    // the check before goods are deleted read a handful of lines instead of every line.
+    for (auto &t : v) {
         if (t.name == u"SXSK_2"_s || t.name == u"JHFK_2"_s)
             t.indexes.push_back({{u"BusBillCode"_s}, false});
+        else if (t.name.endsWith(u"_2"_s) && t.column(u"SpCode"_s))
+            t.indexes.push_back({{u"SpCode"_s}, false});
+    }
     return v;
 }
 
