@@ -13,6 +13,7 @@
 #include "core/data/database.h"
 #include "core/data/inifile.h"
 #include "core/data/settings.h"
+#include "core/data/timezone.h"
 #include "core/reports/ledger.h"
 #include "core/reports/rebuild.h"
 #include "core/reports/reportquery.h"
@@ -130,6 +131,7 @@ void line(const QString &step, double ms, double bareMs, int rows)
 
 int main(int argc, char **argv)
 {
+    mx::readTimeZoneOnce(); // as the programs do
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     const int fileAt = args.indexOf(u"--db"_s), serverAt = args.indexOf(u"--server"_s);

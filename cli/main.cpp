@@ -2,6 +2,7 @@
 // Runs the services of the client for scripts, scheduled jobs and servers.
 #include "cli/command.h"
 #include "cli/session.h"
+#include "core/data/timezone.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -60,6 +61,7 @@ bool printsDocuments(int argc, char **argv)
 
 int main(int argc, char **argv)
 {
+    mx::readTimeZoneOnce();
     // Printing lays out text, which needs the GUI application; it runs on the offscreen
     // platform (no window is shown), the other commands without it.
     std::unique_ptr<QCoreApplication> guard;

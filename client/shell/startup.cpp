@@ -9,6 +9,7 @@
 #include "client/shell/tfrmselectdb.h"
 #include "core/data/accountsetstore.h"
 #include "core/data/settings.h"
+#include "core/data/timezone.h"
 
 #include <QApplication>
 #include <QLibraryInfo>
@@ -55,6 +56,7 @@ void applyLook(QApplication &app)
 
 int runClient(int argc, char **argv)
 {
+    readTimeZoneOnce();
     QApplication app(argc, argv);
     applyLook(app);
 
