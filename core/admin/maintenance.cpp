@@ -1,6 +1,7 @@
 #include "core/admin/maintenance.h"
 
 #include "core/admin/autobackup.h"
+#include "core/data/filewrite.h"
 #include "core/data/schema.h"
 #include "core/data/sysparams.h"
 
@@ -10,8 +11,6 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QUuid>
-
-#include <cstdio>
 
 using namespace Qt::StringLiterals;
 
@@ -129,35 +128,49 @@ Outcome restoreAccountSet(Database &db, const QString &liveFile, const QString &
     if (db.inTransaction())
         return Outcome::error(u"系统正忙。。。请稍后再试。"_s);
 
-    // The file is copied beside the live one first and that copy is what gets checked and
-    // renamed into place: the user's file cannot change between the check and the swap.
-    const QString staged = liveFile + u'.' + QUuid::createUuid().toString(QUuid::Id128) + u".tmp"_s;
-    if (!QFile::copy(source, staged))
-        return Outcome::error(RestoreFailed);
-    if (const Outcome v = verifyAccountSetFile(staged); !v) {
-        QFile::remove(staged);
-        return Outcome::error(u"数据恢复失败，"_s + v.text);
-    }
-
     QString dir = backupDir;
     if (!dir.endsWith(u'/'))
         dir += u'/';
     const QString safety = dir + safetyCopyName(when);
-    if (const Outcome b = backup::copyAccountSet(db, safety); !b) {
-        QFile::remove(staged);
-        return Outcome::error(u"数据恢复失败，无法先备份当前账套："_s + b.text);
-    }
-
-    db.close();
-    // A log left beside the live file means another program still has the account set
-    // open: its pages would be applied to the new file.
-    const bool inUse = QFile::exists(liveFile + u"-wal"_s);
-    if (!inUse)
-        QFile::remove(liveFile + u"-shm"_s);
-    if (inUse || std::rename(QFile::encodeName(staged).constData(), QFile::encodeName(liveFile).constData()) != 0) {
-        QFile::remove(staged);
-        QFile::remove(safety);
-        return reopened(db, Outcome::error(RestoreFailed));
+    Outcome refusal; // what stopped the restore before the rename
+    bool safetyTaken = false;
+    QString err;
+    // The file is copied beside the live one first and that copy (on disk) is what gets
+    // checked and renamed into place: the user's file cannot change between the check and
+    // the swap, and a crash after the swap cannot leave a half-written account set.
+    const bool ok = files::writeThenRename(
+        liveFile, files::Existing::Replace,
+        [&](const QString &tmp, QString *) {
+            if (QFile::copy(source, tmp))
+                return true;
+            refusal = Outcome::error(RestoreFailed);
+            return false;
+        },
+        &err,
+        [&](const QString &tmp, QString *) {
+            if (const Outcome v = verifyAccountSetFile(tmp); !v) {
+                refusal = Outcome::error(u"数据恢复失败，"_s + v.text);
+                return false;
+            }
+            if (const Outcome b = backup::copyAccountSet(db, safety); !b) {
+                refusal = Outcome::error(u"数据恢复失败，无法先备份当前账套："_s + b.text);
+                return false;
+            }
+            safetyTaken = true;
+            db.close();
+            // A log left beside the live file means another program still has the account
+            // set open: its pages would be applied to the new file.
+            if (QFile::exists(liveFile + u"-wal"_s)) {
+                refusal = Outcome::error(RestoreFailed);
+                return false;
+            }
+            QFile::remove(liveFile + u"-shm"_s);
+            return true;
+        });
+    if (!ok) {
+        if (safetyTaken)
+            QFile::remove(safety);
+        return reopened(db, refusal.ok ? Outcome::error(RestoreFailed) : refusal);
     }
     if (safetyCopy)
         *safetyCopy = safety;

@@ -16,6 +16,12 @@ namespace mx::files {
 
 namespace {
 
+std::function<void(const QString &)> &syncObserver()
+{
+    static std::function<void(const QString &)> observer;
+    return observer;
+}
+
 QString systemError(int code)
 {
     return QString::fromLocal8Bit(strerror(code));
@@ -32,6 +38,8 @@ bool syncPath(const QString &path, int flags, QString *error)
         return false;
     }
     ::close(fd);
+    if (syncObserver())
+        syncObserver()(path);
     return true;
 }
 
@@ -57,13 +65,18 @@ bool moveIntoPlace(const QString &tmp, const QString &target, Existing mode, QSt
 
 } // namespace
 
-bool writeThenRename(const QString &target, Existing mode,
-                     const std::function<bool(const QString &tmp, QString *error)> &write, QString *error)
+void setSyncObserver(std::function<void(const QString &path)> observer)
+{
+    syncObserver() = std::move(observer);
+}
+
+bool writeThenRename(const QString &target, Existing mode, const FileStep &write, QString *error,
+                     const FileStep &beforeRename)
 {
     const QString tmp = target + u'.' + QUuid::createUuid().toString(QUuid::Id128) + u".tmp"_s;
     QString err;
     bool ok = write(tmp, &err) && QFile::exists(tmp) && syncPath(tmp, O_RDONLY, &err)
-              && moveIntoPlace(tmp, target, mode, &err);
+              && (!beforeRename || beforeRename(tmp, &err)) && moveIntoPlace(tmp, target, mode, &err);
     // After a rename nothing is left under the temporary name; after a link both names
     // point at the file and the temporary one goes.
     QFile::remove(tmp);

@@ -13,9 +13,15 @@ enum class Existing { Keep, Replace };
 // renamed into place. A crash or a failed write therefore never leaves a half-written
 // file under the final name, and an existing file stays as it was until the new one is
 // complete. With Existing::Keep an existing target is never replaced: the move fails
-// instead (atomically, so two writers cannot both win). The temporary file is removed on
-// every failure; *error tells why.
-bool writeThenRename(const QString &target, Existing mode,
-                     const std::function<bool(const QString &tmp, QString *error)> &write, QString *error);
+// instead (atomically, so two writers cannot both win). `beforeRename`, when given, runs
+// on the complete file just before the move and may still stop it (a restore checks the
+// copy and lets go of the live file there). The temporary file is removed on every
+// failure; *error tells why.
+using FileStep = std::function<bool(const QString &tmp, QString *error)>;
+bool writeThenRename(const QString &target, Existing mode, const FileStep &write, QString *error,
+                     const FileStep &beforeRename = {});
+
+// Test seam: called with each path after it was flushed to disk. Unset in the program.
+void setSyncObserver(std::function<void(const QString &path)> observer);
 
 } // namespace mx::files

@@ -3,10 +3,13 @@
 #include "../bills/billfixture.h"
 #include "core/admin/maintenance.h"
 #include "core/bills/billservice.h"
+#include "core/data/filewrite.h"
 #include "tests/support/testaccountset.h"
 
 #include <QCryptographicHash>
 #include <QtTest>
+
+#include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
 using namespace billtest;
@@ -156,6 +159,42 @@ private slots:
         QCOMPARE(o.text, u"数据备份失败，可能指定目录下已存在相同文件名的数据文件。"_s);
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(f.readAll(), QByteArray("keep me"));
+    }
+
+    // The checked copy is on disk before it takes the live name, and the file flushed is
+    // the very file that becomes the account set: a crash right after the rename cannot
+    // leave a half-written account set behind.
+    void restoreFlushesTheCopyBeforeTheRename()
+    {
+        if (!standAlone())
+            QSKIP("file restores are for the stand-alone edition");
+        mx::test::TestAccountSet set;
+        MX_REQUIRE_ACCOUNT_SET(set);
+        QTemporaryDir dir;
+        const QString good = dir.filePath(u"good.mdb"_s);
+        QVERIFY(mx::maintenance::backupAccountSet(set.db(), set.tdm().accountSetFile(), good).ok);
+        const QString live = set.tdm().accountSetFile();
+        auto inode = [](const QString &path) {
+            struct stat st {};
+            return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : ino_t(0);
+        };
+        const ino_t before = inode(live);
+        ino_t flushed = 0;
+        bool liveUntouchedThen = false;
+        mx::files::setSyncObserver([&](const QString &path) {
+            if (QFileInfo(path).absolutePath() == QFileInfo(live).absolutePath() && path.endsWith(u".tmp"_s)) {
+                flushed = inode(path);
+                liveUntouchedThen = inode(live) == before;
+            }
+        });
+        const mx::Outcome o =
+            mx::maintenance::restoreAccountSet(set.db(), live, good, set.appPath() + u"Backup"_s, When);
+        mx::files::setSyncObserver({});
+        QVERIFY2(o.ok, qPrintable(o.text));
+        QVERIFY(flushed != 0);
+        QVERIFY(liveUntouchedThen);
+        QCOMPARE(inode(live), flushed);
+        QCOMPARE(QDir(set.appPath() + u"data"_s).entryList({u"*.tmp"_s}, QDir::Files), QStringList());
     }
 
     // Anything but a sound account set is refused before the live file is touched.
