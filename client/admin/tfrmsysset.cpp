@@ -93,9 +93,6 @@ TfrmSysSet::TfrmSysSet(ClientContext &ctx, QWidget *parent) : TfrmBase(parent), 
         m_switches[i]->setObjectName(QString::fromLatin1(boxes[i].first));
         sl->addWidget(m_switches[i]);
     }
-    // The two stock blocks are read and written but not offered: no audit enforces them.
-    m_switches[1]->setVisible(false);
-    m_switches[2]->setVisible(false);
     sl->addStretch();
     m_pages->addTab(switches, PageSwitches);
 

@@ -1,6 +1,7 @@
 #include "core/bills/billservice.h"
 
 #include "core/bills/financebills.h"
+#include "core/bills/stockguard.h"
 #include "core/bills/stockposting.h"
 #include "core/data/helpers.h"
 #include "core/data/numbering.h"
@@ -572,11 +573,15 @@ bool BillService::settled(const BillType &type, const QString &code)
     return false;
 }
 
-// Posts (or takes back) every stored line of the bill, inside the caller's transaction.
-void BillService::postBill(const BillType &type, const QString &code, bool reverse)
+// Posts (or takes back) every stored line of the bill, inside the caller's transaction,
+// then holds the result to the stock blocks; a refusal is returned for the caller to roll
+// back.
+Outcome BillService::postBill(const BillType &type, const QString &code, bool reverse)
 {
-    if (type.isFinance())
-        return postFinance(m_db, type, code, reverse);
+    if (type.isFinance()) {
+        postFinance(m_db, type, code, reverse);
+        return {};
+    }
     StoredWarehouses wh;
     {
         QSqlQuery h = m_db.exec(u"SELECT "_s + (type.isTransfer() ? u"InCK, OutCK"_s : u"CKid, CKid"_s) + u" FROM "_s
@@ -618,6 +623,7 @@ void BillService::postBill(const BillType &type, const QString &code, bool rever
     StockPosting posting(m_db);
     for (const auto &d : deltas)
         posting.post(d);
+    return checkStockBlocks(m_db, stockBlocks(m_params), deltas);
 }
 
 Outcome BillService::audit(const BillType &type, const QString &code, AuditOrigin origin)
@@ -648,7 +654,8 @@ Outcome BillService::audit(const BillType &type, const QString &code, AuditOrigi
         // Another client audited the bill or deleted it since the first look.
         if (Database::affected(q) != 1)
             return state(type, c).exists ? Outcome::warning(type.msg.alreadyAudited) : noBill;
-        postBill(type, c, false);
+        if (const Outcome blocked = postBill(type, c, false); !blocked)
+            return blocked;
         tx.commit();
     } catch (const DbError &e) {
         return failed(e.message());
@@ -685,7 +692,8 @@ Outcome BillService::unaudit(const BillType &type, const QString &code)
         // holds the bill's row, so this second look and the posting are one guarded step.
         if (settled(type, c))
             return Outcome::warning(type.msg.settled);
-        postBill(type, c, true);
+        if (const Outcome blocked = postBill(type, c, true); !blocked)
+            return blocked;
         tx.commit();
     } catch (const DbError &e) {
         return Outcome::error(type.msg.unauditFailedPrefix + e.message());

@@ -58,7 +58,9 @@ public:
     Outcome remove(const BillType &type, const QString &code);
 
     // Marks the bill audited and posts its stored lines to StockInfo. A bill is posted
-    // once only, also when two clients audit it at the same moment.
+    // once only, also when two clients audit it at the same moment. With the stock blocks
+    // of SysSet (IfZeroStock, NoOutStock) a posting they forbid is refused and nothing of
+    // the bill changes; the same holds for un-audit.
     Outcome audit(const BillType &type, const QString &code, AuditOrigin origin = AuditOrigin::ListWindow);
     // Takes the posting back from the stored lines. Refused for a bill that a purchase
     // payment or sales receipt names (trading types).
@@ -95,7 +97,7 @@ public:
 private:
     void race(RaceMoment moment, const QString &code);
     Outcome store(const BillType &type, const BillDraft &draft, const QString &code, bool isNew);
-    void postBill(const BillType &type, const QString &code, bool reverse);
+    Outcome postBill(const BillType &type, const QString &code, bool reverse);
     bool settled(const BillType &type, const QString &code);
 
     Database &m_db;

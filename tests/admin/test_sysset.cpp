@@ -136,13 +136,18 @@ private slots:
         auto *pages = dlg.findChild<QTabWidget *>(u"MainPage"_s);
         pages->setCurrentIndex(2);
         QVERIFY(dlg.findChild<QCheckBox *>(u"btnZero"_s)->isChecked());
-        QVERIFY(dlg.findChild<QCheckBox *>(u"btnZero"_s)->isHidden());
+        // The stock blocks are offered: the audit enforces them.
+        QVERIFY(!dlg.findChild<QCheckBox *>(u"btnZero"_s)->isHidden());
+        QVERIFY(!dlg.findChild<QCheckBox *>(u"btnIfOut"_s)->isHidden());
+        QVERIFY(!dlg.findChild<QCheckBox *>(u"btnIfOut"_s)->isChecked());
         QVERIFY(dlg.findChild<QCheckBox *>(u"btnWarning"_s)->isChecked());
         dlg.findChild<QCheckBox *>(u"btnAutoBackup"_s)->setChecked(true);
+        dlg.findChild<QCheckBox *>(u"btnIfOut"_s)->setChecked(true);
         dlg.btnSaveClick();
         QCOMPARE(sink.lastText(), u"保存成功"_s);
         QCOMPARE(iniValue(set, u"SysSet"_s, u"AutoBackup"_s), u"1"_s);
         QCOMPARE(iniValue(set, u"SysSet"_s, u"IfZeroStock"_s), u"1"_s);
+        QCOMPARE(iniValue(set, u"SysSet"_s, u"NoOutStock"_s), u"1"_s);
         QCOMPARE(iniValue(set, u"SysSet"_s, u"StartWarning"_s), u"1"_s);
         QCOMPARE(iniValue(set, u"SysSet"_s, u"ShowZero"_s), u"0"_s);
         QCOMPARE(companyName(set), before);

@@ -63,6 +63,25 @@ private slots:
         QCOMPARE(runCli(set, {u"audit"_s, u"CKJH"_s}).code, 2);
     }
 
+    // The stock block set with the settings command holds for the command's audits too.
+    void stockBlockRefusesAnAudit()
+    {
+        mx::test::TestAccountSet set;
+        MX_REQUIRE_ACCOUNT_SET(set);
+        const int w = addWarehouse(set.db(), u"总仓"_s);
+        const auto &type = *mx::bills::findBillType(u"SXCH"_s);
+        mx::bills::BillService service(set.db(), set.params());
+        mx::bills::BillDraft d = draft(type, w);
+        d.lines = {goodsLine(u"G1"_s, u"2"_s, u"1"_s)};
+        QVERIFY(service.saveNew(type, d).ok);
+        QCOMPARE(runCli(set, {u"settings"_s, u"set"_s, u"IfZeroStock"_s, u"1"_s}).code, 0);
+        const Run r = runCli(set, {u"audit"_s, u"SXCH"_s, d.BillCode});
+        QCOMPARE(r.code, 1);
+        QVERIFY2(r.err.startsWith(u"库存不足，不允许负库存：商品【G1 货品G1】在仓库【总仓】"_s), qPrintable(r.err));
+        QCOMPARE(stock(set.db(), w, u"G1"_s).exists, false);
+        QVERIFY(!service.state(type, d.BillCode).IsSH);
+    }
+
     // Receipts, payments, income and expenses go through the same command and services.
     void financeBills_data()
     {

@@ -32,6 +32,8 @@ int runChild(const QStringList &args)
         QThread::msleep(1);
     mx::SysParams params;
     params.CurUserName = u"client"_s + QString::number(QCoreApplication::applicationPid());
+    params.IfZeroStock = qEnvironmentVariableIntValue("MX_CHILD_IFZEROSTOCK");
+    params.NoOutStock = qEnvironmentVariableIntValue("MX_CHILD_NOOUTSTOCK");
     mx::bills::BillService service(db, params);
     const mx::bills::BillType *type = mx::bills::findBillType(args.value(5));
     for (const QString &code : args.mid(6)) {
@@ -48,7 +50,8 @@ class TestBillConcurrency : public QObject {
 
     // Starts one child per list of bills, releases them together, returns their output.
     QStringList auditInParallel(mx::test::TestAccountSet &set, const QString &table,
-                                const std::vector<QStringList> &bills)
+                                const std::vector<QStringList> &bills,
+                                const QProcessEnvironment &env = QProcessEnvironment::systemEnvironment())
     {
         QTemporaryDir dir;
         const QString go = dir.filePath(u"go"_s);
@@ -58,6 +61,7 @@ class TestBillConcurrency : public QObject {
         for (const QStringList &codes : bills) {
             auto p = std::make_unique<QProcess>();
             p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            p->setProcessEnvironment(env);
             p->start(QCoreApplication::applicationFilePath(),
                      QStringList{u"--audit-child"_s, QString::number(int(set.edition())), location, go, table} + codes);
             children.push_back(std::move(p));
@@ -137,6 +141,42 @@ private slots:
             QCOMPARE(out.filter(u"ok "_s + code).size(), 1);
         QCOMPARE(stock(set.db(), w, u"G1"_s).count, m("-210"));
         QVERIFY(service.state(type, codes[0]).SHMan.startsWith(u"client"_s));
+    }
+
+    // Two clients issue the last units of one goods item at the same moment, under each
+    // stock block: exactly as many issues pass as there are units, and stock ends at zero.
+    void lastUnitsIssuedOnce_data()
+    {
+        QTest::addColumn<QString>("setting");
+        QTest::addColumn<QString>("refusal");
+        QTest::newRow("IfZeroStock") << u"MX_CHILD_IFZEROSTOCK"_s << u"不允许负库存"_s;
+        QTest::newRow("NoOutStock") << u"MX_CHILD_NOOUTSTOCK"_s << u"不允许出库"_s;
+    }
+    void lastUnitsIssuedOnce()
+    {
+        QFETCH(QString, setting);
+        QFETCH(QString, refusal);
+        mx::test::TestAccountSet set;
+        MX_REQUIRE_ACCOUNT_SET(set);
+        const int w = addWarehouse(set.db(), u"总仓"_s);
+        setStock(set.db(), w, u"G1"_s, m("5"), m("5"), m("10"));
+        const auto &type = *mx::bills::findBillType(u"SXCH"_s);
+        mx::bills::BillService service(set.db(), set.params());
+        std::vector<QStringList> bills(2);
+        for (int i = 0; i < 12; ++i) {
+            mx::bills::BillDraft d = draft(type, w);
+            d.lines = {goodsLine(u"G1"_s, u"1"_s, u"3"_s)};
+            QVERIFY(service.saveNew(type, d).ok);
+            bills[i % 2] << d.BillCode;
+        }
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(setting, u"1"_s);
+        const QStringList out = auditInParallel(set, u"SXCH"_s, bills, env);
+        QCOMPARE(out.size(), 12);
+        QCOMPARE(out.filter(QRegularExpression(u"^ok "_s)).size(), 5);
+        QCOMPARE(out.filter(refusal).size(), 7);
+        QCOMPARE(stock(set.db(), w, u"G1"_s).count, m("0"));
+        QCOMPARE(set.db().scalar(u"SELECT COUNT(*) FROM SXCH WHERE IsSH = TRUE"_s).toInt(), 5);
     }
 
     // Four clients audit the same two receipts, drafted over the same open amount of one
