@@ -7,8 +7,7 @@
 #include "core/admin/initsys.h"
 #include "core/admin/maintenance.h"
 #include "core/bills/billservice.h"
-#include "tests/support/recordingsink.h"
-#include "tests/support/testaccountset.h"
+#include "tests/support/clientfixture.h"
 
 #include <QPushButton>
 #include <QRadioButton>
@@ -18,18 +17,12 @@
 using namespace Qt::StringLiterals;
 using namespace billtest;
 using mx::MessageKind;
-using mx::test::RecordingSink;
-using mx::test::TestAccountSet;
 
 namespace {
 
 const QString Confirm = u"是否真的要执行系统初始化\\清除所有系统数据操作，系统初始化后，数据将不能再恢复，继续吗？"_s;
 
-struct Fixture {
-    TestAccountSet set;
-    mx::ClientContext ctx{set.tdm(), set.params()};
-    RecordingSink sink;
-    Fixture() { set.params().CurUserName = u"管理员"_s; }
+struct Fixture : mx::test::ClientFixture {
     int count(const QString &table) { return set.db().scalar(u"SELECT COUNT(*) FROM "_s + table).toInt(); }
 };
 
@@ -204,7 +197,6 @@ private slots:
     {
         Fixture f;
         MX_REQUIRE_ACCOUNT_SET(f.set);
-        f.set.params().CurUserCode = u"admin"_s;
         mx::TfrmMain main(f.ctx);
         QString opened;
         QTimer::singleShot(0, [&opened] {

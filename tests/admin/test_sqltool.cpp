@@ -4,8 +4,7 @@
 #include "client/shell/tfrmmain.h"
 #include "client/widgets/datagrid.h"
 #include "core/admin/sqltool.h"
-#include "tests/support/recordingsink.h"
-#include "tests/support/testaccountset.h"
+#include "tests/support/clientfixture.h"
 
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -14,18 +13,12 @@
 
 using namespace Qt::StringLiterals;
 using mx::MessageKind;
-using mx::test::RecordingSink;
-using mx::test::TestAccountSet;
 
 namespace {
 
-struct Fixture {
-    TestAccountSet set;
-    mx::ClientContext ctx{set.tdm(), set.params()};
-    RecordingSink sink;
+struct Fixture : mx::test::ClientFixture {
     Fixture()
     {
-        set.params().CurUserCode = u"admin"_s;
         set.params().OutIfTip = 1;
         set.params().AutoBackup = 0;
     }
