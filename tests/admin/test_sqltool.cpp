@@ -179,6 +179,26 @@ private slots:
         QVERIFY(f.sink.boxes.isEmpty());
     }
 
+    // A loaded file replaces the editor's text; 清空命令 empties it.
+    void loadAndClear()
+    {
+        Fixture f;
+        MX_REQUIRE_ACCOUNT_SET(f.set);
+        QTemporaryDir dir;
+        QFile file(dir.filePath(u"修正.sql"_s));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(u"UPDATE ZlCKInfo SET CKName = '总仓'\nDELETE FROM StockInfo\n"_s.toUtf8());
+        file.close();
+        mx::TfrmSQL dlg(f.ctx);
+        auto *editor = dlg.findChild<QPlainTextEdit *>(u"mmSQL"_s);
+        editor->setPlainText(u"SELECT 1"_s);
+        dlg.loadFile(file.fileName());
+        QCOMPARE(editor->toPlainText(), u"UPDATE ZlCKInfo SET CKName = '总仓'\nDELETE FROM StockInfo\n"_s);
+        dlg.findChild<QPushButton *>(u"BitBtn4"_s)->click();
+        QVERIFY(editor->toPlainText().isEmpty());
+        QVERIFY(f.sink.boxes.isEmpty());
+    }
+
     // Another piece of work holding the connection's transaction keeps the tool out.
     void refusedWhileATransactionIsOpen()
     {
