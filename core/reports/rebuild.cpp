@@ -74,17 +74,28 @@ Outcome rebuild(Database &db, bool cost, const QString &done, const QString &fai
         // anyway).
         if (db.edition() == Edition::Server)
             db.exec(u"LOCK TABLE StockInfo IN SHARE ROW EXCLUSIVE MODE"_s);
-        const QString cols = cost ? u"SpCosQty = 0, SpMoney = 0"_s : u"SpCount = 0"_s;
-        db.exec(u"UPDATE StockInfo SET "_s + cols);
+        // The movements are summed once into a table of this connection; then only rows
+        // whose figures differ are written, so rebuilding a stock that is right writes
+        // nothing and a few wrong rows cost a few writes.
+        db.exec(u"CREATE TEMP TABLE mx_moves AS "_s + movementsSql(db.dialect(), cost));
+        const QString zero = cost ? u"SpCosQty = 0, SpMoney = 0"_s : u"SpCount = 0"_s;
+        const QString nonZero =
+            cost ? u"(COALESCE(SpCosQty, 1) <> 0 OR COALESCE(SpMoney, 1) <> 0)"_s : u"COALESCE(SpCount, 1) <> 0"_s;
+        db.exec(u"UPDATE StockInfo SET "_s + zero + u" WHERE "_s + nonZero
+                + u" AND NOT EXISTS (SELECT 1 FROM mx_moves r WHERE r.StockID = StockInfo.StockID "
+                  u"AND r.SpCode = StockInfo.SpCode)"_s);
         // "WHERE 1 = 1" keeps SQLite from reading ON CONFLICT as a join's ON.
         const QString insert =
             u"INSERT INTO StockInfo (StockID, SpCode, SpName, SpKg, SpDw, SpCount, "
             u"SpCosQty, SpMoney) "
             u"SELECT r.StockID, r.SpCode, r.SpName, r.SpKg, r.SpDw, "_s
-            + (cost ? u"0, r.Qty, r.Amount"_s : u"r.Qty, 0, 0"_s) + u" FROM ("_s + movementsSql(db.dialect(), cost)
-            + u") r WHERE 1 = 1 ON CONFLICT (StockID, SpCode) DO UPDATE SET "_s
-            + (cost ? u"SpCosQty = excluded.SpCosQty, SpMoney = excluded.SpMoney"_s : u"SpCount = excluded.SpCount"_s);
+            + (cost ? u"0, r.Qty, r.Amount"_s : u"r.Qty, 0, 0"_s)
+            + u" FROM mx_moves r WHERE 1 = 1 ON CONFLICT (StockID, SpCode) DO UPDATE SET "_s
+            + (cost ? u"SpCosQty = excluded.SpCosQty, SpMoney = excluded.SpMoney WHERE StockInfo.SpCosQty IS "
+                      u"DISTINCT FROM excluded.SpCosQty OR StockInfo.SpMoney IS DISTINCT FROM excluded.SpMoney"_s
+                    : u"SpCount = excluded.SpCount WHERE StockInfo.SpCount IS DISTINCT FROM excluded.SpCount"_s);
         db.exec(insert);
+        db.exec(u"DROP TABLE mx_moves"_s);
         tx.commit();
     } catch (const DbError &e) {
         return Outcome::warning(failed + e.message());
