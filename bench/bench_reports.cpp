@@ -9,6 +9,7 @@
 //   bench_reports --server mxbig [--cli DIR] [--only PATTERN]
 // DIR is the folder of mxstock-cli; its report runs on a throwaway application folder that
 // names the same account set.
+#include "benchdb.h"
 #include "core/data/accountsetstore.h"
 #include "core/data/database.h"
 #include "core/data/inifile.h"
@@ -40,16 +41,6 @@ double peakMiB()
     rusage u{};
     getrusage(RUSAGE_SELF, &u);
     return double(u.ru_maxrss) / 1024.0;
-}
-
-mx::ServerConfig pgConfig()
-{
-    mx::ServerConfig c;
-    c.host = qEnvironmentVariable("PGHOST", u"127.0.0.1"_s);
-    c.port = qEnvironmentVariable("PGPORT", u"5432"_s).toInt();
-    c.user = qEnvironmentVariable("PGUSER", u"postgres"_s);
-    c.password = qEnvironmentVariable("PGPASSWORD");
-    return c;
 }
 
 // The statement with its bound values written in, for the bare engine.
@@ -110,7 +101,7 @@ bool prepareAppDir(const mx::Database &db, const QString &dir)
         mx::IniFile ini(mx::sysset::path(dir + u'/'));
         ini.load();
         ini.writeInteger(u"SysSet"_s, u"DBType"_s, 929);
-        return ini.save() && mx::sysset::writeServerConfig(dir + u'/', 1, pgConfig());
+        return ini.save() && mx::sysset::writeServerConfig(dir + u'/', 1, benchdb::serverConfig());
     }
     return QFile::link(QFileInfo(db.filePath()).absoluteFilePath(),
                        dir + u"/data/"_s + mx::accountset::DefaultName + u".MDB"_s);
@@ -143,7 +134,7 @@ int main(int argc, char **argv)
     }
     mx::Database db(u"bench"_s);
     QString error;
-    if (!(fileAt >= 0 ? db.openFile(file, &error) : db.openServer(pgConfig(), server, &error))) {
+    if (!(fileAt >= 0 ? db.openFile(file, &error) : db.openServer(benchdb::serverConfig(), server, &error))) {
         QTextStream(stderr) << error << "\n";
         return 1;
     }

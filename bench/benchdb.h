@@ -13,15 +13,24 @@ namespace benchdb {
 
 using namespace Qt::StringLiterals;
 
+// The server of PGHOST, PGPORT, PGUSER and PGPASSWORD.
+inline mx::ServerConfig serverConfig()
+{
+    mx::ServerConfig c;
+    c.host = qEnvironmentVariable("PGHOST", u"127.0.0.1"_s);
+    c.port = qEnvironmentVariable("PGPORT", u"5432"_s).toInt();
+    c.user = qEnvironmentVariable("PGUSER", u"postgres"_s);
+    c.password = qEnvironmentVariable("PGPASSWORD");
+    return c;
+}
+
 class BenchDb {
 public:
     explicit BenchDb(bool server) : m_server(server), m_db(u"bench"_s)
     {
         QString err;
         if (server) {
-            m_cfg.host = qEnvironmentVariable("PGHOST", u"127.0.0.1"_s);
-            m_cfg.port = qEnvironmentVariable("PGPORT", u"5432"_s).toInt();
-            m_cfg.user = qEnvironmentVariable("PGUSER", u"postgres"_s);
+            m_cfg = serverConfig();
             m_name = u"mxbench_"_s + QUuid::createUuid().toString(QUuid::Id128).left(12);
             mx::Database admin(u"bench-admin"_s);
             if (!admin.openServer(m_cfg, u"postgres"_s, &err))

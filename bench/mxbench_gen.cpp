@@ -13,6 +13,7 @@
 // receipt and payment headers over the same two years in --banks accounts. Rows go in as multi-row INSERTs in one
 // transaction per table group, so a million lines take minutes on either edition; the
 // same seed gives the same data on both.
+#include "benchdb.h"
 #include "core/bills/billtype.h"
 #include "core/data/accountsetstore.h"
 #include "core/data/database.h"
@@ -202,11 +203,7 @@ void addBills(mx::Database &db, QRandomGenerator &rng, int goods, int lines, int
 // the database, the schema and the template rows, as account-set creation builds them.
 bool createServerDatabase(mx::Database &db, const QString &name, QString *error)
 {
-    mx::ServerConfig cfg;
-    cfg.host = qEnvironmentVariable("PGHOST", u"127.0.0.1"_s);
-    cfg.port = qEnvironmentVariable("PGPORT", u"5432"_s).toInt();
-    cfg.user = qEnvironmentVariable("PGUSER", u"postgres"_s);
-    cfg.password = qEnvironmentVariable("PGPASSWORD");
+    const mx::ServerConfig cfg = benchdb::serverConfig();
     try {
         {
             mx::Database admin(u"mxbench-gen-admin"_s);
@@ -334,7 +331,7 @@ int main(int argc, char **argv)
     }
     db.close();
     QTextStream(stdout) << "wrote " << (server.isEmpty() ? out : server) << ": " << goods << " goods in " << classes
-                        << " classes, " << lines << " bill lines, " << finance << " finance bills in " << timer.elapsed()
-                        << " ms\n";
+                        << " classes, " << lines << " bill lines, " << finance << " finance bills in "
+                        << timer.elapsed() << " ms\n";
     return 0;
 }

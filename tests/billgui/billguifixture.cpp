@@ -139,21 +139,6 @@ void choose(QComboBox *combo, const QString &text)
     emit combo->activated(i);
 }
 
-void pickRow(QDialog *dialog, const QString &text)
-{
-    auto *picker = qobject_cast<mx::TfrmSelectRecord *>(dialog);
-    QVERIFY(picker);
-    QAbstractItemModel *m = picker->DBGrid->model();
-    for (int r = 0; r < m->rowCount(); ++r)
-        for (int c = 0; c < m->columnCount(); ++c)
-            if (m->index(r, c).data().toString().trimmed() == text) {
-                picker->DBGrid->setCurrentIndex(m->index(r, 0));
-                picker->btnSelectClick();
-                return;
-            }
-    QFAIL(qPrintable(u"not offered: "_s + text));
-}
-
 void scan(mx::TfrmBaseBillInput *w, const QString &text)
 {
     w->edtScan->setText(text);

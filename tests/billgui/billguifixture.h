@@ -5,6 +5,7 @@
 #include "client/bills/billpickers.h"
 #include "client/shell/context.h"
 #include "core/bills/billtype.h"
+#include "tests/support/pickrow.h"
 #include "tests/support/recordingsink.h"
 #include "tests/support/testaccountset.h"
 
@@ -56,8 +57,7 @@ private:
 QLineEdit *cellEditor(mx::BillGrid *grid);
 // Chooses a display text in a drop-down list as the user does.
 void choose(QComboBox *combo, const QString &text);
-// Takes the row of a picker that shows `text` in one of its cells.
-void pickRow(QDialog *picker, const QString &text);
+using mx::test::pickRow;
 // Types a barcode into the scan box and presses Enter.
 void scan(mx::TfrmBaseBillInput *w, const QString &text);
 

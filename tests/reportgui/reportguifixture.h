@@ -3,12 +3,12 @@
 // An account set for the report windows: the registers the pickers list, and the bills of
 // the report fixture moved so that its first month is the current month.
 #include "client/masterdata/modal.h"
-#include "client/masterdata/pickerwindows.h"
 #include "client/reports/tfrmbasequerymanager.h"
 #include "client/shell/context.h"
 #include "client/widgets/datagrid.h"
 #include "core/reports/reportdef.h"
 #include "tests/reports/reportfixture.h"
+#include "tests/support/pickrow.h"
 #include "tests/support/recordingsink.h"
 #include "tests/support/testaccountset.h"
 
@@ -159,21 +159,7 @@ inline Expected expected(const std::vector<reporttest::FBill> &bills, const mx::
     return e;
 }
 
-// Chooses the row of an open picker that shows `text` in any column.
-inline void pickRow(QDialog *dialog, const QString &text)
-{
-    auto *picker = qobject_cast<mx::TfrmSelectRecord *>(dialog);
-    QVERIFY(picker);
-    QAbstractItemModel *m = picker->DBGrid->model();
-    for (int r = 0; r < m->rowCount(); ++r)
-        for (int c = 0; c < m->columnCount(); ++c)
-            if (m->index(r, c).data().toString().trimmed() == text) {
-                picker->DBGrid->setCurrentIndex(m->index(r, 0));
-                picker->btnSelectClick();
-                return;
-            }
-    QFAIL(qPrintable(u"not offered: "_s + text));
-}
+using mx::test::pickRow;
 
 // Checks a filter's box and drops its combo down; the picker is answered with `text` (a
 // cancel when empty).

@@ -44,6 +44,16 @@ void addWarehouse(Fixture &f)
     f.set.db().exec(u"INSERT INTO ZlCKInfo (ID, CKName) VALUES (1, '一号仓')"_s);
 }
 
+// Warehouse 1 holding A 9.5, B -3, C 10 and D 12: both sides of a threshold of 10.
+void addFourStockRows(Fixture &f)
+{
+    addWarehouse(f);
+    addStock(f, u"A"_s, "9.5");
+    addStock(f, u"B"_s, "-3");
+    addStock(f, u"C"_s, "10");
+    addStock(f, u"D"_s, "12");
+}
+
 void addTwoWarehouses(Fixture &f)
 {
     addWarehouse(f);
@@ -129,11 +139,7 @@ private slots:
     {
         Fixture f;
         MX_REQUIRE_ACCOUNT_SET(f.set);
-        addWarehouse(f);
-        addStock(f, u"A"_s, "9.5");
-        addStock(f, u"B"_s, "-3");
-        addStock(f, u"C"_s, "10");
-        addStock(f, u"D"_s, "12");
+        addFourStockRows(f);
         mx::TfrmMain main(f.ctx);
         main.chooseMenuItem(u"mmViewStock"_s);
         auto *w = qobject_cast<mx::TfrmViewStock *>(main.openPage(u"TfrmViewStock"_s));
@@ -308,11 +314,7 @@ private slots:
     {
         Fixture f;
         MX_REQUIRE_ACCOUNT_SET(f.set);
-        addWarehouse(f);
-        addStock(f, u"A"_s, "9.5");
-        addStock(f, u"B"_s, "-3");
-        addStock(f, u"C"_s, "10");
-        addStock(f, u"D"_s, "12");
+        addFourStockRows(f);
         const QString file = mx::templatePath(f.set.appPath(), mx::TBillType::btStockView);
         QDir().mkpath(QFileInfo(file).absolutePath());
         QVERIFY(
