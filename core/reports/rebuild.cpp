@@ -78,6 +78,9 @@ Outcome rebuild(Database &db, bool cost, const QString &done, const QString &fai
         // whose figures differ are written, so rebuilding a stock that is right writes
         // nothing and a few wrong rows cost a few writes.
         db.exec(u"CREATE TEMP TABLE mx_moves AS "_s + movementsSql(db.dialect(), cost));
+        // Each stock row looks its movement up by key; without this SQLite scans the table
+        // once per stock row.
+        db.exec(u"CREATE UNIQUE INDEX mx_moves_key ON mx_moves (StockID, SpCode)"_s);
         const QString zero = cost ? u"SpCosQty = 0, SpMoney = 0"_s : u"SpCount = 0"_s;
         const QString nonZero =
             cost ? u"(COALESCE(SpCosQty, 1) <> 0 OR COALESCE(SpMoney, 1) <> 0)"_s : u"COALESCE(SpCount, 1) <> 0"_s;
