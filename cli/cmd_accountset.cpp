@@ -3,6 +3,7 @@
 #include "cli/session.h"
 #include "core/data/accountsets.h"
 #include "core/data/accountsetstore.h"
+#include "core/data/serversetup.h"
 #include "core/data/settings.h"
 
 using namespace Qt::StringLiterals;
@@ -13,21 +14,30 @@ namespace {
 
 int create(Context &ctx, const QStringList &args)
 {
-    const Options o = Options::parse(args, {u"note"_s}, {u"server"_s});
+    const Options o = Options::parse(args, {u"note"_s, u"admin"_s, u"role"_s}, {u"server"_s});
     if (!o.error.isEmpty() || o.positional.size() != 1)
-        return usageError(ctx, (o.error.isEmpty() ? QString() : o.error + u'\n')
-                                   + u"usage: mxstock-cli account-set create NAME [--note TEXT] [--server]\n"
-                                     u"  the account set's password: MXSTOCK_ACCOUNT_SET_PASSWORD or the prompt "
-                                     u"(empty: the default password)"_s);
+        return usageError(
+            ctx,
+            (o.error.isEmpty() ? QString() : o.error + u'\n')
+                + u"usage: mxstock-cli account-set create NAME [--note TEXT] [--server [--admin NAME] [--role NAME]]\n"
+                  u"  the account set's password: MXSTOCK_ACCOUNT_SET_PASSWORD or the prompt "
+                  u"(empty: the default password)\n"
+                  u"  --server: the superuser's password from MXSTOCK_ADMIN_PASSWORD or the prompt"_s);
     const QString name = o.positional.first();
     const QString password = readSecret("MXSTOCK_ACCOUNT_SET_PASSWORD", u"账套密码（留空为默认密码）："_s);
     const QString note = o.value(u"note"_s);
     if (!o.has(u"server"_s))
         return report(ctx, accountsets::createAccountSet(ctx.appPath, name, password, note));
-    // The server's maintenance database is where databases are created.
-    const ServerConfig cfg = sysset::readServerConfig(ctx.appPath, u"postgres"_s);
+    // Databases are created by a superuser and handed to the clients' login role.
+    ServerConfig client;
+    if (const Outcome c = sysset::readServerConfig(ctx.appPath, u"postgres"_s, &client); !c)
+        return report(ctx, c);
+    const QString owner = o.value(u"role"_s, client.user).trimmed();
+    const QString adminUser = o.value(u"admin"_s, u"postgres"_s).trimmed();
+    const QString adminPassword = readSecret("MXSTOCK_ADMIN_PASSWORD", u"服务器超级用户 %1 的密码："_s.arg(adminUser));
     const QString pwd = password.trimmed().isEmpty() ? sysset::readDefaultDBPwd(ctx.appPath) : password.trimmed();
-    return report(ctx, accountset::createServerAccountSet(cfg, name, pwd, note.trimmed()));
+    return report(ctx, accountset::createServerAccountSet(server::adminConfig(client, adminUser, adminPassword), owner,
+                                                          name, pwd, note.trimmed()));
 }
 
 } // namespace
@@ -35,9 +45,9 @@ int create(Context &ctx, const QStringList &args)
 std::vector<Command> accountSetCommands()
 {
     return {{{u"account-set"_s, u"create"_s},
-             u"NAME [--note TEXT] [--server]"_s,
-             u"creates an account set (stand-alone: a copy of the template; --server: on PostgreSQL); "
-             u"password from MXSTOCK_ACCOUNT_SET_PASSWORD or the prompt"_s,
+             u"NAME [--note TEXT] [--server [--admin NAME] [--role NAME]]"_s,
+             u"creates an account set (stand-alone: a copy of the template; --server: on PostgreSQL, as a superuser, "
+             u"owned by the clients' login role); password from MXSTOCK_ACCOUNT_SET_PASSWORD or the prompt"_s,
              false,
              create}};
 }

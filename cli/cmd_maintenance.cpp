@@ -1,7 +1,8 @@
-// Maintenance of the account set: backup, restore and compaction.
+// Maintenance of the account set: backup, restore (both editions) and compaction.
 #include "cli/command.h"
 #include "cli/session.h"
 #include "core/admin/maintenance.h"
+#include "core/admin/serverbackup.h"
 #include "core/data/dataservices.h"
 
 #include <QDateTime>
@@ -13,14 +14,6 @@ namespace mx::cli {
 
 namespace {
 
-// Backup and restore work on the stand-alone file; the network edition keeps its own tools.
-Outcome standAloneOnly(Session &s, const QString &networkText)
-{
-    if (s.db().edition() != Edition::Access)
-        return Outcome::warning(networkText);
-    return {};
-}
-
 int backupCmd(Context &ctx, const QStringList &args)
 {
     const Options o = Options::parse(args, {}, {u"verify"_s});
@@ -29,16 +22,17 @@ int backupCmd(Context &ctx, const QStringList &args)
     Session &s = *ctx.session;
     const QString file = QFileInfo(o.positional.first()).absoluteFilePath();
     if (o.has(u"verify"_s)) {
-        // Checks a backup already taken; nothing is written.
-        if (const Outcome v = maintenance::verifyAccountSetFile(file); !v)
+        // Checks a backup already taken (either edition's kind); nothing is written.
+        const Outcome v = maintenance::isServerDump(file) ? maintenance::verifyServerDump(file)
+                                                          : maintenance::verifyAccountSetFile(file);
+        if (!v)
             return report(ctx, v);
         return report(ctx, Outcome::info(u"备份文件校验通过。"_s));
     }
     if (const Outcome right = s.mayUse(u"mmBackup"_s); !right)
         return report(ctx, right);
-    if (const Outcome net = standAloneOnly(s, u"提示：网络版请联系管理员在服务器端的帐套管理程序中备份帐套信息。"_s);
-        !net)
-        return report(ctx, net);
+    if (s.db().edition() == Edition::Server)
+        return report(ctx, maintenance::backupServerAccountSet(s.db(), maintenance::serverBackupFileName(file)));
     return report(ctx,
                   maintenance::backupAccountSet(s.db(), s.tdm().accountSetFile(), maintenance::backupFileName(file)));
 }
@@ -50,13 +44,14 @@ int restoreCmd(Context &ctx, const QStringList &args)
     Session &s = *ctx.session;
     if (const Outcome right = s.mayUse(u"mmRest"_s); !right)
         return report(ctx, right);
-    if (const Outcome net = standAloneOnly(s, u"提示：网络版请联系管理员在服务器端的帐套管理程序中做帐套恢复。"_s);
-        !net)
-        return report(ctx, net);
     QString safety;
+    const QString source = QFileInfo(args.first()).absoluteFilePath();
+    const QString backupDir = ctx.appPath + u"Backup"_s;
     const Outcome o =
-        maintenance::restoreAccountSet(s.db(), s.tdm().accountSetFile(), QFileInfo(args.first()).absoluteFilePath(),
-                                       ctx.appPath + u"Backup"_s, QDateTime::currentDateTime(), &safety);
+        s.db().edition() == Edition::Server
+            ? maintenance::restoreServerAccountSet(s.db(), source, backupDir, QDateTime::currentDateTime(), &safety)
+            : maintenance::restoreAccountSet(s.db(), s.tdm().accountSetFile(), source, backupDir,
+                                             QDateTime::currentDateTime(), &safety);
     if (!safety.isEmpty())
         ctx.out << u"当前账套已先备份到："_s << safety << '\n';
     return report(ctx, o);
@@ -84,12 +79,14 @@ std::vector<Command> maintenanceCommands()
 {
     return {{{u"backup"_s},
              u"FILE [--verify]"_s,
-             u"backs up the account set to FILE and verifies the copy (--verify: only checks FILE)"_s,
+             u"backs up the account set to FILE and verifies the copy (network edition: a pg_dump archive, "
+             u"FILE.dump); --verify: only checks FILE"_s,
              true,
              backupCmd},
             {{u"restore"_s},
              u"FILE"_s,
-             u"replaces the account set with the backup FILE after checking it (a safety copy goes to Backup/)"_s,
+             u"replaces the account set with the backup FILE after checking it (a safety copy goes to Backup/; "
+             u"network edition: pg_restore in one transaction)"_s,
              true,
              restoreCmd},
             {{u"compact"_s}, {}, u"compacts the account set"_s, true, compact}};

@@ -48,6 +48,7 @@ std::vector<Command> reportCommands();
 std::vector<Command> settingsCommands();
 std::vector<Command> importCommands();
 std::vector<Command> demoDataCommands();
+std::vector<Command> serverCommands();
 
 // Prints an outcome: success text (if any) on standard output, a refusal or error on
 // standard error. Returns the exit code.

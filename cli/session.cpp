@@ -22,20 +22,36 @@ QString readPassword(const QString &prompt)
     return readSecret("MXSTOCK_PASSWORD", prompt);
 }
 
+namespace {
+
+// One line of standard input through the C library's own buffer, so several secrets read
+// one after another each get their line (a text stream per call would swallow the rest).
+QString readStdinLine()
+{
+    QByteArray line;
+    int c = 0;
+    while ((c = std::fgetc(stdin)) != EOF && c != '\n')
+        line += char(c);
+    if (line.endsWith('\r'))
+        line.chop(1);
+    return QString::fromUtf8(line);
+}
+
+} // namespace
+
 QString readSecret(const char *variable, const QString &prompt)
 {
     if (qEnvironmentVariableIsSet(variable))
         return qEnvironmentVariable(variable);
-    QTextStream in(stdin);
     if (!isatty(STDIN_FILENO))
-        return in.readLine();
+        return readStdinLine();
     QTextStream(stderr) << prompt << Qt::flush;
     termios old{};
     tcgetattr(STDIN_FILENO, &old);
     termios quiet = old;
     quiet.c_lflag &= ~tcflag_t(ECHO);
     tcsetattr(STDIN_FILENO, TCSANOW, &quiet);
-    const QString line = in.readLine();
+    const QString line = readStdinLine();
     tcsetattr(STDIN_FILENO, TCSANOW, &old);
     QTextStream(stderr) << '\n';
     return line;

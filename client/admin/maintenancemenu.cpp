@@ -1,11 +1,13 @@
-// The maintenance entries of 【系统管理】: backup, restore and compaction of the stand-alone
-// account set. They are dialogs run under the menu items' own names (moduleregistry.h).
+// The maintenance entries of 【系统管理】: backup and restore of the account set (the
+// network edition's through pg_dump / pg_restore) and compaction of the stand-alone one.
+// They are dialogs run under the menu items' own names (moduleregistry.h).
 #include "client/shell/messages.h"
 #include "client/shell/moduleregistry.h"
 #include "client/shell/tfrmmain.h"
 #include "client/shell/tfrmprocess.h"
 #include "client/shell/tfrmui.h"
 #include "core/admin/maintenance.h"
+#include "core/admin/serverbackup.h"
 #include "core/data/dataservices.h"
 
 #include <QApplication>
@@ -20,10 +22,18 @@ namespace mx {
 
 namespace {
 
-// The file dialogs of the main window: the account-set filter, starting in Backup/.
-QString chooseFile(QWidget *parent, const QString &title, const QString &backupDir, bool save)
+bool isNetwork(ClientContext &ctx)
 {
-    QFileDialog dlg(parent, title, backupDir, u"Morvix软件账套文件 (*.mdb *.MDB)"_s);
+    return ctx.params.DBType == 929;
+}
+
+// The file dialogs of the main window: the account-set filter (the network edition's
+// backups are pg_dump archives), starting in Backup/.
+QString chooseFile(ClientContext &ctx, QWidget *parent, const QString &title, const QString &backupDir, bool save)
+{
+    const QString filter =
+        isNetwork(ctx) ? u"Morvix软件网络版账套备份 (*.dump)"_s : u"Morvix软件账套文件 (*.mdb *.MDB)"_s;
+    QFileDialog dlg(parent, title, backupDir, filter);
     dlg.setObjectName(save ? u"SaveDialog1"_s : u"OpenDialog1"_s);
     dlg.setOption(QFileDialog::DontUseNativeDialog, true);
     if (save) {
@@ -54,14 +64,20 @@ bool standAlone(ClientContext &ctx, QWidget *parent, const QString &networkText)
 
 void mmBackupClick(ClientContext &ctx, QWidget *parent)
 {
-    if (!standAlone(ctx, parent, u"提示：网络版请联系管理员在服务器端的帐套管理程序中备份帐套信息。"_s))
+    if (isNetwork(ctx)) {
+        const QString chosen = chooseFile(ctx, parent, u"备份当前帐套"_s, backupDir(ctx), true);
+        if (chosen.isEmpty())
+            return;
+        BusyStrip busy(parent);
+        showOutcome(maintenance::backupServerAccountSet(ctx.db(), maintenance::serverBackupFileName(chosen)), parent);
         return;
+    }
     const QString live = ctx.tdm.accountSetFile();
     if (!QFile::exists(live)) {
         ShowError(u"源数据文件已经不存在，备份数据失败，请您与开发商联系。"_s + vendor::WebSite, parent);
         return;
     }
-    const QString chosen = chooseFile(parent, u"备份当前帐套"_s, backupDir(ctx), true);
+    const QString chosen = chooseFile(ctx, parent, u"备份当前帐套"_s, backupDir(ctx), true);
     if (chosen.isEmpty())
         return;
     BusyStrip busy(parent);
@@ -70,9 +86,7 @@ void mmBackupClick(ClientContext &ctx, QWidget *parent)
 
 void mmRestClick(ClientContext &ctx, QWidget *parent)
 {
-    if (!standAlone(ctx, parent, u"提示：网络版请联系管理员在服务器端的帐套管理程序中做帐套恢复。"_s))
-        return;
-    const QString chosen = chooseFile(parent, u"恢复当前帐套文件"_s, backupDir(ctx), false);
+    const QString chosen = chooseFile(ctx, parent, u"恢复当前帐套文件"_s, backupDir(ctx), false);
     if (chosen.isEmpty())
         return;
     // Every page lets go of the account set before the file is replaced.
@@ -84,8 +98,14 @@ void mmRestClick(ClientContext &ctx, QWidget *parent)
                 return; // a page declined to close (its own question was answered No)
     }
     QString safety;
-    Outcome o = maintenance::restoreAccountSet(ctx.db(), ctx.tdm.accountSetFile(), chosen, backupDir(ctx),
-                                               QDateTime::currentDateTime(), &safety);
+    Outcome o;
+    {
+        BusyStrip busy(parent);
+        o = isNetwork(ctx) ? maintenance::restoreServerAccountSet(ctx.db(), chosen, backupDir(ctx),
+                                                                  QDateTime::currentDateTime(), &safety)
+                           : maintenance::restoreAccountSet(ctx.db(), ctx.tdm.accountSetFile(), chosen, backupDir(ctx),
+                                                            QDateTime::currentDateTime(), &safety);
+    }
     if (o && !safety.isEmpty())
         o.text += u"\n恢复前的账套已备份到："_s + QDir::toNativeSeparators(safety);
     showOutcome(o, parent);

@@ -105,7 +105,9 @@ Outcome AccountSetList::open()
         }
         return {};
     }
-    const ServerConfig cfg = sysset::readServerConfig(m_appPath, accountset::ServerListDatabase);
+    ServerConfig cfg;
+    if (const Outcome c = sysset::readServerConfig(m_appPath, accountset::ServerListDatabase, &cfg); !c)
+        return Outcome::warning(u"连接到远程服务器失败，请正确配置服务器信息。"_s + c.text);
     if (!m_db.openServer(cfg, accountset::ServerListDatabase, &err)) {
         m_db.close();
         return Outcome::warning(u"连接到远程服务器失败，请正确配置服务器信息。"_s + err);

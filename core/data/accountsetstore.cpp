@@ -4,6 +4,7 @@
 #include "core/data/passwordhash.h"
 #include "core/data/rightscatalogue.h"
 #include "core/data/schema.h"
+#include "core/data/serversetup.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -140,13 +141,6 @@ bool nameTaken(const QSqlError &e)
     return e.nativeErrorCode() == u"42P04"_s || e.nativeErrorCode() == u"23505"_s;
 }
 
-QString quotedIdent(const QString &name)
-{
-    QString ident = name;
-    ident.replace(u'"', u"\"\""_s);
-    return u'"' + ident + u'"';
-}
-
 bool databaseExists(Database &admin, const QString &name)
 {
     return admin.scalar(u"SELECT 1 FROM pg_database WHERE datname = :n"_s, {{u":n"_s, name}}).isValid();
@@ -154,12 +148,13 @@ bool databaseExists(Database &admin, const QString &name)
 
 // Creates a database unless it exists; false when it existed already (also when another
 // creator made it a moment ago).
-bool createDatabase(Database &admin, const QString &name)
+bool createDatabase(Database &admin, const QString &name, const QString &owner)
 {
     if (databaseExists(admin, name))
         return false;
     try {
-        admin.exec(u"CREATE DATABASE "_s + quotedIdent(name) + u" ENCODING 'UTF8' TEMPLATE template0"_s);
+        admin.exec(u"CREATE DATABASE "_s + server::quotedIdent(name) + u" OWNER "_s + server::quotedIdent(owner)
+                   + u" ENCODING 'UTF8' TEMPLATE template0"_s);
     } catch (const DbError &e) {
         if (nameTaken(e.sqlError()))
             return false;
@@ -171,25 +166,14 @@ bool createDatabase(Database &admin, const QString &name)
 void dropDatabase(Database &admin, const QString &name)
 {
     try {
-        admin.exec(u"DROP DATABASE IF EXISTS "_s + quotedIdent(name) + u" WITH (FORCE)"_s);
+        admin.exec(u"DROP DATABASE IF EXISTS "_s + server::quotedIdent(name) + u" WITH (FORCE)"_s);
     } catch (const DbError &) {
     }
 }
 
-// The list table, created once however many creators arrive together: they queue on a
-// lock of the list database and only the first finds the table missing.
-void ensureListTable(Database &list)
-{
-    Transaction tx(list);
-    list.exec(u"SELECT pg_advisory_xact_lock(929326)"_s);
-    if (list.scalar(u"SELECT to_regclass('multidbtable')"_s).toString().isEmpty())
-        createListTable(list, {}, QString());
-    tx.commit();
-}
-
 } // namespace
 
-Outcome createServerAccountSet(const ServerConfig &config, const QString &name,
+Outcome createServerAccountSet(const ServerConfig &config, const QString &owner, const QString &name,
                                const QString &password, const QString &note)
 {
     const QString n = name.trimmed();
@@ -209,22 +193,22 @@ Outcome createServerAccountSet(const ServerConfig &config, const QString &name,
         return Outcome::error(u"连接到远程服务器失败，请正确配置服务器信息。\r\n"_s + err);
     bool created = false;
     try {
-        createDatabase(admin, ServerListDatabase);
-        {
-            Database list(u"mxlist-"_s + suffix);
-            if (!list.openServer(config, ServerListDatabase, &err))
-                return Outcome::error(u"建立账套失败。"_s + err);
-            ensureListTable(list);
-        }
-        if (!createDatabase(admin, n))
+        if (!server::roleExists(admin, owner))
+            return Outcome::warning(server::missingRoleText(owner));
+        server::ensureListDatabase(admin, owner, false);
+        if (!createDatabase(admin, n, owner))
             return Outcome::warning(u"该账套已存在，请重新输入。"_s, u"edtName"_s);
         created = true;
         {
             Database db(u"mxnew-"_s + suffix);
             if (!db.openServer(config, n, &err))
                 throw DbError(err);
+            // Made as the login role, which then owns every table.
+            Transaction tx(db);
+            db.exec(u"SET LOCAL ROLE "_s + server::quotedIdent(owner));
             createTables(db);
             seedTemplate(db);
+            tx.commit();
         }
         {
             Database list(u"mxlist-"_s + suffix);

@@ -35,11 +35,13 @@ bool buildTemplateFile(const QString &path, QString *error);
 bool buildListFile(const QString &path, const QStringList &names, const QString &defaultPassword,
                    QString *error);
 
-// Network edition: creates database `name` on the server with the tables and the template
-// rows, creating the list database "MutilDB" first when it is missing, and lists it there
-// with the password hashed. Several creators may run at once; a name taken on the server
-// is refused with "该账套已存在，请重新输入。", and a failure leaves no database behind.
-Outcome createServerAccountSet(const ServerConfig &config, const QString &name,
+// Network edition: with a superuser's `config`, creates database `name` on the server
+// owned by the clients' login role `owner` (its tables made as that role) with the tables
+// and the template rows, creating the list database "MutilDB" first when it is missing,
+// and lists it there with the password hashed. A missing role is refused (server init
+// makes it). Several creators may run at once; a name taken on the server is refused with
+// "该账套已存在，请重新输入。", and a failure leaves no database behind.
+Outcome createServerAccountSet(const ServerConfig &config, const QString &owner, const QString &name,
                                const QString &password, const QString &note);
 
 } // namespace mx::accountset

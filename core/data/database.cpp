@@ -146,6 +146,12 @@ bool Database::openFile(const QString &path, QString *error)
     return true;
 }
 
+bool isKnownSslMode(const QString &mode)
+{
+    static const QStringList modes{u"prefer"_s, u"require"_s, u"verify-ca"_s, u"verify-full"_s};
+    return modes.contains(mode);
+}
+
 bool Database::openServer(const ServerConfig &config, const QString &databaseName, QString *error)
 {
     close();
@@ -161,7 +167,23 @@ bool Database::openServer(const ServerConfig &config, const QString &databaseNam
     db.setUserName(config.user);
     db.setPassword(config.password);
     db.setDatabaseName(databaseName);
-    db.setConnectOptions(u"connect_timeout="_s + QString::number(config.connectTimeoutSeconds));
+    if (!isKnownSslMode(config.sslMode)) {
+        *error = u"未知的 SSL 模式："_s + config.sslMode;
+        return false;
+    }
+    // Options are handed to libpq as "key=value" pairs; ';' separates them for the driver.
+    QString options =
+        u"connect_timeout="_s + QString::number(config.connectTimeoutSeconds) + u";sslmode="_s + config.sslMode;
+    if (!config.sslRootCert.isEmpty()) {
+        if (config.sslRootCert.contains(u';')) {
+            *error = u"证书文件的路径不能含有“;”："_s + config.sslRootCert;
+            return false;
+        }
+        QString cert = config.sslRootCert;
+        cert.replace(u'\\', u"\\\\"_s).replace(u'\'', u"\\'"_s);
+        options += u";sslrootcert='"_s + cert + u'\'';
+    }
+    db.setConnectOptions(options);
     if (!db.open()) {
         *error = db.lastError().text();
         return false;

@@ -57,14 +57,21 @@ private:
     Edition m_edition;
 };
 
-// Where a network-edition account set lives.
+// Where a network-edition account set lives. Clients log in as an ordinary role (default
+// "mxstock"), never as the server's superuser.
 struct ServerConfig {
     QString host = QStringLiteral("127.0.0.1");
     int port = 5432;
-    QString user = QStringLiteral("postgres");
+    QString user = QStringLiteral("mxstock");
     QString password;
     int connectTimeoutSeconds = 10;
+    // libpq's sslmode: "prefer" (encrypted when the server offers it), "require", "verify-ca"
+    // or "verify-full" (certificate and host name checked against sslRootCert).
+    QString sslMode = QStringLiteral("prefer");
+    QString sslRootCert; // empty: libpq's default (~/.postgresql/root.crt)
 };
+// The sslmode values the settings accept.
+bool isKnownSslMode(const QString &mode);
 
 // The one connection of a process (the data module's ADOCon), with named parameters,
 // the dialect and transactions. Several can exist in tests and in the account-set dialog

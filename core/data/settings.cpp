@@ -1,10 +1,10 @@
 #include "core/data/settings.h"
 
 #include "core/data/accountsetstore.h"
+#include "core/data/credentials.h"
 #include "core/data/inifile.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 using namespace Qt::StringLiterals;
 
@@ -15,37 +15,6 @@ const QString SysSet = u"SysSet"_s;
 const QString FloatSet = u"FloatSet"_s;
 const QString Servercfg = u"Servercfg"_s;
 
-// One line of a .pgpass file: host:port:database:user:password, ':' and '\' escaped.
-QString pgpassField(const QString &s)
-{
-    QString out = s;
-    out.replace(u'\\', u"\\\\"_s);
-    out.replace(u':', u"\\:"_s);
-    return out;
-}
-
-QStringList splitPgpass(const QString &line)
-{
-    QStringList out;
-    QString cur;
-    for (int i = 0; i < line.size(); ++i) {
-        if (line[i] == u'\\' && i + 1 < line.size()) {
-            cur += line[++i];
-        } else if (line[i] == u':') {
-            out << cur;
-            cur.clear();
-        } else {
-            cur += line[i];
-        }
-    }
-    out << cur;
-    return out;
-}
-
-bool fieldMatches(const QString &pattern, const QString &value)
-{
-    return pattern == u"*"_s || pattern == value;
-}
 } // namespace
 
 QString path(const QString &appPath)
@@ -92,7 +61,7 @@ bool writeFirstRun(const QString &appPath)
     ini.writeString(SysSet, u"LastLoginUser"_s, u"admin"_s);
     ini.writeInteger(Servercfg, u"LinkFlag"_s, 1);
     ini.writeString(Servercfg, u"ServerIP"_s, u"127.0.0.1"_s);
-    ini.writeString(Servercfg, u"LoginNetName"_s, u"postgres"_s);
+    ini.writeString(Servercfg, u"LoginNetName"_s, DefaultLoginRole);
     // The password key stays out of the file: it lives in the credentials file.
     return ini.save();
 }
@@ -137,65 +106,88 @@ int readLinkFlag(const QString &appPath)
     return ini.readInteger(Servercfg, u"LinkFlag"_s, 1);
 }
 
-ServerConfig readServerConfig(const QString &appPath, const QString &databaseName)
+namespace {
+
+ServerConfig fromIni(const IniFile &ini)
 {
-    IniFile ini(path(appPath));
-    ini.load();
     ServerConfig c;
     c.host = ini.readString(Servercfg, u"ServerIP"_s, u"127.0.0.1"_s).trimmed();
     bool ok = false;
     const int port = ini.readString(Servercfg, u"ServerPort"_s, u"5432"_s).trimmed().toInt(&ok);
     c.port = ok && port > 0 ? port : 5432;
-    c.user = ini.readString(Servercfg, u"LoginNetName"_s, u"postgres"_s).trimmed();
-    // A password left in SysSet.ini by an older setup still works until it is saved again.
-    c.password = ini.readString(Servercfg, u"PWD"_s).trimmed();
-    QFile f(credentialsPath(appPath));
-    if (f.open(QIODevice::ReadOnly)) {
-        const auto lines = QString::fromUtf8(f.readAll()).split(u'\n');
-        for (const QString &line : lines) {
-            if (line.trimmed().isEmpty() || line.startsWith(u'#'))
-                continue;
-            const QStringList fld = splitPgpass(line.trimmed());
-            if (fld.size() == 5 && fieldMatches(fld[0], c.host)
-                && fieldMatches(fld[1], QString::number(c.port))
-                && fieldMatches(fld[2], databaseName) && fieldMatches(fld[3], c.user)) {
-                c.password = fld[4];
-                break;
-            }
-        }
-    }
+    c.user = ini.readString(Servercfg, u"LoginNetName"_s, DefaultLoginRole).trimmed();
+    c.sslMode = ini.readString(Servercfg, u"SSLMode"_s, u"prefer"_s).trimmed().toLower();
+    c.sslRootCert = ini.readString(Servercfg, u"SSLRootCert"_s).trimmed();
     return c;
 }
 
-bool writeServerConfig(const QString &appPath, int linkFlag, const ServerConfig &config,
-                       QString *error)
+} // namespace
+
+ServerConfig readServerSettings(const QString &appPath)
 {
     IniFile ini(path(appPath));
     ini.load();
+    return fromIni(ini);
+}
+
+Outcome migrateLegacyPassword(const QString &appPath)
+{
+    IniFile ini(path(appPath));
+    if (!ini.load())
+        return Outcome::error(u"无法读取 "_s + path(appPath));
+    if (!ini.hasKey(Servercfg, u"PWD"_s))
+        return {};
+    const ServerConfig c = fromIni(ini);
+    QString err;
+    // The password is safe in its new place before it leaves the old one.
+    if (!credentials::writePassword(credentialsPath(appPath), c.host, c.port, c.user,
+                                    ini.readString(Servercfg, u"PWD"_s).trimmed(), &err))
+        return Outcome::error(u"无法写入服务器密码文件："_s + err);
+    ini.removeKey(Servercfg, u"PWD"_s);
+    if (!ini.save(&err))
+        return Outcome::error(err);
+    return {};
+}
+
+Outcome readServerConfig(const QString &appPath, const QString &databaseName, ServerConfig *config)
+{
+    if (const Outcome m = migrateLegacyPassword(appPath); !m)
+        return m;
+    ServerConfig c = readServerSettings(appPath);
+    if (!isKnownSslMode(c.sslMode))
+        return Outcome::error(
+            u"SysSet.ini 中 Servercfg 的 SSLMode 值“%1”无效，只能是 prefer、require、verify-ca 或 verify-full。"_s.arg(
+                c.sslMode));
+    bool found = false;
+    if (const Outcome o = credentials::readPassword(credentialsPath(appPath), c.host, c.port, databaseName, c.user,
+                                                    &c.password, &found);
+        !o)
+        return o;
+    *config = c;
+    return {};
+}
+
+bool writeServerConfig(const QString &appPath, int linkFlag, const ServerConfig &config, QString *error)
+{
+    QString err;
+    if (!credentials::writePassword(credentialsPath(appPath), config.host, config.port, config.user, config.password,
+                                    &err)) {
+        if (error)
+            *error = err;
+        return false;
+    }
+    IniFile ini(path(appPath));
+    if (!ini.load()) {
+        if (error)
+            *error = u"无法读取 "_s + path(appPath);
+        return false;
+    }
     ini.writeInteger(Servercfg, u"LinkFlag"_s, linkFlag);
     ini.writeString(Servercfg, u"ServerIP"_s, config.host);
     ini.writeString(Servercfg, u"ServerPort"_s, QString::number(config.port));
     ini.writeString(Servercfg, u"LoginNetName"_s, config.user);
     ini.removeKey(Servercfg, u"PWD"_s);
-    if (!ini.save(error))
-        return false;
-    QSaveFile f(credentialsPath(appPath));
-    if (!f.open(QIODevice::WriteOnly)) {
-        if (error)
-            *error = f.errorString();
-        return false;
-    }
-    f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    const QString line = pgpassField(config.host) + u':' + QString::number(config.port) + u":*:"_s
-                         + pgpassField(config.user) + u':' + pgpassField(config.password) + u'\n';
-    f.write(line.toUtf8());
-    if (!f.commit()) {
-        if (error)
-            *error = f.errorString();
-        return false;
-    }
-    QFile::setPermissions(credentialsPath(appPath), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    return true;
+    return ini.save(error);
 }
 
 } // namespace mx::sysset

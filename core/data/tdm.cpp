@@ -78,7 +78,9 @@ Outcome Tdm::ConnToMSSQL2000()
     const QString name = m_params.CurDBName.trimmed();
     if (accountset::isReservedName(name, Edition::Server))
         return Outcome::error(accountset::reservedNameText(name));
-    const ServerConfig cfg = sysset::readServerConfig(m_params.AppPath, name);
+    ServerConfig cfg;
+    if (const Outcome c = sysset::readServerConfig(m_params.AppPath, name, &cfg); !c)
+        return Outcome::error(u"连接到远程服务器失败，请正确配置服务器信息。\r\n"_s + c.text);
     QString err;
     if (!m_db.openServer(cfg, name, &err)) {
         m_db.close();

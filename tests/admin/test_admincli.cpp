@@ -18,19 +18,22 @@ using Run = mx::test::CliRun;
 class TestAdminCli : public QObject {
     Q_OBJECT
 private slots:
-    void networkEditionRefuses()
+    // The network edition backs up through pg_dump; a restore waits for the other clients
+    // (here the test's own connection) to leave the account set.
+    void networkEditionUsesTheServerTools()
     {
         mx::test::TestAccountSet set;
         MX_REQUIRE_ACCOUNT_SET(set);
         if (set.edition() != mx::Edition::Server)
             QSKIP("network edition only");
         QTemporaryDir dir;
-        const Run b = runCli(set, {u"backup"_s, dir.filePath(u"b.mdb"_s)});
-        QCOMPARE(b.code, 1);
-        QCOMPARE(b.err, u"提示：网络版请联系管理员在服务器端的帐套管理程序中备份帐套信息。"_s);
-        const Run r = runCli(set, {u"restore"_s, dir.filePath(u"b.mdb"_s)});
+        const Run b = runCli(set, {u"backup"_s, dir.filePath(u"b"_s)});
+        QCOMPARE(b.code, 0);
+        QCOMPARE(b.out, u"已成功备份当前账套。"_s);
+        const Run r = runCli(set, {u"restore"_s, dir.filePath(u"b.dump"_s)});
         QCOMPARE(r.code, 1);
-        QCOMPARE(r.err, u"提示：网络版请联系管理员在服务器端的帐套管理程序中做帐套恢复。"_s);
+        QCOMPARE(r.err, u"数据恢复失败，可能数据文件已经被占用，请稍后再试。"_s);
+        QCOMPARE(QDir(set.appPath() + u"Backup"_s).entryList(QDir::Files), QStringList());
     }
 
     void backupVerifyAndRestore()

@@ -2,6 +2,7 @@
 // editions: the boxes the user sees, the files on disk and the account set.
 #include "client/shell/tfrmmain.h"
 #include "core/admin/maintenance.h"
+#include "core/admin/serverbackup.h"
 #include "tests/support/recordingsink.h"
 #include "tests/support/testaccountset.h"
 
@@ -56,31 +57,53 @@ struct Fixture {
 class TestMaintenanceGui : public QObject {
     Q_OBJECT
 private slots:
-    // The network edition's account sets are kept by the server's own tools.
-    void networkEditionPointsToTheServer_data()
+    // The network edition's compaction is the server's own business.
+    void networkCompactionPointsToTheServer()
     {
-        QTest::addColumn<QString>("item");
-        QTest::addColumn<QString>("text");
-        QTest::newRow("backup") << u"mmBackup"_s
-                                << u"提示：网络版请联系管理员在服务器端的帐套管理程序中备份帐套信息。"_s;
-        QTest::newRow("restore") << u"mmRest"_s << u"提示：网络版请联系管理员在服务器端的帐套管理程序中做帐套恢复。"_s;
-        QTest::newRow("compaction") << u"mmReBuildData"_s
-                                    << u"提示：网络版请联系管理员在服务器端的帐套管理程序中做帐套优化。"_s;
-    }
-    void networkEditionPointsToTheServer()
-    {
-        QFETCH(QString, item);
-        QFETCH(QString, text);
         Fixture f;
         MX_REQUIRE_ACCOUNT_SET(f.set);
         if (f.set.edition() != mx::Edition::Server)
             QSKIP("network edition only");
         mx::TfrmMain main(f.ctx);
-        main.chooseMenuItem(item);
+        main.chooseMenuItem(u"mmReBuildData"_s);
         QCOMPARE(f.sink.boxes.size(), 1);
         QCOMPARE(f.sink.boxes[0].kind, MessageKind::Warning);
         QCOMPARE(f.sink.boxes[0].caption, u"系统警告"_s);
-        QCOMPARE(f.sink.boxes[0].text, text);
+        QCOMPARE(f.sink.boxes[0].text, u"提示：网络版请联系管理员在服务器端的帐套管理程序中做帐套优化。"_s);
+    }
+
+    // The network edition backs up with pg_dump and restores with pg_restore, from the same
+    // menu items; the program ends after a restore.
+    void networkBackupAndRestoreFromTheMenu()
+    {
+        Fixture f;
+        MX_REQUIRE_ACCOUNT_SET(f.set);
+        if (f.set.edition() != mx::Edition::Server)
+            QSKIP("network edition only");
+        f.addWarehouse(u"总仓"_s);
+        const QString dir = f.set.appPath() + u"Backup/"_s;
+        mx::TfrmMain main(f.ctx);
+        main.show();
+        QString title;
+        answerFileDialog(dir + u"周一"_s, &title);
+        main.chooseMenuItem(u"mmBackup"_s);
+        QCOMPARE(title, u"备份当前帐套"_s);
+        QCOMPARE(f.sink.boxes.size(), 1);
+        QCOMPARE(f.sink.boxes[0].kind, MessageKind::Info);
+        QCOMPARE(f.sink.boxes[0].text, u"已成功备份当前账套。"_s);
+        QVERIFY(mx::maintenance::verifyServerDump(dir + u"周一.dump"_s));
+
+        f.addWarehouse(u"备份后的仓库"_s);
+        answerFileDialog(dir + u"周一.dump"_s, &title);
+        main.chooseMenuItem(u"mmRest"_s);
+        QCOMPARE(title, u"恢复当前帐套文件"_s);
+        QCOMPARE(f.sink.boxes.size(), 2);
+        QCOMPARE(f.sink.boxes[1].kind, MessageKind::Info);
+        QVERIFY2(f.sink.boxes[1].text.startsWith(u"数据恢复成功，请重新启动本软件。\n恢复前的账套已备份到："_s),
+                 qPrintable(f.sink.boxes[1].text));
+        QVERIFY(!main.isVisible());
+        QCOMPARE(f.warehouses(), 1);
+        QCOMPARE(QDir(dir).entryList({u"恢复前 *.dump"_s}, QDir::Files).size(), 1);
     }
 
     void backupFromTheMenu()

@@ -289,7 +289,8 @@ private slots:
         QVERIFY(!ini.readAll().contains("p@ss"));
         QCOMPARE(QFile::permissions(mx::sysset::credentialsPath(app)) & (QFileDevice::ReadGroup | QFileDevice::ReadOther),
                  QFileDevice::Permissions());
-        const mx::ServerConfig back = mx::sysset::readServerConfig(app, u"any"_s);
+        mx::ServerConfig back;
+        QVERIFY(mx::sysset::readServerConfig(app, u"any"_s, &back));
         QCOMPARE(back.host, c.host);
         QCOMPARE(back.port, 6543);
         QCOMPARE(back.user, c.user);

@@ -1,0 +1,46 @@
+// The network edition's server: setting up the clients' login role and the list database.
+#include "cli/command.h"
+#include "cli/session.h"
+#include "core/data/serversetup.h"
+#include "core/data/settings.h"
+
+using namespace Qt::StringLiterals;
+
+namespace mx::cli {
+
+namespace {
+
+int init(Context &ctx, const QStringList &args)
+{
+    const Options o = Options::parse(args, {u"admin"_s, u"role"_s}, {});
+    if (!o.error.isEmpty() || !o.positional.isEmpty())
+        return usageError(ctx,
+                          (o.error.isEmpty() ? QString() : o.error + u'\n')
+                              + u"usage: mxstock-cli server init [--admin NAME] [--role NAME]\n"
+                                u"  the superuser's password: MXSTOCK_ADMIN_PASSWORD or the prompt;\n"
+                                u"  the role's password: MXSTOCK_ROLE_PASSWORD or the prompt (empty: unchanged)"_s);
+    ServerConfig client;
+    if (const Outcome c = sysset::readServerConfig(ctx.appPath, u"postgres"_s, &client); !c)
+        return report(ctx, c);
+    const QString role = o.value(u"role"_s, sysset::DefaultLoginRole).trimmed();
+    const QString adminUser = o.value(u"admin"_s, u"postgres"_s).trimmed();
+    const QString adminPassword = readSecret("MXSTOCK_ADMIN_PASSWORD", u"服务器超级用户 %1 的密码："_s.arg(adminUser));
+    const QString rolePassword =
+        readSecret("MXSTOCK_ROLE_PASSWORD", u"登录角色 %1 的新密码（留空不修改）："_s.arg(role));
+    return report(ctx, server::initServer(server::adminConfig(client, adminUser, adminPassword), role, rolePassword));
+}
+
+} // namespace
+
+std::vector<Command> serverCommands()
+{
+    return {{{u"server"_s, u"init"_s},
+             u"[--admin NAME] [--role NAME]"_s,
+             u"network edition: creates the clients' login role (default mxstock) and MutilDB, and hands the "
+             u"account sets to the role; superuser password from MXSTOCK_ADMIN_PASSWORD or the prompt, the role's "
+             u"from MXSTOCK_ROLE_PASSWORD or the prompt"_s,
+             false,
+             init}};
+}
+
+} // namespace mx::cli

@@ -1,0 +1,251 @@
+#include "core/admin/serverbackup.h"
+
+#include "core/data/credentials.h"
+#include "core/data/filewrite.h"
+#include "core/data/schema.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSet>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+using namespace Qt::StringLiterals;
+
+namespace mx::maintenance {
+
+namespace {
+
+const QString RestoreFailed = u"数据恢复失败，可能数据文件已经被占用，请稍后再试。"_s;
+
+// A libpq connection string naming only the database; server, port, user and SSL come
+// from the environment. (A bare name holding "=" would itself be read as such a string.)
+QString databaseArgument(const QString &database)
+{
+    QString v = database;
+    v.replace(u'\\', u"\\\\"_s).replace(u'\'', u"\\'"_s);
+    return u"--dbname=dbname='"_s + v + u'\'';
+}
+
+// One run of a PostgreSQL client tool. The password goes into a password file in a
+// private temporary folder for the run's length; variables that could redirect the
+// connection or carry another password are taken out of the tool's environment.
+class PgTool {
+public:
+    explicit PgTool(const ServerConfig *server) : m_server(server) {}
+
+    bool run(const QString &program, const QStringList &args, QString *output, QString *error)
+    {
+        const QString exe = QStandardPaths::findExecutable(program);
+        if (exe.isEmpty()) {
+            *error = u"找不到 PostgreSQL 客户端程序 %1（Debian 软件包 postgresql-client）。"_s.arg(program);
+            return false;
+        }
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char *v : {"PGPASSWORD", "PGPASSFILE", "PGSERVICE", "PGSERVICEFILE", "PGDATABASE", "PGOPTIONS",
+                              "PGHOSTADDR", "PGSSLROOTCERT", "PGREQUIRESSL"})
+            env.remove(QString::fromLatin1(v));
+        if (m_server && !prepareConnection(env, error))
+            return false;
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.start(exe, args);
+        if (!p.waitForStarted()) {
+            *error = p.errorString();
+            return false;
+        }
+        p.closeWriteChannel();
+        // Large account sets take as long as they take; the caller shows a busy strip.
+        p.waitForFinished(-1);
+        if (output)
+            *output = QString::fromUtf8(p.readAllStandardOutput());
+        if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+            const QString err = QString::fromUtf8(p.readAllStandardError()).trimmed();
+            *error = err.isEmpty() ? program + u" 运行失败。"_s : err;
+            return false;
+        }
+        return true;
+    }
+
+private:
+    bool prepareConnection(QProcessEnvironment &env, QString *error)
+    {
+        const ServerConfig &c = *m_server;
+        env.insert(u"PGHOST"_s, c.host);
+        env.insert(u"PGPORT"_s, QString::number(c.port));
+        env.insert(u"PGUSER"_s, c.user);
+        env.insert(u"PGSSLMODE"_s, c.sslMode);
+        if (!c.sslRootCert.isEmpty())
+            env.insert(u"PGSSLROOTCERT"_s, c.sslRootCert);
+        env.insert(u"PGCONNECT_TIMEOUT"_s, QString::number(c.connectTimeoutSeconds));
+        if (!m_dir.isValid()) {
+            *error = m_dir.errorString();
+            return false;
+        }
+        const QString passFile = m_dir.filePath(u"pgpass"_s);
+        QFile f(passFile);
+        const QByteArray line = (credentials::entry(u"*"_s, u"*"_s, u"*"_s, u"*"_s, c.password) + u'\n').toUtf8();
+        if (!f.open(QIODevice::WriteOnly | QIODevice::NewOnly)
+            || !f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) || f.write(line) != line.size()) {
+            *error = f.errorString();
+            return false;
+        }
+        f.close();
+        env.insert(u"PGPASSFILE"_s, passFile);
+        return true;
+    }
+
+    const ServerConfig *m_server;
+    QTemporaryDir m_dir; // mode 0700
+};
+
+// The tables an archive's table of contents lists with their data.
+Outcome checkContents(const QString &listing)
+{
+    static const QRegularExpression tableLine(u"^\\d+; \\d+ \\d+ TABLE public (\\S+) "_s);
+    static const QRegularExpression dataLine(u"^\\d+; \\d+ \\d+ TABLE DATA public (\\S+) "_s);
+    QSet<QString> tables, data;
+    for (const QString &line : listing.split(u'\n')) {
+        if (const auto m = tableLine.match(line); m.hasMatch())
+            tables.insert(m.captured(1).toLower());
+        if (const auto m = dataLine.match(line); m.hasMatch())
+            data.insert(m.captured(1).toLower());
+    }
+    for (const schema::Table &t : schema::accountSetTables()) {
+        const QString name = t.name.toLower();
+        if (!tables.contains(name) || !data.contains(name))
+            return Outcome::error(u"所选文件不是有效的账套备份：缺少数据表 "_s + t.name);
+    }
+    return {};
+}
+
+QString withSlash(const QString &dir)
+{
+    return dir.endsWith(u'/') ? dir : dir + u'/';
+}
+
+// Dumps and verifies into `target` through a temporary name; false with the reason.
+bool dumpTo(Database &db, const QString &target, QString *error)
+{
+    return files::writeThenRename(
+        target, files::Existing::Keep,
+        [&](const QString &tmp, QString *err) {
+            PgTool tool(&db.serverConfig());
+            if (!tool.run(u"pg_dump"_s, {u"-Fc"_s, u"-f"_s, tmp, databaseArgument(db.databaseName())}, nullptr, err))
+                return false;
+            if (const Outcome v = verifyServerDump(tmp); !v) {
+                *err = v.text;
+                return false;
+            }
+            return true;
+        },
+        error);
+}
+
+int otherSessions(Database &db)
+{
+    return db
+        .scalar(u"SELECT COUNT(*) FROM pg_stat_activity WHERE datname = current_database() "
+                u"AND pid <> pg_backend_pid()"_s)
+        .toInt();
+}
+
+Outcome reopened(Database &db, const Outcome &result)
+{
+    QString err;
+    if (!db.isOpen() && !db.reopen(&err))
+        return Outcome::error(result ? err : result.text + u'\n' + err);
+    return result;
+}
+
+} // namespace
+
+QString serverBackupFileName(const QString &chosen)
+{
+    return chosen.toLower().contains(u".dump"_s) ? chosen : chosen + u".dump"_s;
+}
+
+QString serverSafetyCopyName(const QDateTime &when)
+{
+    return u"恢复前 "_s + when.toString(u"yyyy-MM-dd hh_mm_ss"_s) + u".dump"_s;
+}
+
+bool isServerDump(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) && f.read(5) == "PGDMP";
+}
+
+Outcome verifyServerDump(const QString &path)
+{
+    if (!QFileInfo(path).isFile())
+        return Outcome::error(u"源文件不存在。"_s);
+    if (!isServerDump(path))
+        return Outcome::error(u"所选文件不是有效的账套备份：不是 pg_dump 备份文件。"_s);
+    PgTool tool(nullptr);
+    QString listing, err;
+    if (!tool.run(u"pg_restore"_s, {u"--list"_s, path}, &listing, &err))
+        return Outcome::error(u"所选文件不是有效的账套备份："_s + err);
+    return checkContents(listing);
+}
+
+Outcome backupServerAccountSet(Database &db, const QString &target)
+{
+    if (db.inTransaction())
+        return Outcome::error(u"系统正忙。。。请稍后再试。"_s);
+    if (QFileInfo::exists(target))
+        return Outcome::error(u"数据备份失败，可能指定目录下已存在相同文件名的数据文件。"_s);
+    QString err;
+    if (!dumpTo(db, target, &err))
+        return Outcome::error(u"数据备份失败："_s + err);
+    return Outcome::info(u"已成功备份当前账套。"_s);
+}
+
+Outcome restoreServerAccountSet(Database &db, const QString &source, const QString &backupDir, const QDateTime &when,
+                                QString *safetyCopy)
+{
+    if (!QFileInfo(source).isFile())
+        return Outcome::error(u"源文件不存在。"_s);
+    if (db.inTransaction())
+        return Outcome::error(u"系统正忙。。。请稍后再试。"_s);
+    // The file is copied first and that copy is what gets checked and restored: the
+    // user's file cannot change between the check and the restore.
+    QTemporaryDir stage;
+    const QString staged = stage.filePath(u"restore.dump"_s);
+    if (!stage.isValid() || !QFile::copy(source, staged))
+        return Outcome::error(RestoreFailed);
+    if (const Outcome v = verifyServerDump(staged); !v)
+        return Outcome::error(u"数据恢复失败，"_s + v.text);
+    try {
+        // Other clients working in the account set would see its tables vanish under them.
+        if (otherSessions(db) > 0)
+            return Outcome::error(RestoreFailed);
+    } catch (const DbError &e) {
+        return Outcome::error(u"数据恢复失败，"_s + e.message());
+    }
+    const QString safety = withSlash(backupDir) + serverSafetyCopyName(when);
+    QString err;
+    if (!dumpTo(db, safety, &err))
+        return Outcome::error(u"数据恢复失败，无法先备份当前账套："_s + err);
+
+    const ServerConfig server = db.serverConfig();
+    const QString database = db.databaseName();
+    db.close();
+    PgTool tool(&server);
+    // One transaction: a restore that fails half-way leaves the tables as they were. The
+    // objects become the login role's, whoever made the backup.
+    if (!tool.run(u"pg_restore"_s,
+                  {u"--clean"_s, u"--if-exists"_s, u"--single-transaction"_s, u"--exit-on-error"_s, u"--no-owner"_s,
+                   u"--no-privileges"_s, databaseArgument(database), staged},
+                  nullptr, &err)) {
+        QFile::remove(safety);
+        return reopened(db, Outcome::error(u"数据恢复失败，"_s + err));
+    }
+    if (safetyCopy)
+        *safetyCopy = safety;
+    return reopened(db, Outcome::info(u"数据恢复成功，请重新启动本软件。"_s));
+}
+
+} // namespace mx::maintenance

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "core/data/database.h"
+#include "core/data/outcome.h"
+
+#include <QDateTime>
+#include <QString>
+
+// Backup and restore of a network-edition account set with PostgreSQL's own tools:
+// pg_dump in its custom format (-Fc) and pg_restore. The tools get the connection through
+// their environment and the password through a private password file (PGPASSFILE), never
+// on a command line, which every local user can read.
+namespace mx::maintenance {
+
+// The name a network backup is written to: ".dump" is appended unless the name already
+// contains it, in any letter case.
+QString serverBackupFileName(const QString &chosen);
+// Whether the file is a pg_dump archive (it starts with "PGDMP").
+bool isServerDump(const QString &path);
+
+// Checks a backup with pg_restore --list: a readable archive holding every table of the
+// schema with its data. Changes nothing.
+Outcome verifyServerDump(const QString &path);
+
+// Dumps the account set of `db` to `target` (refused when it exists), verifies the dump and
+// only then reports "已成功备份当前账套。"; nothing is left under `target` otherwise.
+Outcome backupServerAccountSet(Database &db, const QString &target);
+
+// Replaces the account set's tables with those of the backup `source`: the file is copied
+// and verified first, refused while other clients are connected to the account set, a
+// safety dump of the current data goes to `backupDir` (its path in *safetyCopy), and the
+// restore runs as one transaction, so a failure leaves the data as they were. The
+// connection is closed meanwhile and opened again whatever happened.
+Outcome restoreServerAccountSet(Database &db, const QString &source, const QString &backupDir, const QDateTime &when,
+                                QString *safetyCopy = nullptr);
+
+// The name of the safety dump taken before a restore at `when`.
+QString serverSafetyCopyName(const QDateTime &when);
+
+} // namespace mx::maintenance

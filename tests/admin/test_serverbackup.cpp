@@ -1,0 +1,204 @@
+// Backup and restore of a network-edition account set through mxstock-cli, logged in as
+// the ordinary login role: pg_dump archives checked before they count, a safety dump before
+// a restore, and a refused or failed restore leaves the data as they were.
+#include "core/admin/serverbackup.h"
+#include "core/data/accountsetstore.h"
+#include "core/data/inifile.h"
+#include "core/data/serversetup.h"
+#include "core/data/settings.h"
+#include "tests/support/clirun.h"
+#include "tests/support/testaccountset.h"
+
+#include <QDir>
+#include <QUuid>
+#include <QtTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString Role = u"mxstock"_s;
+const QString RestoreFailed = u"数据恢复失败，可能数据文件已经被占用，请稍后再试。"_s;
+
+} // namespace
+
+class TestServerBackup : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    QString m_app;
+    QString m_name;
+    mx::ServerConfig m_role;
+
+    mx::test::CliRun cli(const QStringList &args)
+    {
+        return mx::test::runCli(QStringList{u"--app-dir"_s, m_app, u"--account-set"_s, m_name} + args);
+    }
+
+    std::unique_ptr<mx::Database> open()
+    {
+        auto db = std::make_unique<mx::Database>(u"check"_s);
+        QString err;
+        if (!db->openServer(m_role, m_name, &err))
+            qWarning() << err;
+        return db;
+    }
+
+    QStringList banks()
+    {
+        auto db = open();
+        QStringList out;
+        QSqlQuery q = db->exec(u"SELECT BankName FROM ZlBank ORDER BY iID"_s);
+        while (mx::Database::next(q))
+            out << q.value(0).toString();
+        return out;
+    }
+
+    void setBanks(const QStringList &names)
+    {
+        auto db = open();
+        db->exec(u"DELETE FROM ZlBank"_s);
+        for (const QString &n : names)
+            db->exec(u"INSERT INTO ZlBank (BankName) VALUES (:n)"_s, {{u":n"_s, n}});
+    }
+
+    QStringList backupFolder() { return QDir(m_app + u"Backup"_s).entryList(QDir::Files); }
+
+private slots:
+    void initTestCase()
+    {
+        if (mx::test::testEdition() != mx::Edition::Server)
+            QSKIP("network edition cases");
+        if (!mx::test::pgAvailable() && qEnvironmentVariableIsEmpty("MX_TEST_REQUIRE_PG"))
+            QSKIP("no PostgreSQL test server (run ./test)");
+        mx::Outcome o = mx::server::initServer(mx::test::pgConfig(), Role, QString());
+        QVERIFY2(o, qPrintable(o.text));
+        m_name = u"mxbk_"_s + QUuid::createUuid().toString(QUuid::Id128).left(12);
+        o = mx::accountset::createServerAccountSet(mx::test::pgConfig(), Role, m_name, u"pw"_s, QString());
+        QVERIFY2(o, qPrintable(o.text));
+        // A workstation's folder: the network edition, the server, the login role.
+        m_app = m_dir.path() + u'/';
+        QVERIFY(QDir().mkpath(m_app + u"Backup"_s));
+        QVERIFY(QDir().mkpath(m_app + u"data"_s));
+        m_role = mx::test::pgConfig();
+        m_role.user = Role;
+        QVERIFY(mx::sysset::writeServerConfig(m_app, 2, m_role));
+        QVERIFY(mx::IniFile::writeValue(mx::sysset::path(m_app), u"SysSet"_s, u"DBType"_s, u"929"_s));
+    }
+
+    void cleanupTestCase()
+    {
+        if (m_name.isEmpty())
+            return;
+        mx::Database admin(u"drop"_s);
+        QString err;
+        if (admin.openServer(mx::test::pgConfig(), u"postgres"_s, &err))
+            admin.exec(u"DROP DATABASE IF EXISTS "_s + m_name + u" WITH (FORCE)"_s);
+    }
+
+    void roundTripWithSafetyDump()
+    {
+        setBanks({u"备份前"_s, u"工行"_s});
+        const QString chosen = m_dir.filePath(u"周一"_s);
+        const mx::test::CliRun b = cli({u"backup"_s, chosen});
+        QVERIFY2(b.code == 0, qPrintable(b.err));
+        QCOMPARE(b.out, u"已成功备份当前账套。"_s);
+        const QString dump = chosen + u".dump"_s;
+        QVERIFY(mx::maintenance::isServerDump(dump));
+        const mx::test::CliRun v = cli({u"backup"_s, dump, u"--verify"_s});
+        QCOMPARE(v.out, u"备份文件校验通过。"_s);
+        // An existing file is never overwritten.
+        const mx::test::CliRun again = cli({u"backup"_s, dump});
+        QCOMPARE(again.code, 1);
+        QCOMPARE(again.err, u"数据备份失败，可能指定目录下已存在相同文件名的数据文件。"_s);
+
+        setBanks({u"备份后"_s});
+        const QStringList before = backupFolder();
+        const mx::test::CliRun r = cli({u"restore"_s, dump});
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        QVERIFY(r.out.endsWith(u"数据恢复成功，请重新启动本软件。"_s));
+        QCOMPARE(banks(), (QStringList{u"备份前"_s, u"工行"_s}));
+        // The restored tables are the login role's, and it keeps working in them.
+        auto db = open();
+        QCOMPARE(db->scalar(u"SELECT COUNT(*) FROM pg_tables WHERE schemaname = 'public' AND tableowner <> :r"_s,
+                            {{u":r"_s, Role}})
+                     .toInt(),
+                 0);
+        db->exec(u"INSERT INTO ZlBank (BankName) VALUES ('新')"_s);
+        db.reset();
+
+        // The safety dump holds what was there before, and restores it.
+        QStringList added = backupFolder();
+        for (const QString &f : before)
+            added.removeAll(f);
+        QCOMPARE(added.size(), 1);
+        QVERIFY(added[0].startsWith(u"恢复前 "_s) && added[0].endsWith(u".dump"_s));
+        QVERIFY(r.out.contains(added[0]));
+        const QString safety = m_app + u"Backup/"_s + added[0];
+        QVERIFY(mx::maintenance::verifyServerDump(safety));
+        QThread::sleep(1); // the next safety dump gets another second in its name
+        const mx::test::CliRun back = cli({u"restore"_s, safety});
+        QVERIFY2(back.code == 0, qPrintable(back.err));
+        QCOMPARE(banks(), QStringList{u"备份后"_s});
+    }
+
+    void refusedRestoreChangesNothing_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("no contents") << u"head"_s << u"数据恢复失败，所选文件不是有效的账套备份："_s;
+        // The contents read well; the restore breaks off in the data and is rolled back.
+        QTest::newRow("cut in the data") << u"tail"_s << u"数据恢复失败，"_s;
+        QTest::newRow("not a dump") << u"sqlite"_s
+                                    << u"数据恢复失败，所选文件不是有效的账套备份：不是 pg_dump 备份文件。"_s;
+        QTest::newRow("other clients") << u"busy"_s << RestoreFailed;
+        QTest::newRow("missing") << u"missing"_s << u"源文件不存在。"_s;
+    }
+    void refusedRestoreChangesNothing()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, text);
+        setBanks({u"原样"_s});
+        const QString good = m_dir.filePath(u"good-"_s + kind + u".dump"_s);
+        QCOMPARE(cli({u"backup"_s, good}).code, 0);
+        setBanks({u"现在"_s});
+        QString file = good;
+        std::unique_ptr<mx::Database> other;
+        if (kind == u"head"_s || kind == u"tail"_s) {
+            QFile f(good);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            const QByteArray bytes = f.readAll();
+            file = m_dir.filePath(u"cut-"_s + kind + u".dump"_s);
+            QFile cut(file);
+            QVERIFY(cut.open(QIODevice::WriteOnly));
+            cut.write(bytes.left(kind == u"head"_s ? 200 : bytes.size() - 64));
+        } else if (kind == u"sqlite"_s) {
+            file = qEnvironmentVariable("MX_APP_DIR") + u"/data/mxSale.MDB"_s;
+        } else if (kind == u"busy"_s) {
+            other = open(); // another client working in the account set
+        } else {
+            file = m_dir.filePath(u"nothing.dump"_s);
+        }
+        const QStringList before = backupFolder();
+        const mx::test::CliRun r = cli({u"restore"_s, file});
+        QCOMPARE(r.code, 1);
+        QVERIFY2(r.err.startsWith(text), qPrintable(r.err));
+        other.reset();
+        QCOMPARE(banks(), QStringList{u"现在"_s});
+        QCOMPARE(backupFolder(), before);
+    }
+
+    void backupNeedsTheRight()
+    {
+        auto db = open();
+        db->exec(u"UPDATE ZlUserModule SET CanPop = 0 WHERE UserCode = 'admin' AND ModuleEnName = 'mmBackup'"_s);
+        const mx::test::CliRun r = cli({u"backup"_s, m_dir.filePath(u"norights"_s)});
+        db->exec(u"UPDATE ZlUserModule SET CanPop = 1 WHERE UserCode = 'admin'"_s);
+        QCOMPARE(r.code, 1);
+        QCOMPARE(r.err, u"没有分配此权限。"_s);
+        QVERIFY(!QFile::exists(m_dir.filePath(u"norights.dump"_s)));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestServerBackup)
+#include "test_serverbackup.moc"
