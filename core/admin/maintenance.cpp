@@ -55,7 +55,8 @@ bool sameFile(const QString &a, const QString &b)
     return fa.exists() && fb.exists() && fa.canonicalFilePath() == fb.canonicalFilePath();
 }
 
-// Opening the connection again after the work; a failure there is what the user must hear.
+} // namespace
+
 Outcome reopened(Database &db, const Outcome &result)
 {
     QString err;
@@ -63,8 +64,6 @@ Outcome reopened(Database &db, const Outcome &result)
         return Outcome::error(result ? err : result.text + u'\n' + err);
     return result;
 }
-
-} // namespace
 
 QString backupFileName(const QString &chosen)
 {

@@ -31,6 +31,10 @@ Outcome backupAccountSet(Database &db, const QString &liveFile, const QString &t
 Outcome restoreAccountSet(Database &db, const QString &liveFile, const QString &source, const QString &backupDir,
                           const QDateTime &when, QString *safetyCopy = nullptr);
 
+// Opens the connection again after work that closed it; a failure there is what the user
+// must hear, after the result's own text.
+Outcome reopened(Database &db, const Outcome &result);
+
 // The name of the safety copy taken before a restore at `when`.
 QString safetyCopyName(const QDateTime &when);
 

@@ -1,5 +1,6 @@
 #include "core/admin/serverbackup.h"
 
+#include "core/admin/maintenance.h"
 #include "core/data/credentials.h"
 #include "core/data/filewrite.h"
 #include "core/data/schema.h"
@@ -150,14 +151,6 @@ int otherSessions(Database &db)
         .scalar(u"SELECT COUNT(*) FROM pg_stat_activity WHERE datname = current_database() "
                 u"AND pid <> pg_backend_pid()"_s)
         .toInt();
-}
-
-Outcome reopened(Database &db, const Outcome &result)
-{
-    QString err;
-    if (!db.isOpen() && !db.reopen(&err))
-        return Outcome::error(result ? err : result.text + u'\n' + err);
-    return result;
 }
 
 } // namespace
