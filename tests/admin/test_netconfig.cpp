@@ -356,7 +356,26 @@ private slots:
         }
     }
 
-    void menuOpensTheDialog() { QVERIFY(mx::findDialog(u"TfrmNetConfig"_s)); }
+    // What 【系统管理】 "服务器连接设置" and the start-up after a failed connection run.
+    void registeredRunnerOpensTheDialog()
+    {
+        App app;
+        mx::SysParams params;
+        params.AppPath = app.path();
+        mx::Tdm tdm(params, u"runner"_s);
+        mx::ClientContext ctx{tdm, params};
+        const mx::DialogRunner *run = mx::findDialog(u"TfrmNetConfig"_s);
+        QVERIFY(run);
+        QString seen;
+        QTimer::singleShot(0, [&] {
+            if (auto *dlg = qobject_cast<mx::TfrmNetConfig *>(QApplication::activeModalWidget())) {
+                seen = dlg->windowTitle();
+                dlg->reject();
+            }
+        });
+        (*run)(ctx, nullptr, 0);
+        QCOMPARE(seen, u"服务器配置程序"_s);
+    }
 };
 
 QTEST_MAIN(TestNetConfig)

@@ -200,5 +200,74 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestServerBackup)
+// What the tools are given: a stand-in pg_dump earlier in PATH records its arguments, its
+// environment and the password file it was pointed at. Needs no server.
+class TestToolSecrets : public QObject {
+    Q_OBJECT
+private slots:
+    void passwordOnlyInAPrivateFile()
+    {
+        QTemporaryDir dir;
+        const QString record = dir.filePath(u"record"_s);
+        QVERIFY(QDir().mkpath(dir.filePath(u"bin"_s)));
+        QVERIFY(QDir().mkpath(record));
+        QFile script(dir.filePath(u"bin/pg_dump"_s));
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\n"
+                     "printf '%s\\n' \"$@\" > \"$MXT_RECORD/args\"\n"
+                     "env > \"$MXT_RECORD/env\"\n"
+                     "cat \"$PGPASSFILE\" > \"$MXT_RECORD/passfile\"\n"
+                     "stat -c %a \"$PGPASSFILE\" > \"$MXT_RECORD/mode\"\n"
+                     "exit 3\n");
+        script.close();
+        script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        const QByteArray path = qgetenv("PATH");
+        qputenv("PATH", QFile::encodeName(dir.filePath(u"bin"_s)) + ':' + path);
+        qputenv("MXT_RECORD", QFile::encodeName(record));
+        qputenv("PGPASSWORD", "from-the-environment");
+        const auto restore = qScopeGuard([&] {
+            qputenv("PATH", path);
+            qunsetenv("PGPASSWORD");
+        });
+        mx::ServerConfig c;
+        c.host = u"/nonexistent/mx-no-server"_s;
+        c.port = 6543;
+        c.user = u"mxstock"_s;
+        c.password = u"geheim:1"_s;
+        c.sslMode = u"verify-full"_s;
+        mx::Database db(u"tool"_s);
+        QString err;
+        db.openServer(c, u"公司=账套"_s, &err); // no server there; the tool only needs the values
+        const mx::Outcome o = mx::maintenance::backupServerAccountSet(db, dir.filePath(u"b.dump"_s));
+        QVERIFY(!o);
+        QCOMPARE(o.text, u"数据备份失败：pg_dump 运行失败。"_s);
+        QVERIFY(!QFile::exists(dir.filePath(u"b.dump"_s)));
+        const auto read = [&](const QString &name) {
+            QFile f(record + u'/' + name);
+            return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+        };
+        const QString args = read(u"args"_s);
+        QVERIFY(args.contains(u"--dbname=dbname='公司=账套'"_s));
+        QVERIFY(!args.contains(u"geheim"_s));
+        const QString env = read(u"env"_s);
+        QVERIFY(!env.contains(u"geheim"_s));
+        QVERIFY(!env.contains(u"from-the-environment"_s));
+        for (const QString &v :
+             {u"PGHOST=/nonexistent/mx-no-server"_s, u"PGPORT=6543"_s, u"PGUSER=mxstock"_s, u"PGSSLMODE=verify-full"_s})
+            QVERIFY2(env.split(u'\n').contains(v), qPrintable(v));
+        QCOMPARE(read(u"passfile"_s), u"*:*:*:*:geheim\\:1\n"_s);
+        QCOMPARE(read(u"mode"_s).trimmed(), u"600"_s);
+    }
+};
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    int rc = 0;
+    TestToolSecrets secrets;
+    rc |= QTest::qExec(&secrets, argc, argv);
+    TestServerBackup backup;
+    rc |= QTest::qExec(&backup, argc, argv);
+    return rc;
+}
 #include "test_serverbackup.moc"
