@@ -16,10 +16,10 @@ namespace {
 std::vector<mx::cli::Command> allCommands()
 {
     std::vector<mx::cli::Command> all;
-    for (auto family : {mx::cli::versionCommands, mx::cli::accountSetCommands, mx::cli::maintenanceCommands,
-                        mx::cli::billCommands, mx::cli::printCommands, mx::cli::reportCommands,
-                        mx::cli::settingsCommands, mx::cli::importCommands, mx::cli::demoDataCommands,
-                        mx::cli::serverCommands}) {
+    for (auto family :
+         {mx::cli::versionCommands, mx::cli::accountSetCommands, mx::cli::maintenanceCommands, mx::cli::billCommands,
+          mx::cli::printCommands, mx::cli::reportCommands, mx::cli::settingsCommands, mx::cli::importCommands,
+          mx::cli::demoDataCommands, mx::cli::serverCommands}) {
         auto cmds = family();
         all.insert(all.end(), cmds.begin(), cmds.end());
     }
