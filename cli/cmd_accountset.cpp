@@ -10,6 +10,20 @@ using namespace Qt::StringLiterals;
 
 namespace mx::cli {
 
+Outcome createOnServer(const QString &appPath, const QString &name, const QString &password, const QString &note,
+                       const QString &adminUser, const QString &role)
+{
+    // Databases are created by a superuser and handed to the clients' login role.
+    ServerConfig client;
+    if (const Outcome c = sysset::readServerConfig(appPath, u"postgres"_s, &client); !c)
+        return c;
+    const QString owner = role.trimmed().isEmpty() ? client.user : role.trimmed();
+    const QString admin = adminUser.trimmed();
+    const QString adminPassword = readSecret("MXSTOCK_ADMIN_PASSWORD", u"服务器超级用户 %1 的密码："_s.arg(admin));
+    return accountset::createServerAccountSet(server::adminConfig(client, admin, adminPassword), owner, name, password,
+                                              note);
+}
+
 namespace {
 
 int create(Context &ctx, const QStringList &args)
@@ -28,16 +42,9 @@ int create(Context &ctx, const QStringList &args)
     const QString note = o.value(u"note"_s);
     if (!o.has(u"server"_s))
         return report(ctx, accountsets::createAccountSet(ctx.appPath, name, password, note));
-    // Databases are created by a superuser and handed to the clients' login role.
-    ServerConfig client;
-    if (const Outcome c = sysset::readServerConfig(ctx.appPath, u"postgres"_s, &client); !c)
-        return report(ctx, c);
-    const QString owner = o.value(u"role"_s, client.user).trimmed();
-    const QString adminUser = o.value(u"admin"_s, u"postgres"_s).trimmed();
-    const QString adminPassword = readSecret("MXSTOCK_ADMIN_PASSWORD", u"服务器超级用户 %1 的密码："_s.arg(adminUser));
     const QString pwd = password.trimmed().isEmpty() ? sysset::readDefaultDBPwd(ctx.appPath) : password.trimmed();
-    return report(ctx, accountset::createServerAccountSet(server::adminConfig(client, adminUser, adminPassword), owner,
-                                                          name, pwd, note.trimmed()));
+    return report(ctx, createOnServer(ctx.appPath, name, pwd, note.trimmed(), o.value(u"admin"_s, u"postgres"_s),
+                                      o.value(u"role"_s)));
 }
 
 } // namespace

@@ -19,7 +19,8 @@ namespace {
 // Creates the account set when there is none of the name yet, as "account-set create"
 // would (password from MXSTOCK_ACCOUNT_SET_PASSWORD, else the default one): in the
 // stand-alone edition when its file is missing, in the network edition when its database
-// cannot be opened.
+// cannot be opened (as the superuser "postgres", password from MXSTOCK_ADMIN_PASSWORD or
+// the prompt).
 Outcome ensureAccountSet(const QString &appPath, const QString &name)
 {
     const QString password = qEnvironmentVariable("MXSTOCK_ACCOUNT_SET_PASSWORD");
@@ -32,15 +33,18 @@ Outcome ensureAccountSet(const QString &appPath, const QString &name)
         return accountsets::createAccountSet(appPath, name, password, note);
     }
     {
+        ServerConfig cfg;
+        if (const Outcome c = sysset::readServerConfig(appPath, name, &cfg); !c)
+            return c;
         Database probe(u"mxdemo-probe"_s);
         QString error;
-        const bool exists = probe.openServer(sysset::readServerConfig(appPath, name), name, &error);
+        const bool exists = probe.openServer(cfg, name, &error);
         probe.close();
         if (exists)
             return Outcome::success();
     }
     const QString pwd = password.trimmed().isEmpty() ? sysset::readDefaultDBPwd(appPath) : password.trimmed();
-    return accountset::createServerAccountSet(sysset::readServerConfig(appPath, u"postgres"_s), name, pwd, note);
+    return createOnServer(appPath, name, pwd, note, u"postgres"_s);
 }
 
 int demoData(Context &ctx, const QStringList &args)

@@ -50,6 +50,11 @@ std::vector<Command> importCommands();
 std::vector<Command> demoDataCommands();
 std::vector<Command> serverCommands();
 
+// Creates an account set on the server as `adminUser` (password from MXSTOCK_ADMIN_PASSWORD
+// or the prompt), owned by `role` or, when empty, the login of SysSet.ini.
+Outcome createOnServer(const QString &appPath, const QString &name, const QString &password, const QString &note,
+                       const QString &adminUser, const QString &role = {});
+
 // Prints an outcome: success text (if any) on standard output, a refusal or error on
 // standard error. Returns the exit code.
 int report(Context &ctx, const Outcome &o);
