@@ -1,6 +1,7 @@
 #include "client/base/tfrmbasemanager.h"
 
 #include "client/base/actiongate.h"
+#include "client/base/actionicons.h"
 #include "client/shell/messages.h"
 #include "client/shell/modulerights.h"
 #include "client/shell/tfrmprocess.h"
@@ -16,7 +17,6 @@
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QSplitter>
-#include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -97,26 +97,15 @@ TfrmBaseManager::ButtonSpec TfrmBaseManager::buttonSpec(ManagerButton which)
 
 QIcon TfrmBaseManager::image(int index)
 {
-    static const QStyle::StandardPixmap pixmaps[] = {
-        QStyle::SP_FileIcon,              // add
-        QStyle::SP_FileDialogDetailedView, // modify
-        QStyle::SP_TrashIcon,             // delete
-        QStyle::SP_FileDialogContentsView, // view
-        QStyle::SP_BrowserReload,         // refresh
-        QStyle::SP_DialogSaveButton,      // export
-        QStyle::SP_ComputerIcon,          // print
-        QStyle::SP_DialogApplyButton,     // audit
-        QStyle::SP_DialogCancelButton,    // cancel audit
-        QStyle::SP_DialogCloseButton,     // exit
-        QStyle::SP_MediaSkipBackward,     // first
-        QStyle::SP_MediaSeekBackward,     // previous
-        QStyle::SP_MediaSeekForward,      // next
-        QStyle::SP_MediaSkipForward,      // last
-        QStyle::SP_FileDialogListView,    // settings
+    // The toolbar's image list, by the index every window's buttons use.
+    static const ActionIcon icons[] = {
+        ActionIcon::Add,    ActionIcon::Modify, ActionIcon::Delete, ActionIcon::View,        ActionIcon::Refresh,
+        ActionIcon::Export, ActionIcon::Print,  ActionIcon::Audit,  ActionIcon::CancelAudit, ActionIcon::Close,
+        ActionIcon::First,  ActionIcon::Prior,  ActionIcon::Next,   ActionIcon::Last,        ActionIcon::Settings,
     };
-    if (index < 0 || index >= int(std::size(pixmaps)))
+    if (index < 0 || index >= int(std::size(icons)))
         return {};
-    return QApplication::style()->standardIcon(pixmaps[index]);
+    return actionIcon(icons[index]);
 }
 
 DataGrid *TfrmBaseManager::createGrid(const QString &objectName)
@@ -188,11 +177,17 @@ QToolButton *TfrmBaseManager::addButton(ManagerButton which, std::function<void(
 QToolButton *TfrmBaseManager::addButton(const QString &name, const QString &caption, const QString &hint,
                                         int image, std::function<void()> handler)
 {
+    return addButton(name, caption, hint, TfrmBaseManager::image(image), std::move(handler));
+}
+
+QToolButton *TfrmBaseManager::addButton(const QString &name, const QString &caption, const QString &hint,
+                                        const QIcon &icon, std::function<void()> handler)
+{
     auto *b = new QToolButton(m_toolBar);
     b->setObjectName(name);
     b->setText(caption);
     b->setToolTip(hint);
-    b->setIcon(TfrmBaseManager::image(image));
+    b->setIcon(icon);
     b->setIconSize(QSize(24, 24));
     b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     b->setAutoRaise(true);
@@ -254,6 +249,9 @@ void TfrmBaseManager::syncMenu()
 {
     for (const auto &[action, name] : std::as_const(m_menuButtons)) {
         action->setEnabled(ActionGate::allows(button(name)) && !ActionGate::refused(action));
+        // the entry wears its button's picture, also when a window gave the button another
+        if (const QToolButton *b = button(name))
+            action->setIcon(b->icon());
     }
 }
 

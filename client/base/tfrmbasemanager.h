@@ -84,6 +84,8 @@ protected:
                            const QString &caption = {});
     QToolButton *addButton(const QString &name, const QString &caption, const QString &hint,
                            int image, std::function<void()> handler);
+    QToolButton *addButton(const QString &name, const QString &caption, const QString &hint, const QIcon &icon,
+                           std::function<void()> handler);
     void addButtonSeparator();
     // A context-menu entry that does what button `buttonName` does, only while the action
     // gate lets that button through (enabled, not hidden, allowed by rights).

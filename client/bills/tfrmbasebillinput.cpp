@@ -1,6 +1,7 @@
 #include "client/bills/tfrmbasebillinput.h"
 
 #include "client/base/actiongate.h"
+#include "client/base/actionicons.h"
 #include "client/bills/billgrid.h"
 #include "client/bills/billpickers.h"
 #include "client/masterdata/modal.h"
@@ -232,8 +233,16 @@ void TfrmBaseBillInput::buildBottom()
     btnPrint = pushButton(bottom, u"btnPrint"_s, u"打印(&P)"_s);
     btnSh = pushButton(bottom, u"btnSh"_s, u"审核(&Y)"_s);
     btnClose = pushButton(bottom, u"btnClose"_s, u"关闭(&C)"_s);
-    for (QPushButton *b : {btnAdd, btnSave, btnPrint, btnSh, btnClose})
+    // the same pictures as the list windows' toolbars
+    const std::pair<QPushButton *, ActionIcon> pictures[] = {{btnAdd, ActionIcon::Add},
+                                                             {btnSave, ActionIcon::Save},
+                                                             {btnPrint, ActionIcon::Print},
+                                                             {btnSh, ActionIcon::Audit},
+                                                             {btnClose, ActionIcon::Close}};
+    for (const auto &[b, icon] : pictures) {
+        b->setIcon(actionIcon(icon));
         h->addWidget(b);
+    }
     layout()->addWidget(bottom);
 }
 
@@ -256,6 +265,7 @@ void TfrmBaseBillInput::buildMenu()
     };
     mmAddSp = follower(u"mmAddSp"_s, u"增加信息"_s, btnSelectSP);
     mmPrint = follower(u"mmPrint"_s, u"打印单据"_s, btnPrint);
+    mmPrint->setIcon(btnPrint->icon());
     mmDel = item(u"mmDel"_s, u"删除选中行"_s, &TfrmBaseBillInput::mmDelClick);
     N2 = item(u"N2"_s, u"复制表格信息"_s, &TfrmBaseBillInput::N2Click);
     pMenu->addSeparator()->setObjectName(u"N1"_s);

@@ -1,5 +1,6 @@
 #include "client/masterdata/tfrmbaseinfoclass.h"
 
+#include "client/base/actionicons.h"
 #include "client/masterdata/classtreeops.h"
 #include "client/shell/messages.h"
 #include "client/shell/moduleregistry.h"
@@ -50,7 +51,8 @@ TfrmBaseInfoClass::TfrmBaseInfoClass(ClientContext &ctx, const QString &windowCl
 
     const bool departments = w->table == u"ZlEmployeeClass"_s;
     addButton(ManagerButton::Add, [this] { NewSibling(); }, departments ? u"新建部门"_s : u"新建同级"_s);
-    addButton(u"btnAddSub"_s, departments ? u"下级部门"_s : u"新建下级"_s, QString(), 0, [this] { NewChild(); });
+    addButton(u"btnAddSub"_s, departments ? u"下级部门"_s : u"新建下级"_s, QString(), actionIcon(ActionIcon::AddChild),
+              [this] { NewChild(); });
     addButton(ManagerButton::Modify, [this] { ModifyCurrent(); });
     addButton(ManagerButton::Delete, [this] {
         if (AskYesNo(u"是否真的要删除该类别？"_s, this))

@@ -1,5 +1,6 @@
 #include "client/masterdata/tfrmregisterlist.h"
 
+#include "client/base/actionicons.h"
 #include "client/masterdata/classtreeops.h"
 #include "client/masterdata/gridcolumns.h"
 #include "client/masterdata/inputs.h"
@@ -31,7 +32,7 @@ TfrmRegisterList::TfrmRegisterList(ClientContext &ctx, const RegisterDef &def, Q
         // The goods list's print button imports goods from a spreadsheet.
         QToolButton *import = button(u"btnPrint"_s);
         import->setText(u"导入"_s);
-        import->setIcon(TfrmBaseManager::image(5));
+        import->setIcon(actionIcon(ActionIcon::Import));
         import->setVisible(true);
         import->setEnabled(true);
     }

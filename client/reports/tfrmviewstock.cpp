@@ -1,5 +1,6 @@
 #include "client/reports/tfrmviewstock.h"
 
+#include "client/base/actionicons.h"
 #include "client/bills/refillcombobox.h"
 #include "client/masterdata/classtreeops.h"
 #include "client/reports/showreport.h"
@@ -44,8 +45,10 @@ TfrmViewStock::TfrmViewStock(ClientContext &ctx, QWidget *parent) : TfrmBaseQuer
     setModuleName(u"mmViewStock"_s);
     button(ManagerButton::View)->hide();
     button(ManagerButton::Refresh)->setText(u"      刷新      "_s);
-    addButton(u"ToolButton2"_s, u"核算库存"_s, u"重新核算各仓库的库存数量"_s, 4, [this] { ToolButton2Click(); });
-    addButton(u"ToolButton1"_s, u"核算成本"_s, u"重新核算各仓库商品的库存成本"_s, 4, [this] { ToolButton1Click(); });
+    addButton(u"ToolButton2"_s, u"核算库存"_s, u"重新核算各仓库的库存数量"_s, actionIcon(ActionIcon::RebuildStock),
+              [this] { ToolButton2Click(); });
+    addButton(u"ToolButton1"_s, u"核算成本"_s, u"重新核算各仓库商品的库存成本"_s, actionIcon(ActionIcon::RebuildCost),
+              [this] { ToolButton1Click(); });
     for (const char *name : {"ToolButton2", "ToolButton1"})
         button(QString::fromLatin1(name))->setMinimumWidth(67);
 

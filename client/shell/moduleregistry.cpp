@@ -39,4 +39,11 @@ const DialogRunner *findDialog(const QString &windowClass)
     return it == dialogs().cend() ? nullptr : &it.value();
 }
 
+QStringList registeredPages()
+{
+    QStringList names = pages().keys();
+    names.sort();
+    return names;
+}
+
 } // namespace mx

@@ -3,6 +3,7 @@
 #include "client/shell/context.h"
 
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 class QWidget;
@@ -24,6 +25,8 @@ void registerPage(const QString &windowClass, PageFactory factory);
 void registerDialog(const QString &windowClass, DialogRunner runner);
 const PageFactory *findPage(const QString &windowClass);
 const DialogRunner *findDialog(const QString &windowClass);
+// Every registered module page's window class, sorted.
+QStringList registeredPages();
 
 struct PageRegistrar {
     PageRegistrar(const QString &windowClass, PageFactory f) { registerPage(windowClass, std::move(f)); }

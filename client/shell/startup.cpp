@@ -1,5 +1,6 @@
 #include "client/shell/startup.h"
 
+#include "client/base/actionicons.h"
 #include "client/shell/context.h"
 #include "client/shell/messages.h"
 #include "client/shell/moduleregistry.h"
@@ -45,6 +46,7 @@ void applyLook(QApplication &app)
 {
     QApplication::setApplicationName(u"Morvix仓库管理软件"_s);
     QApplication::setStyle(QStyleFactory::create(u"Fusion"_s));
+    QApplication::setWindowIcon(programIcon());
     QFont font(u"Noto Sans CJK SC"_s, 9);
     font.setStyleHint(QFont::SansSerif);
     QApplication::setFont(font);
