@@ -2,6 +2,7 @@
 // Runs the services of the client for scripts, scheduled jobs and servers.
 #include "cli/command.h"
 #include "cli/session.h"
+#include "core/data/appfolders.h"
 #include "core/data/timezone.h"
 
 #include <QCoreApplication>
@@ -75,7 +76,7 @@ int main(int argc, char **argv)
     }
     QCoreApplication &app = *guard;
     QTextStream out(stdout), err(stderr);
-    mx::cli::Context ctx{QCoreApplication::applicationDirPath(), {}, u"admin"_s, out, err};
+    mx::cli::Context ctx{{}, {}, u"admin"_s, out, err};
     const auto commands = allCommands();
 
     // Global options stand before the command.
@@ -97,6 +98,15 @@ int main(int argc, char **argv)
             ctx.accountSet = value;
         else
             ctx.operatorCode = value;
+    }
+    // Without --app-dir: the program's own folder, or the user's data folder of an installed tree.
+    if (ctx.appPath.isEmpty()) {
+        mx::appfolders::Folders folders;
+        if (const mx::Outcome o = mx::appfolders::prepare(&folders); !o) {
+            err << o.text << '\n';
+            return mx::cli::ExitRefused;
+        }
+        ctx.appPath = folders.data;
     }
     if (!ctx.appPath.endsWith(u'/'))
         ctx.appPath += u'/';

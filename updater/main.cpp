@@ -4,31 +4,26 @@
 //   outcome, exits 0 on
 //                                      success (also "already the latest"), 1
 //                                      otherwise
+#include "core/data/appfolders.h"
 #include "updater/core/updatesession.h"
 #include "updater/gui/tform1.h"
 
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
+#include <QMessageBox>
 #include <QTextStream>
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
-QString appPathOf(const QCoreApplication &app)
-{
-    QString p = QCoreApplication::applicationDirPath();
-    if (!p.endsWith(u'/'))
-        p += u'/';
-    return p;
-}
-
-int runBatch(const QString &product, bool checkOnly)
+int runBatch(const mx::appfolders::Folders &folders, const QString &product, bool checkOnly)
 {
     using namespace mx::update;
     QTextStream out(stdout);
-    UpdateSession s(appPathOf(*QCoreApplication::instance()), product);
+    UpdateSession s(folders.data, product);
+    s.setProgramPath(folders.program);
     QObject::connect(&s, &UpdateSession::statusChanged, [&out](const QString &t) { out << t << Qt::endl; });
     QObject::connect(&s, &UpdateSession::rowChanged, [&](int row) {
         const FileRow &r = s.rows().at(row);
@@ -49,7 +44,7 @@ int runBatch(const QString &product, bool checkOnly)
         return 0;
     v = s.update();
     const int rc = finish(v);
-    if (rc == 0 && !UpdateSession::startClient(s.appPath())) {
+    if (rc == 0 && !UpdateSession::startClient(s.programPath())) {
         out << u"无法启动主程序。"_s << Qt::endl;
         return 1;
     }
@@ -73,13 +68,24 @@ int main(int argc, char *argv[])
     }
     if (batch) {
         QCoreApplication app(argc, argv);
-        return runBatch(product, checkOnly);
+        mx::appfolders::Folders folders;
+        if (const mx::Outcome o = mx::appfolders::prepare(&folders); !o) {
+            QTextStream(stderr) << o.text << Qt::endl;
+            return 1;
+        }
+        return runBatch(folders, product, checkOnly);
     }
     QApplication app(argc, argv);
     QApplication::setStyle(u"Fusion"_s);
     QFont font(u"Noto Sans CJK SC"_s);
     QApplication::setFont(font);
-    mx::update::UpdateSession session(appPathOf(app), product);
+    mx::appfolders::Folders folders;
+    if (const mx::Outcome o = mx::appfolders::prepare(&folders); !o) {
+        QMessageBox::critical(nullptr, u"错误提示"_s, o.text);
+        return 1;
+    }
+    mx::update::UpdateSession session(folders.data, product);
+    session.setProgramPath(folders.program);
     mx::update::TForm1 w(&session);
     w.show();
     return app.exec();

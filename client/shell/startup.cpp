@@ -9,6 +9,7 @@
 #include "client/shell/tfrmprocess.h"
 #include "client/shell/tfrmselectdb.h"
 #include "core/data/accountsetstore.h"
+#include "core/data/appfolders.h"
 #include "core/data/settings.h"
 #include "core/data/timezone.h"
 
@@ -30,14 +31,6 @@ void offerServerSettings(ClientContext &ctx)
 {
     if (const DialogRunner *r = findDialog(u"TfrmNetConfig"_s))
         (*r)(ctx, nullptr, 0);
-}
-
-QString applicationFolder()
-{
-    QString path = QCoreApplication::applicationDirPath();
-    if (!path.endsWith(u'/'))
-        path += u'/';
-    return path;
 }
 
 } // namespace
@@ -62,8 +55,14 @@ int runClient(int argc, char **argv)
     QApplication app(argc, argv);
     applyLook(app);
 
+    appfolders::Folders folders;
+    if (const Outcome o = appfolders::prepare(&folders); !o) {
+        ShowError(o.text);
+        return 1;
+    }
     SysParams params;
-    params.AppPath = applicationFolder();
+    params.AppPath = folders.data;
+    params.ProgramPath = folders.program;
     const sysset::StartSwitches sw = sysset::readStartSwitches(params.AppPath);
     params.MultiDB = sw.MultiDB;
     params.DBType = sw.DBType;

@@ -351,7 +351,7 @@ void TfrmMain::mmUpdateClick()
     mmCloseClick();
     m_ctx.db().close();
     // The updater may be missing: the client ends all the same.
-    startProgram(m_ctx.params.AppPath + u"Update"_s, {u"mxck"_s});
+    startProgram(m_ctx.params.programDir() + u"Update"_s, {u"mxck"_s});
     quitNow();
 }
 

@@ -144,7 +144,7 @@ void TfrmUI::showEvent(QShowEvent *event)
     if (m_loaded)
         return;
     m_loaded = true;
-    const QUrl home = QUrl::fromLocalFile(m_ctx.params.AppPath + u"nav/index.html"_s);
+    const QUrl home = QUrl::fromLocalFile(m_ctx.params.programDir() + u"nav/index.html"_s);
     if (UIWebBeforeNavigate2(home))
         return;
     UIWeb->setSource(home);

@@ -7,7 +7,8 @@ namespace mx {
 // The system parameters: one set per process, filled by the start-up, the account-set
 // dialog, the login and the data module, read everywhere else.
 struct SysParams {
-    QString AppPath; // ends in "/"
+    QString AppPath;     // ends in "/": the folder of the files the program writes (appfolders.h)
+    QString ProgramPath; // ends in "/": the folder of the programs; empty: AppPath (a portable folder)
     QString HelpFile;
     QString CurDBName;
     QString CurUserCode;
@@ -31,6 +32,8 @@ struct SysParams {
 
     bool isNetworkEdition() const { return DBType == 929; }
     QString dataDir() const { return AppPath + QStringLiteral("data/"); }
+    // Where the programs and what they only read (nav/, help/) lie.
+    QString programDir() const { return ProgramPath.isEmpty() ? AppPath : ProgramPath; }
 };
 
 // Fixed facts about the maker, shown in messages, the status bar and the about box.

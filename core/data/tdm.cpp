@@ -30,7 +30,7 @@ Outcome Tdm::DataModuleCreate(bool *serverFailed)
 {
     if (serverFailed)
         *serverFailed = false;
-    m_params.HelpFile = m_params.AppPath + u"help/index.html"_s;
+    m_params.HelpFile = m_params.programDir() + u"help/index.html"_s;
     Outcome o;
     if (m_params.DBType == 326) {
         o = ConnToAccess();

@@ -37,6 +37,10 @@ public:
     ~UpdateSession() override;
 
     const QString &appPath() const { return m_appPath; }
+    // The folder of the client program: the application folder unless the programs are
+    // installed apart from the user's files (core/data/appfolders.h).
+    const QString &programPath() const { return m_programPath.isEmpty() ? m_appPath : m_programPath; }
+    void setProgramPath(const QString &path) { m_programPath = path; }
     QString FLocalVerNo() const { return m_localVer; }
     QString FNetVerNo() const { return m_netVer; }
     const QList<FileRow> &rows() const { return m_rows; }
@@ -64,6 +68,7 @@ private:
     Verdict downloadAll(const QString &stageDir);
 
     QString m_appPath;
+    QString m_programPath;
     QString m_product;
     QString m_localVer;
     QString m_netVer;

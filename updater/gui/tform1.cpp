@@ -173,7 +173,7 @@ void TForm1::Button2Click()
         return;
     }
     close();
-    UpdateSession::startClient(m_session->appPath());
+    UpdateSession::startClient(m_session->programPath());
 }
 
 void TForm1::Button3Click()
