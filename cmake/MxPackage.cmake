@@ -3,6 +3,9 @@
 # file mxstock.installed beside the programs makes them keep each user's writable files in
 # $XDG_DATA_HOME/mxstock, seeded from the templates at first start (core/data/appfolders.h).
 set(MX_OPT opt/mxstock)
+# cpack packs what is built and builds nothing itself: the test that packs runs beside
+# other tests, which must not see the build folder change under them.
+set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY TRUE)
 install(TARGETS mxstock mxstock-cli RUNTIME DESTINATION ${MX_OPT})
 if(TARGET Update)
   install(TARGETS Update RUNTIME DESTINATION ${MX_OPT})
