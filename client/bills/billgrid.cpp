@@ -51,7 +51,7 @@ void BillGrid::setup(const bills::BillType &type)
         titles << g.title;
         m_editable[size_t(c)] = g.editable;
         // Quantities and prices take numbers only; remarks take any text.
-        m_numeric[size_t(c)] = g.editable && (c == 5 || c == 6);
+        m_numeric[size_t(c)] = g.editable && (g.numeric || c == 5 || c == 6);
     }
     setHorizontalHeaderLabels(titles);
     for (int c = 0; c < columns; ++c)
@@ -135,6 +135,9 @@ void BillGrid::setLinesEditable(bool editable)
         for (QLineEdit *editor : viewport()->findChildren<QLineEdit *>(Qt::FindDirectChildrenOnly))
             if (editor->isVisible())
                 closeEditor(editor, QAbstractItemDelegate::NoHint);
+    // A change of mode is no edit of the lines.
+    const bool was = m_writing;
+    m_writing = true;
     for (int r = 0; r < rowCount(); ++r)
         for (int c = 0; c < columnCount(); ++c)
             if (QTableWidgetItem *it = item(r, c)) {
@@ -143,6 +146,7 @@ void BillGrid::setLinesEditable(bool editable)
                     f |= Qt::ItemIsEditable;
                 it->setFlags(f);
             }
+    m_writing = was;
 }
 
 void BillGrid::clearLines(int count)

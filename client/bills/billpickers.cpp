@@ -1,5 +1,6 @@
 #include "client/bills/billpickers.h"
 
+#include "client/bills/tfrmselectbill.h"
 #include "client/masterdata/pickerwindows.h"
 
 namespace mx {
@@ -19,6 +20,16 @@ BillPickers &billPickers()
             TfrmSelectRecord dlg(ctx, masterdata::PickerKind::Goods, parent);
             dlg.BillType = family;
             dlg.FCKID = warehouseId;
+            return dlg.choose();
+        },
+        [](ClientContext &ctx, QWidget *parent) {
+            TfrmSelectFee dlg(ctx, parent);
+            return dlg.choose();
+        },
+        [](ClientContext &ctx, QWidget *parent, const QString &chooserKind, const QString &partnerCode) {
+            TfrmSelectBill dlg(ctx, parent);
+            dlg.FType = chooserKind;
+            dlg.FCode = partnerCode;
             return dlg.choose();
         },
     };

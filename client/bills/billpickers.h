@@ -13,13 +13,18 @@ namespace mx {
 // the empty text when nothing was chosen:
 //   employee: the employee's name; partner: "CusCode)CusName"; goods: the goods code,
 //   offered with the price column of `family` ("JH"/"SX") and the stock of warehouse
-//   `warehouseId` (-100: none).
+//   `warehouseId` (-100: none); fee: the fee item's name; businessBill: the code of an
+//   open business bill of the partner (`chooserKind` "OUT" sales, "IN" purchases).
 // By default they are the master-data pickers (TfrmSelectEmp, TfrmSelectCustom,
-// TfrmSelectSp), run modally through runModal (client/masterdata/modal.h).
+// TfrmSelectSp, TfrmSelectFee) and the open-bill chooser TfrmSelectBill, run modally
+// through runModal (client/masterdata/modal.h).
 struct BillPickers {
     std::function<QString(ClientContext &, QWidget *)> employee;
     std::function<QString(ClientContext &, QWidget *)> partner;
     std::function<QString(ClientContext &, QWidget *, const QString &family, int warehouseId)> goods;
+    std::function<QString(ClientContext &, QWidget *)> fee;
+    std::function<QString(ClientContext &, QWidget *, const QString &chooserKind, const QString &partnerCode)>
+        businessBill;
 };
 
 // The pickers in use; a caller may replace them (and restore them afterwards).

@@ -3,11 +3,13 @@
 #include "client/base/actiongate.h"
 #include "client/base/actionicons.h"
 #include "client/bills/billgrid.h"
+#include "client/bills/billlinemodel.h"
 #include "client/bills/billpickers.h"
 #include "client/masterdata/modal.h"
 #include "client/reports/showreport.h"
 #include "client/shell/messages.h"
 #include "client/shell/modulerights.h"
+#include "core/bills/financelookups.h"
 #include "core/data/helpers.h"
 #include "core/reports/printkinds.h"
 
@@ -65,6 +67,7 @@ QPushButton *smallButton(QWidget *parent, const QString &name, const QString &ca
 TfrmBaseBillInput::TfrmBaseBillInput(ClientContext &ctx, const bills::BillType &type, QWidget *parent)
     : TfrmBase(parent), m_ctx(ctx), m_service(ctx.db(), ctx.params), m_type(type)
 {
+    m_lines = makeLineModel(*this);
     setObjectName(type.entryObject);
     setWindowTitle(type.newCaption);
     resize(867, 560);
@@ -159,9 +162,11 @@ void TfrmBaseBillInput::buildHeader()
         cbbOutCK->setObjectName(m_type.outWarehouseField);
         place(m_type.outWarehouseLabel, cbbOutCK);
     }
-    cbbInStock = new RefillComboBox(warehouses, header);
-    cbbInStock->setObjectName(m_type.warehouseField);
-    place(m_type.warehouseLabel, cbbInStock);
+    if (!m_type.isFinance()) {
+        cbbInStock = new RefillComboBox(warehouses, header);
+        cbbInStock->setObjectName(m_type.warehouseField);
+        place(m_type.warehouseLabel, cbbInStock);
+    }
 
     switch (m_type.partner) {
     case bills::PartnerKind::Department:
@@ -184,8 +189,15 @@ void TfrmBaseBillInput::buildHeader()
     }
     edtFpCode = lineEdit(header, u"edtFpCode"_s);
     edtFpCode->hide();
+    if (m_type.isFinance()) {
+        // The bank account; typing is not possible, the list is read afresh on each drop-down.
+        cbbBank = new RefillComboBox([&db] { return bills::bankItems(db); }, header);
+        cbbBank->setObjectName(u"cbbBank"_s);
+        place(m_type.bankLabel, cbbBank);
+    }
     if (!m_type.remarkColumn.isEmpty()) {
-        edtNote = lineEdit(header, u"edtNote"_s);
+        // Income and expenses name their purpose box by its column (edtSRNote, edtZCNote).
+        edtNote = lineEdit(header, m_type.isFinance() ? u"edt"_s + m_type.noteColumn : u"edtNote"_s);
         place(m_type.noteLabel, edtNote);
         edtRemark = lineEdit(header, u"edtRemark"_s);
         place(m_type.remarkLabel, edtRemark);
@@ -193,14 +205,23 @@ void TfrmBaseBillInput::buildHeader()
         edtRemark = lineEdit(header, u"edtRemark"_s);
         place(m_type.noteLabel.isEmpty() ? u"摘要说明"_s : m_type.noteLabel, edtRemark);
     }
+    if (m_type.isFinance()) {
+        edtMoney = lineEdit(header, u"edtMoney"_s, true);
+        edtMoney->setText(u"0"_s);
+        place(m_type.totalLabel, edtMoney);
+    }
     // The scan box: a barcode or goods code and Enter add the goods to the lines.
     edtScan = lineEdit(header, u"edtScan"_s);
     edtScan->setPlaceholderText(u"扫描条码或输入商品编码后回车"_s);
-    if (col != 0) {
-        col = 0;
-        ++row;
+    if (m_type.isFinance()) {
+        edtScan->hide(); // no goods on these bills
+    } else {
+        if (col != 0) {
+            col = 0;
+            ++row;
+        }
+        place(u"条码扫描"_s, edtScan);
     }
-    place(u"条码扫描"_s, edtScan);
     layout->addWidget(header);
 
     connect(dDate, &QDateEdit::dateChanged, this, [this] { markEdited(); });
@@ -208,7 +229,7 @@ void TfrmBaseBillInput::buildHeader()
         if (e)
             connect(e, &QLineEdit::textEdited, this, [this] { markEdited(); });
     for (QComboBox *c : {static_cast<QComboBox *>(cbbInStock), static_cast<QComboBox *>(cbbOutCK),
-                         static_cast<QComboBox *>(cbbDept)})
+                         static_cast<QComboBox *>(cbbDept), static_cast<QComboBox *>(cbbBank)})
         if (c)
             connect(c, &QComboBox::activated, this, [this] { markEdited(); });
 }
@@ -371,8 +392,9 @@ void TfrmBaseBillInput::setModeControls()
     const bool fixed = readOnly();
     for (QObject *c :
          {static_cast<QObject *>(btnSelectCustom), static_cast<QObject *>(cbbInStock), static_cast<QObject *>(cbbOutCK),
-          static_cast<QObject *>(cbbDept), static_cast<QObject *>(btnSelectEmp), static_cast<QObject *>(btnSelectSP),
-          static_cast<QObject *>(edtScan), static_cast<QObject *>(mmAddRow), static_cast<QObject *>(mmDel)})
+          static_cast<QObject *>(cbbDept), static_cast<QObject *>(cbbBank), static_cast<QObject *>(btnSelectEmp),
+          static_cast<QObject *>(btnSelectSP), static_cast<QObject *>(edtScan), static_cast<QObject *>(mmAddRow),
+          static_cast<QObject *>(mmDel)})
         ActionGate::setEnabled(c, !fixed);
     // A stored bill's lines are never cleared in one go.
     ActionGate::setEnabled(mmClean, !fixed && FOpt != otEdit);
@@ -383,18 +405,6 @@ void TfrmBaseBillInput::setModeControls()
     strGrid->setLinesEditable(!fixed);
     if (fixed)
         btnSelectSP->hide();
-}
-
-QString TfrmBaseBillInput::formatted(const QString &plain, const QString &format) const
-{
-    if (plain.trimmed().isEmpty())
-        return {};
-    // A stored 2.5 shown with a format of no decimals would come back as 3 at the next
-    // save: a value the format cannot show exactly is shown as it is.
-    const Money value = BillGrid::number(plain);
-    const QString shown = value.format(format);
-    Money back;
-    return Money::parse(shown, &back) && back == value ? shown : value.toPlainString();
 }
 
 void TfrmBaseBillInput::loadBill(const bills::BillDraft &d)
@@ -409,11 +419,17 @@ void TfrmBaseBillInput::loadBill(const bills::BillDraft &d)
         cbbDept->refill();
         cbbDept->setChoice(d.partner);
     }
-    cbbInStock->refill();
-    cbbInStock->setChoice(d.warehouse);
+    if (cbbInStock) {
+        cbbInStock->refill();
+        cbbInStock->setChoice(d.warehouse);
+    }
     if (cbbOutCK) {
         cbbOutCK->refill();
         cbbOutCK->setChoice(d.outWarehouse);
+    }
+    if (cbbBank) {
+        cbbBank->refill();
+        cbbBank->setChoice(d.bank);
     }
     if (edtDBillCode)
         edtDBillCode->setText(d.originalCode);
@@ -427,33 +443,7 @@ void TfrmBaseBillInput::loadBill(const bills::BillDraft &d)
     FCusAddr = d.partnerAddr;
     FCusPhone = d.partnerPhone;
     FCusMan = d.partnerMan;
-
-    const QString &count = m_ctx.params.CountSet;
-    strGrid->clearLines(std::max<int>(BillGrid::InitialLines, int(d.lines.size())));
-    int line = 0;
-    int lastSh = 0;
-    for (const auto &l : d.lines) {
-        ++line;
-        lastSh = l.SH;
-        strGrid->setCell(line, 0, QString::number(l.SH));
-        strGrid->setCell(line, 1, l.SpCode);
-        strGrid->setCell(line, 2, l.SpName);
-        strGrid->setCell(line, 3, l.SpKg);
-        strGrid->setCell(line, 4, l.SpDw);
-        if (m_type.isStockTake()) {
-            strGrid->setCell(line, 5, formatted(l.SpPDQty, count));
-            strGrid->setCell(line, 6, formatted(l.SpSysQty, count));
-            strGrid->setCell(line, 7, formatted(l.SpQty, count));
-        } else {
-            strGrid->setCell(line, 5, formatted(l.SpQty, count));
-            strGrid->setCell(line, 6, formatted(l.SpPrice, m_ctx.params.PriceSet));
-            strGrid->setCell(line, 7, formatted(l.SpMoney, m_ctx.params.MoneySet));
-        }
-        strGrid->setCell(line, 8, l.SpNote);
-    }
-    // The empty lines after the last are numbered on from it.
-    for (int r = line + 1; r <= strGrid->lines(); ++r)
-        strGrid->setCell(r, 0, QString::number(lastSh + (r - line)));
+    m_lines->showLines(d);
     m_loading = false;
 }
 
@@ -476,9 +466,9 @@ bool TfrmBaseBillInput::NewBill()
         edtCustomName->clear();
     if (cbbDept)
         cbbDept->setChoice({});
-    cbbInStock->setChoice({});
-    if (cbbOutCK)
-        cbbOutCK->setChoice({});
+    for (RefillComboBox *c : {cbbInStock, cbbOutCK, cbbBank})
+        if (c)
+            c->setChoice({});
     for (QLineEdit *e : {edtDBillCode, edtNote, edtRemark, edtFpCode, edtScan})
         if (e)
             e->clear();
@@ -501,9 +491,12 @@ bills::BillDraft TfrmBaseBillInput::draft() const
         d.partner = edtCustomName->text().trimmed();
     if (cbbDept)
         d.partner = cbbDept->choice();
-    d.warehouse = cbbInStock->choice();
+    if (cbbInStock)
+        d.warehouse = cbbInStock->choice();
     if (cbbOutCK)
         d.outWarehouse = cbbOutCK->choice();
+    if (cbbBank)
+        d.bank = cbbBank->choice();
     if (edtDBillCode)
         d.originalCode = edtDBillCode->text().trimmed();
     if (edtNote) {
@@ -516,57 +509,13 @@ bills::BillDraft TfrmBaseBillInput::draft() const
     d.partnerAddr = FCusAddr;
     d.partnerPhone = FCusPhone;
     d.partnerMan = FCusMan;
-    for (int line = 1; line <= strGrid->lines(); ++line) {
-        if (strGrid->isLineEmpty(line))
-            continue;
-        bills::BillLine l;
-        l.SH = strGrid->lineNumber(line);
-        l.SpCode = strGrid->cell(line, 1).trimmed();
-        l.SpName = strGrid->cell(line, 2).trimmed();
-        l.SpKg = strGrid->cell(line, 3).trimmed();
-        l.SpDw = strGrid->cell(line, 4).trimmed();
-        if (m_type.isStockTake()) {
-            l.SpPDQty = strGrid->cell(line, 5).trimmed();
-            l.SpSysQty = strGrid->cell(line, 6).trimmed();
-            l.SpQty = strGrid->cell(line, 7).trimmed();
-        } else {
-            l.SpQty = strGrid->cell(line, 5).trimmed();
-            l.SpPrice = strGrid->cell(line, 6).trimmed();
-            l.SpMoney = strGrid->cell(line, 7).trimmed();
-        }
-        l.SpNote = strGrid->cell(line, 8).trimmed();
-        d.lines.push_back(l);
-    }
+    m_lines->readLines(d);
     return d;
 }
 
 void TfrmBaseBillInput::recomputeAmounts()
 {
-    // One draft line per grid line, so the results go back to the same lines.
-    bills::BillDraft d;
-    for (int line = 1; line <= strGrid->lines(); ++line) {
-        bills::BillLine l;
-        l.SpCode = strGrid->cell(line, 1);
-        l.SpName = strGrid->cell(line, 2);
-        if (m_type.isStockTake()) {
-            l.SpPDQty = strGrid->cell(line, 5);
-            l.SpSysQty = strGrid->cell(line, 6);
-            l.SpQty = strGrid->cell(line, 7);
-        } else {
-            l.SpQty = strGrid->cell(line, 5);
-            l.SpPrice = strGrid->cell(line, 6);
-            l.SpMoney = strGrid->cell(line, 7);
-        }
-        d.lines.push_back(l);
-    }
-    const std::optional<Money> total =
-        bills::BillService::computeAmounts(m_type, d, m_ctx.params.MoneySet, m_ctx.params.CountSet);
-    for (int line = 1; line <= strGrid->lines(); ++line) {
-        const auto &l = d.lines[size_t(line - 1)];
-        strGrid->setCell(line, 7, m_type.isStockTake() ? l.SpQty : l.SpMoney);
-    }
-    if (edtMoney)
-        edtMoney->setText(total ? total->format(m_ctx.params.MoneySet) : QString()); // beyond the range: no figure
+    m_lines->recompute();
 }
 
 void TfrmBaseBillInput::markEdited()

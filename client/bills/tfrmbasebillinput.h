@@ -8,6 +8,8 @@
 #include "core/bills/billservice.h"
 #include "core/bills/billtype.h"
 
+#include <memory>
+
 class QAction;
 class QDateEdit;
 class QLabel;
@@ -18,12 +20,15 @@ class QPushButton;
 namespace mx {
 
 class BillGrid;
+class BillLineModel;
 
-// The entry window of every stock bill type: a header (code, date, person, partner or
-// department, warehouses, remarks), the lines grid with its pop-up menu and keyboard paths,
-// a scan box, and the buttons new, save, print, audit and close. The bill type's row in the
-// bill type table decides captions, columns, checks and messages; the service stores and
-// posts. Opened modally in one of three modes by the list windows and the reports.
+// The entry window of every bill type: a header (code, date, person, partner or
+// department, warehouses or bank account, remarks), the lines grid with its pop-up menu and
+// keyboard paths, a scan box for goods, and the buttons new, save, print, audit and close.
+// The bill type's row in the bill type table decides captions, columns, checks and
+// messages; its line model (goods, business bills settled, fee items) what the grid holds;
+// the service stores and posts. Opened modally in one of three modes by the list windows
+// and the reports.
 class TfrmBaseBillInput : public TfrmBase {
     Q_OBJECT
 public:
@@ -33,6 +38,7 @@ public:
     ~TfrmBaseBillInput() override;
 
     const bills::BillType &billType() const { return m_type; }
+    ClientContext &context() { return m_ctx; }
     TOpType FOpt = otAdd;
     bool Fifsave = false;
     QString FCusAddr, FCusPhone, FCusMan;
@@ -80,6 +86,10 @@ public:
     void recomputeAmounts();
     // The warehouse whose stock the goods picker shows (the transfer's source).
     int pickWarehouseId() const;
+    // The goods picker into the current line (the ">>" of goods lines).
+    void pickGoods();
+    // A change after the save: the bill must be saved again before the audit.
+    void markEdited();
 
     // Controls, by their object names.
     QLineEdit *edtCode;
@@ -91,11 +101,12 @@ public:
     RefillComboBox *cbbDept = nullptr;    // department bills
     RefillComboBox *cbbInStock = nullptr; // the warehouse; the transfer's destination (cbbInCK)
     RefillComboBox *cbbOutCK = nullptr;   // the transfer's source
+    RefillComboBox *cbbBank = nullptr;    // finance bills: "iID)BankName)BankCode"
     QLineEdit *edtDBillCode = nullptr;    // "原始单号"
     QLineEdit *edtFpCode;
-    QLineEdit *edtNote = nullptr;         // "入库说明", "盘点说明" (types with two remarks)
+    QLineEdit *edtNote = nullptr; // "入库说明", "盘点说明", "收入说明" (types with two remarks)
     QLineEdit *edtRemark;
-    QLineEdit *edtMoney = nullptr;        // "合计金额"
+    QLineEdit *edtMoney = nullptr; // "合计金额"; finance bills: "本次收款", "单据金额" ...
     QLineEdit *edtScan;
     BillGrid *strGrid;
     QPushButton *btnSelectSP;
@@ -137,11 +148,10 @@ private:
     void strGridSelectCell();
     void placeGoodsButton();
     void focusField(const QString &field);
-    QString formatted(const QString &plain, const QString &format) const;
     bool headerEnter(QObject *watched);
-    void markEdited();
 
     const bills::BillType &m_type;
+    std::unique_ptr<BillLineModel> m_lines;
     bool m_shown = false;
     bool m_loading = false;
     bool m_audited = false;

@@ -2,6 +2,7 @@
 // by scanner, the grid's menu, and the keyboard paths through header and grid.
 #include "client/base/actiongate.h"
 #include "client/bills/billgrid.h"
+#include "client/bills/billlinemodel.h"
 #include "client/bills/billpickers.h"
 #include "client/bills/tfrmbasebillinput.h"
 #include "client/shell/messages.h"
@@ -126,7 +127,10 @@ void TfrmBaseBillInput::SaveCusInfo(const QString &CusCode)
 
 int TfrmBaseBillInput::pickWarehouseId() const
 {
-    const QString text = (cbbOutCK ? cbbOutCK : cbbInStock)->choice();
+    const RefillComboBox *wh = cbbOutCK ? cbbOutCK : cbbInStock;
+    if (!wh)
+        return -100;
+    const QString text = wh->choice();
     bool ok = false;
     const int id = KeyOfText(text, &ok);
     return ok && id >= 0 ? id : -100;
@@ -136,6 +140,11 @@ void TfrmBaseBillInput::btnSelectSPClick()
 {
     if (readOnly())
         return;
+    m_lines->pick();
+}
+
+void TfrmBaseBillInput::pickGoods()
+{
     RefillComboBox *wh = cbbOutCK ? cbbOutCK : cbbInStock;
     if (pickWarehouseId() == -100) {
         ShowWarning(m_type.msg.pickWithoutWarehouse, this);
@@ -313,7 +322,7 @@ void TfrmBaseBillInput::strGridSelectCell()
 {
     btnSelectSP->hide();
     const int column = strGrid->currentColumn();
-    if ((column == 1 || column == 2) && FOpt != otView)
+    if (m_lines->pickerColumn(column) && FOpt != otView)
         placeGoodsButton();
 }
 
@@ -351,7 +360,15 @@ bool TfrmBaseBillInput::headerEnter(QObject *watched)
     if (edtCustomName && watched == edtCustomName) {
         ActionGate::press(btnSelectCustom);
         edtCustomName->setFocus();
-        focusNextChild();
+        // Receipts and payments go on to their remark; the stock bills to the next field.
+        if (m_type.isFinance())
+            edtRemark->setFocus();
+        else
+            focusNextChild();
+        return true;
+    }
+    if (edtNote && watched == edtNote) {
+        edtRemark->setFocus();
         return true;
     }
     if (edtDBillCode && watched == edtDBillCode) {

@@ -29,9 +29,10 @@ GridFormat formatOf(const QString &field)
     return GridFormat::Auto;
 }
 
-// Every stock bill list is a module page under its window class name.
+// Every bill list (stock bills, receipts, payments, income, expenses) is a module page
+// under its window class name.
 const bool registered = [] {
-    for (const bills::BillType &t : bills::billTypes()) {
+    for (const bills::BillType &t : bills::allBillTypes()) {
         const bills::BillType *type = &t;
         registerPage(t.listClass, [type](ClientContext &ctx) { return new TfrmBillList(ctx, *type); });
     }

@@ -8,7 +8,7 @@ namespace mx {
 
 class TfrmBaseBillInput;
 
-// The list window of a stock bill type (TfrmCKJH ... TfrmKCPD): the bills of a period with
+// The list window of a bill type (TfrmCKJH ... TfrmKCPD, TfrmSXSK ... TfrmZCDJ): the bills of a period with
 // their audit state; new, change, delete, view and print through the entry window and the
 // print dialog; audit and un-audit of the current bill. The type's row of the bill type
 // table gives captions, columns, search fields, texts and the rights key.

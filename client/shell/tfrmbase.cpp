@@ -24,6 +24,9 @@ void TfrmBase::watch(QObject *o)
 {
     if (!o->isWidgetType())
         return;
+    // A dialog opened over this window (an entry window over its list) walks its own keys.
+    if (o != this && static_cast<QWidget *>(o)->isWindow())
+        return;
     o->installEventFilter(this);
     for (QObject *c : o->children())
         watch(c);

@@ -42,6 +42,7 @@ struct GridColumn {
     QString title;
     int width = 0;
     bool editable = false;
+    bool numeric = false; // takes digits, "-" and "." only (set where it is not column 5 or 6)
 };
 
 // One column of the list window's master grid.
@@ -141,6 +142,8 @@ struct BillType {
     // "BillMoney" of income), the bank's direction (+1 money comes in), the partner balance
     // lowered by an audit ("YsMoney") and the business bills the lines may settle.
     LineModel lines = LineModel::Goods;
+    QString bankLabel, totalLabel; // entry window: "收入帐户 ", "本次收款"
+    QString chooserKind;           // the open-bill chooser's FType: "OUT" receipts, "IN" payments
     QString totalColumn;
     int bankSign = 0;
     QString balanceColumn;

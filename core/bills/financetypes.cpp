@@ -30,9 +30,10 @@ void noRecords(BillType &t, const QString &noRecord, const QString &noBillAudit,
 }
 
 BillType settlement(BillType t, PartnerKind partner, const QString &man, const QString &note, const QString &moneyCol,
-                    const QString &moneyTitle, const QString &noteTitle)
+                    const QString &moneyTitle, const QString &noteTitle, const QString &chooserKind)
 {
     t.group = BillGroup::Settlement;
+    t.chooserKind = chooserKind;
     t.lines = LineModel::Settlement;
     t.partner = partner;
     t.personColumn = man;
@@ -49,6 +50,7 @@ BillType settlement(BillType t, PartnerKind partner, const QString &man, const Q
     t.grid = {
         {u"序号"_s, 40, false}, {u"业务单号"_s, 0, false}, {u"单据类型"_s, 0, false}, {{}, 0, false}, {{}, 0, false},
         {{}, 0, false},         {moneyTitle, 0, true},     {u"备注"_s, 0, true}};
+    t.enterPath = {6, 7};
     t.listColumns = {{u"BillCode"_s, u"单据编号"_s},
                      {u"dDate"_s, u"业务日期"_s},
                      {man, u"经手人"_s},
@@ -86,7 +88,10 @@ BillType fee(BillType t, const QString &man, const QString &note, const QString 
     t.msg.totalNotPositive = u"本次发生的单据金额为0,请您认真填写好商品的单价或数量。"_s;
     t.msg.alreadyAudited = u"此单据已经处于审核状态，不需执行此操作。"_s;
     t.msg.alreadyUnaudited = u"此单据已经处于未审核状态，不需执行此操作。"_s;
-    t.grid = {{u"序号"_s, 40, false}, {u"费用项目(名称)"_s, 0, false}, {moneyTitle, 0, true}, {u"备注"_s, 0, true}};
+    t.grid = {
+        {u"序号"_s, 40, false}, {u"费用项目(名称)"_s, 0, false}, {moneyTitle, 0, true, true}, {u"备注"_s, 0, true}};
+    t.enterPath = {2, 3};
+    t.totalLabel = u"单据金额"_s;
     t.listColumns = {{u"BillCode"_s, u"单据编号"_s},
                      {u"dDate"_s, u"业务日期"_s},
                      {man, u"经手人"_s},
@@ -122,13 +127,15 @@ std::vector<BillType> financeTypes()
         BillType t = settlement(
             financeBase(u"SXSK"_s, u"收款单"_s, u"SK."_s, {u"新建收款单"_s, u"编辑收款单"_s, u"浏览收款单"_s},
                         u"收款单据管理"_s, u"dsQrySK1"_s, u"btSXSK"_s, u"mmSXSK"_s),
-            PartnerKind::Customer, u"SKMan"_s, u"SKNote"_s, u"SKMoney"_s, u"收款金额"_s, u"收款说明"_s);
+            PartnerKind::Customer, u"SKMan"_s, u"SKNote"_s, u"SKMoney"_s, u"收款金额"_s, u"收款说明"_s, u"OUT"_s);
         t.grid[3].title = u"应收金额"_s;
         t.grid[4].title = u"已收金额"_s;
         t.grid[5].title = u"未收金额"_s;
         widths(t, {40, 129, 81, 95, 102, 91, 76, 188});
         t.partnerLabel = u"销售客户"_s;
         t.noteLabel = u"收款备注"_s;
+        t.bankLabel = u"收入帐户 "_s;
+        t.totalLabel = u"本次收款"_s;
         t.msg.partnerMissing = u"请选择待收款的客户名称。"_s;
         t.msg.bankMissing = u"请选择收入帐户。"_s;
         noRecords(t, u"当前没有收款单记录。"_s, u"当前没有收款单据。"_s, u"当前没有收款单据。"_s,
@@ -143,13 +150,15 @@ std::vector<BillType> financeTypes()
         BillType t = settlement(
             financeBase(u"JHFK"_s, u"付款单"_s, u"FK."_s, {u"新建付款单"_s, u"编辑付款单"_s, u"浏览付款单"_s},
                         u"采购付款单据管理"_s, u"dsQryFK1"_s, u"btCKFK"_s, u"mmCKFK"_s),
-            PartnerKind::Supplier, u"FKMan"_s, u"FKNote"_s, u"FKMoney"_s, u"付款金额"_s, u"付款说明"_s);
+            PartnerKind::Supplier, u"FKMan"_s, u"FKNote"_s, u"FKMoney"_s, u"付款金额"_s, u"付款说明"_s, u"IN"_s);
         t.grid[3].title = u"应付金额"_s;
         t.grid[4].title = u"已付金额"_s;
         t.grid[5].title = u"未付金额"_s;
         widths(t, {40, 126, 102, 95, 87, 93, 84, 177});
         t.partnerLabel = u"供 应  商"_s;
         t.noteLabel = u"付款备注"_s;
+        t.bankLabel = u"付款帐户 "_s;
+        t.totalLabel = u"付款金额"_s;
         t.msg.partnerMissing = u"请选择待付款的供应商名称。"_s;
         t.msg.bankMissing = u"请选择付款帐户。"_s;
         t.msg.alreadyUnaudited = u"单据已经处于去审状态，不需执行此操作。"_s;
@@ -169,6 +178,7 @@ std::vector<BillType> financeTypes()
         t.listColumns[9].title = u"入录时间"_s;
         t.noteLabel = u"收入说明"_s;
         t.remarkLabel = u"摘要说明"_s;
+        t.bankLabel = u"收入帐户 "_s;
         t.msg.bankMissing = u"请选择收入帐户。"_s;
         t.msg.editAudited = u"已审核的单据不能修改，请作去审处理后再修改。"_s;
         t.msg.deleteAudited = u"单据已审核不能删除，请作去审处理后再删除。"_s;
@@ -185,6 +195,7 @@ std::vector<BillType> financeTypes()
         widths(t, {40, 406, 111, 292});
         t.noteLabel = u"支出说明"_s;
         t.remarkLabel = u"备注信息"_s;
+        t.bankLabel = u"支出帐户 "_s;
         t.msg.bankMissing = u"请选择支出帐户。"_s;
         t.msg.editAudited = u"本单据已审核，修改失败，请作去审处理后再修改。"_s;
         t.msg.deleteAudited = u"本单据已审核不能删除，请作去审处理后再删除。"_s;

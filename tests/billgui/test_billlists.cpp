@@ -100,10 +100,10 @@ private slots:
         QCOMPARE(f.sink.boxes.at(1).caption, u"友情提示"_s);
     }
 
-    // Every stock bill list is a page under its window class name.
+    // Every bill list, receipts to expenses included, is a page under its window class name.
     void everyListRegistered()
     {
-        for (const auto &t : mx::bills::billTypes())
+        for (const auto &t : mx::bills::allBillTypes())
             QVERIFY2(mx::findPage(t.listClass), qPrintable(t.listClass));
     }
 

@@ -1,0 +1,167 @@
+#include "client/bills/billlinemodel.h"
+
+#include "client/bills/billgrid.h"
+#include "client/bills/tfrmbasebillinput.h"
+
+#include <QLineEdit>
+
+using namespace Qt::StringLiterals;
+
+namespace mx {
+
+std::unique_ptr<BillLineModel> makeSettlementLines(TfrmBaseBillInput &window);
+std::unique_ptr<BillLineModel> makeFeeLines(TfrmBaseBillInput &window);
+
+void BillLineModel::startLines(int count)
+{
+    w.strGrid->clearLines(std::max<int>(BillGrid::InitialLines, count));
+}
+
+void BillLineModel::showNumber(int line, int sh)
+{
+    w.strGrid->setCell(line, 0, QString::number(sh));
+}
+
+int BillLineModel::lineCount() const
+{
+    return w.strGrid->lines();
+}
+
+bool BillLineModel::isLineEmpty(int line) const
+{
+    return w.strGrid->isLineEmpty(line);
+}
+
+void BillLineModel::numberRest(int filled, int lastSh)
+{
+    for (int r = filled + 1; r <= w.strGrid->lines(); ++r)
+        w.strGrid->setCell(r, 0, QString::number(lastSh + (r - filled)));
+}
+
+int BillLineModel::targetLine()
+{
+    if (w.strGrid->currentLine() < 1)
+        w.strGrid->setCurrentLine(w.strGrid->nextEmptyLine(), 1);
+    return w.strGrid->currentLine();
+}
+
+namespace {
+
+// Goods lines: code, name, specification, unit, quantity, price, amount, note (the
+// stock-take: counted, book quantity and difference in columns 5 to 7).
+class GoodsLines : public BillLineModel {
+public:
+    using BillLineModel::BillLineModel;
+
+    void readLines(bills::BillDraft &d) const override
+    {
+        const bool take = w.billType().isStockTake();
+        BillGrid *g = w.strGrid;
+        readEach([&](int line) {
+            bills::BillLine l;
+            l.SH = g->lineNumber(line);
+            l.SpCode = g->cell(line, 1).trimmed();
+            l.SpName = g->cell(line, 2).trimmed();
+            l.SpKg = g->cell(line, 3).trimmed();
+            l.SpDw = g->cell(line, 4).trimmed();
+            if (take) {
+                l.SpPDQty = g->cell(line, 5).trimmed();
+                l.SpSysQty = g->cell(line, 6).trimmed();
+                l.SpQty = g->cell(line, 7).trimmed();
+            } else {
+                l.SpQty = g->cell(line, 5).trimmed();
+                l.SpPrice = g->cell(line, 6).trimmed();
+                l.SpMoney = g->cell(line, 7).trimmed();
+            }
+            l.SpNote = g->cell(line, 8).trimmed();
+            d.lines.push_back(l);
+        });
+    }
+
+    void showLines(const bills::BillDraft &d) override
+    {
+        const SysParams &p = w.context().params;
+        BillGrid *g = w.strGrid;
+        const bool take = w.billType().isStockTake();
+        showEach(d.lines, [&](int line, const bills::BillLine &l) {
+            g->setCell(line, 1, l.SpCode);
+            g->setCell(line, 2, l.SpName);
+            g->setCell(line, 3, l.SpKg);
+            g->setCell(line, 4, l.SpDw);
+            if (take) {
+                g->setCell(line, 5, formatted(l.SpPDQty, p.CountSet));
+                g->setCell(line, 6, formatted(l.SpSysQty, p.CountSet));
+                g->setCell(line, 7, formatted(l.SpQty, p.CountSet));
+            } else {
+                g->setCell(line, 5, formatted(l.SpQty, p.CountSet));
+                g->setCell(line, 6, formatted(l.SpPrice, p.PriceSet));
+                g->setCell(line, 7, formatted(l.SpMoney, p.MoneySet));
+            }
+            g->setCell(line, 8, l.SpNote);
+        });
+    }
+
+    void recompute() override
+    {
+        const bool take = w.billType().isStockTake();
+        BillGrid *g = w.strGrid;
+        // One draft line per grid line, so the results go back to the same lines.
+        bills::BillDraft d;
+        for (int line = 1; line <= g->lines(); ++line) {
+            bills::BillLine l;
+            l.SpCode = g->cell(line, 1);
+            l.SpName = g->cell(line, 2);
+            if (take) {
+                l.SpPDQty = g->cell(line, 5);
+                l.SpSysQty = g->cell(line, 6);
+                l.SpQty = g->cell(line, 7);
+            } else {
+                l.SpQty = g->cell(line, 5);
+                l.SpPrice = g->cell(line, 6);
+                l.SpMoney = g->cell(line, 7);
+            }
+            d.lines.push_back(l);
+        }
+        const SysParams &p = w.context().params;
+        const std::optional<Money> total = bills::BillService::computeAmounts(w.billType(), d, p.MoneySet, p.CountSet);
+        for (int line = 1; line <= g->lines(); ++line) {
+            const auto &l = d.lines[size_t(line - 1)];
+            g->setCell(line, 7, take ? l.SpQty : l.SpMoney);
+        }
+        if (w.edtMoney)
+            w.edtMoney->setText(total ? total->format(p.MoneySet) : QString()); // beyond the range: no figure
+    }
+
+    void pick() override { w.pickGoods(); }
+    bool pickerColumn(int column) const override { return column == 1 || column == 2; }
+
+private:
+    static QString formatted(const QString &plain, const QString &format)
+    {
+        if (plain.trimmed().isEmpty())
+            return {};
+        // A stored 2.5 shown with a format of no decimals would come back as 3 at the next
+        // save: a value the format cannot show exactly is shown as it is.
+        const Money value = BillGrid::number(plain);
+        const QString shown = value.format(format);
+        Money back;
+        return Money::parse(shown, &back) && back == value ? shown : value.toPlainString();
+    }
+};
+
+} // namespace
+
+std::unique_ptr<BillLineModel> makeLineModel(TfrmBaseBillInput &window)
+{
+    switch (window.billType().lines) {
+    case bills::LineModel::Settlement:
+        return makeSettlementLines(window);
+    case bills::LineModel::Fee:
+        return makeFeeLines(window);
+    case bills::LineModel::Goods:
+        break;
+    }
+    return std::make_unique<GoodsLines>(window);
+}
+
+} // namespace mx

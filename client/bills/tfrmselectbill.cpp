@@ -1,0 +1,116 @@
+#include "client/bills/tfrmselectbill.h"
+
+#include "client/masterdata/modal.h"
+#include "client/shell/messages.h"
+#include "client/widgets/datagrid.h"
+#include "client/widgets/gridservices.h"
+#include "core/bills/financelookups.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace mx {
+
+TfrmSelectBill::TfrmSelectBill(ClientContext &ctx, QWidget *parent) : TfrmBase(parent), m_ctx(ctx)
+{
+    setObjectName(u"frmSelectBill"_s);
+    setWindowTitle(u"单据选择"_s);
+    DBGrid = new DataGrid(this);
+    DBGrid->setObjectName(u"DBGrid"_s);
+    DBGrid->setNumberFormats(ctx.params);
+    DBGrid->setColumns({{u"单据编号"_s, {}, GridFormat::Text},
+                        {u"业务日期"_s, {}, GridFormat::Date},
+                        {u"往来单位简码"_s, {}, GridFormat::Text},
+                        {u"往来单位"_s, {}, GridFormat::Text},
+                        {u"经手人"_s, {}, GridFormat::Text},
+                        {u"订单号"_s, {}, GridFormat::Text},
+                        {u"单据金额"_s, {}, GridFormat::Money},
+                        {u"已结金额"_s, {}, GridFormat::Money},
+                        {u"未结金额"_s, {}, GridFormat::Money},
+                        {u"备注"_s, {}, GridFormat::Text}});
+    lblHint = new QLabel(u"提示：双击表格可选入当前选中的单据"_s, this);
+    lblHint->setObjectName(u"lblHint"_s);
+    btnSelect = new QPushButton(u"选择单据(&S)"_s, this);
+    btnSelect->setObjectName(u"btnSelect"_s);
+    btnClose = new QPushButton(u"关闭窗口(&C)"_s, this);
+    btnClose->setObjectName(u"btnClose"_s);
+    for (QPushButton *b : {btnSelect, btnClose})
+        b->setAutoDefault(false);
+    auto *buttons = new QHBoxLayout;
+    buttons->addWidget(lblHint);
+    buttons->addStretch();
+    buttons->addWidget(btnSelect);
+    buttons->addWidget(btnClose);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(DBGrid, 1);
+    layout->addLayout(buttons);
+    resize(760, 380);
+    connect(btnSelect, &QPushButton::clicked, this, &TfrmSelectBill::btnSelectClick);
+    connect(DBGrid, &QAbstractItemView::doubleClicked, this, [this] { btnSelectClick(); });
+    connect(btnClose, &QPushButton::clicked, this, &QDialog::reject);
+    DBGrid->installEventFilter(this);
+}
+
+void TfrmSelectBill::ShowBillInfo()
+{
+    FStrCode.clear();
+    if (FType.isEmpty())
+        return;
+    QVariantMap params;
+    const QString sql = bills::openBillsSql(m_ctx.db(), FType, FCode, &params);
+    if (sql.isEmpty())
+        return; // a kind of its own: nothing to list
+    try {
+        DBGrid->open(m_ctx.db(), sql, params);
+    } catch (const DbError &e) {
+        ShowError(e.message(), this);
+        return;
+    }
+    GetDBGridCol(m_ctx.params, objectName(), DBGrid);
+    if (!DBGrid->isEmpty())
+        DBGrid->setCurrentRow(0);
+}
+
+QString TfrmSelectBill::choose()
+{
+    ShowBillInfo();
+    runModal(this);
+    return FStrCode;
+}
+
+void TfrmSelectBill::btnSelectClick()
+{
+    const int row = DBGrid->currentRow();
+    if (!DBGrid->isOpen() || DBGrid->isEmpty() || row < 0) {
+        ShowInfo(u"当前没有业务单据信息。"_s, this);
+        return;
+    }
+    FStrCode = DBGrid->value(row, u"单据编号"_s).toString().trimmed();
+    accept();
+}
+
+bool TfrmSelectBill::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == DBGrid && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            btnSelectClick();
+            return true;
+        }
+    }
+    return TfrmBase::eventFilter(watched, event);
+}
+
+void TfrmSelectBill::done(int r)
+{
+    if (DBGrid->isOpen())
+        SaveDBGridCol(m_ctx.params, objectName(), DBGrid);
+    TfrmBase::done(r);
+}
+
+} // namespace mx

@@ -1,0 +1,62 @@
+#include "core/bills/financelookups.h"
+
+using namespace Qt::StringLiterals;
+
+namespace mx::bills {
+
+Outcome businessBill(Database &db, const BillType &type, const QString &code, BusinessBill *out, bool *fits)
+{
+    const QString c = code.trimmed();
+    const SettledKind *kind = type.settledKind(c);
+    *fits = kind != nullptr;
+    if (!kind)
+        return Outcome::success();
+    try {
+        QSqlQuery q =
+            db.exec(u"SELECT BillMoney, GetedMoney FROM "_s + kind->table + u" WHERE BillCode = :c"_s, {{u":c"_s, c}});
+        if (!Database::next(q))
+            return Outcome::warning(u"业务单据【%1】不存在。"_s.arg(c));
+        const Money sign = Money::fromInt(kind->sign);
+        out->code = c;
+        out->kindText = kind->text;
+        out->billMoney = Money::fromVariant(q.value(0)) * sign;
+        out->getedMoney = Money::fromVariant(q.value(1)) * sign;
+        out->notGetMoney = out->billMoney - out->getedMoney;
+    } catch (const DbError &e) {
+        return Outcome::error(e.message());
+    }
+    return Outcome::success();
+}
+
+QString openBillsSql(Database &db, const QString &chooserKind, const QString &partnerCode, QVariantMap *params)
+{
+    const BillType *settlement = nullptr;
+    for (const BillType &t : allBillTypes())
+        if (!t.chooserKind.isEmpty() && t.chooserKind == chooserKind)
+            settlement = &t;
+    if (!settlement)
+        return {};
+    QStringList parts;
+    for (const SettledKind &k : settlement->settles) {
+        const BillType *bill = findBillType(k.table);
+        if (!bill)
+            continue;
+        // Returns enter the chooser negated, as they enter the receipt.
+        const QString sign = k.sign < 0 ? u"0-"_s : QString();
+        parts << u"SELECT BillCode AS 单据编号, dDate AS 业务日期, UnitCode AS 往来单位简码, TheUnit AS 往来单位, "_s
+                     + bill->personColumn + u" AS 经手人, DBillCode AS 订单号, "_s + sign + u"BillMoney AS 单据金额, "_s
+                     + sign + u"COALESCE(GetedMoney, 0) AS 已结金额, "_s + sign
+                     + u"(BillMoney - COALESCE(GetedMoney, 0)) AS 未结金额, "_s + bill->noteColumn + u" AS 备注 FROM "_s
+                     + k.table + u" WHERE IsSH = "_s + db.dialect().boolLiteral(true)
+                     + u" AND BillMoney <> COALESCE(GetedMoney, 0) AND UnitCode = :u"_s;
+    }
+    params->insert(u":u"_s, partnerCode.trimmed());
+    return parts.join(u" UNION ALL "_s) + u" ORDER BY 2, 1"_s;
+}
+
+bool feeItemExists(Database &db, const QString &feeName)
+{
+    return db.scalar(u"SELECT FeeName FROM ZlFeeClass WHERE FeeName = :n"_s, {{u":n"_s, feeName.trimmed()}}).isValid();
+}
+
+} // namespace mx::bills
