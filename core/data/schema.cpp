@@ -266,6 +266,11 @@ const Table *findTable(const QString &name)
     return nullptr;
 }
 
+QString columnDefinition(const Column &c, Edition e)
+{
+    return c.name + u' ' + columnType(c, e);
+}
+
 QStringList createStatements(const Table &table, Edition edition)
 {
     QStringList cols;

@@ -35,6 +35,8 @@ const std::vector<Table> &accountSetTables();
 const Table &multiDbTable();
 const Table *findTable(const QString &name); // case-insensitive, account-set tables
 
+// A column's name and type in an edition's dialect, as CREATE TABLE writes it.
+QString columnDefinition(const Column &c, Edition e);
 // The CREATE TABLE and CREATE INDEX statements of a table in an edition's dialect.
 QStringList createStatements(const Table &table, Edition edition);
 QStringList accountSetStatements(Edition edition);
@@ -44,5 +46,10 @@ const QStringList &billTableCodes();
 
 // Width of a text column, 0 when it has none or is unknown.
 int textWidth(const QString &table, const QString &column);
+
+// Adds the columns an account set created by an earlier version lacks (the IsPrint flag of
+// income and expense bills), so every query of this version runs on it. Run when a set
+// is opened; several clients may run it at once. Throws DbError.
+void upgradeAccountSet(Database &db);
 
 } // namespace mx::schema

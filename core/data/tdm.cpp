@@ -1,5 +1,7 @@
 #include "core/data/tdm.h"
 
+#include "core/data/schema.h"
+
 #include "core/data/accountsetstore.h"
 #include "core/data/helpers.h"
 #include "core/data/settings.h"
@@ -44,6 +46,13 @@ Outcome Tdm::DataModuleCreate(bool *serverFailed)
     }
     if (!o)
         return o;
+    // A set made by an earlier version gets the columns this one reads.
+    try {
+        schema::upgradeAccountSet(m_db);
+    } catch (const DbError &e) {
+        m_db.close();
+        return Outcome::error(u"账套结构升级失败，不能打开该账套：\r\n"_s + e.message());
+    }
     InitVar();
     return {};
 }

@@ -1,5 +1,6 @@
 // The data module on both editions: connecting, failures with their texts, first run of
 // SysSet.ini, the delivered template.
+#include "core/bills/billquery.h"
 #include "core/data/inifile.h"
 #include "core/data/passwordhash.h"
 #include "core/data/schema.h"
@@ -32,6 +33,33 @@ private slots:
         QCOMPARE(set.params().CountSet, u"0."_s);
         QCOMPARE(set.params().PriceSet, u"0.00"_s);
         QVERIFY(!ini.hasKey(u"Servercfg"_s, u"PWD"_s)); // the password lives elsewhere
+    }
+
+    // A set made before income and expense bills had their IsPrint flag gets it when it is
+    // opened, so their lists can be queried; opening it again changes nothing.
+    void olderSetGetsTheLateColumns()
+    {
+        mx::test::TestAccountSet set;
+        MX_REQUIRE_ACCOUNT_SET(set);
+        for (const QString &table : {u"SRDJ"_s, u"ZCDJ"_s})
+            set.db().exec(u"ALTER TABLE "_s + table + u" DROP COLUMN IsPrint"_s);
+        for (int opening = 0; opening < 2; ++opening) {
+            mx::Tdm tdm(set.params(), u"older"_s + QString::number(opening));
+            const mx::Outcome o = tdm.DataModuleCreate();
+            QVERIFY2(o.ok, qPrintable(o.text));
+            for (const QString &code : {u"SRDJ"_s, u"ZCDJ"_s}) {
+                QString sql;
+                QVariantMap params;
+                QVERIFY(mx::bills::billListSql(tdm.db(), *mx::bills::findBillType(code),
+                                               mx::bills::BillSearch::currentMonth(), &sql, &params));
+                QVERIFY(sql.contains(u"IsPrint"_s));
+                try {
+                    tdm.db().exec(sql, params);
+                } catch (const mx::DbError &e) {
+                    QFAIL(qPrintable(code + u": "_s + e.message()));
+                }
+            }
+        }
     }
 
     void missingCountSetReadsTwoDecimals()
