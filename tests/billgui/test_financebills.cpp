@@ -14,6 +14,7 @@
 #include "tests/support/modalstandin.h"
 
 #include <QAction>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -304,6 +305,34 @@ private slots:
         menuItem(list, u"审核当前单据"_s)->trigger();
         QCOMPARE(f.sink.texts(), QStringList{u"单据审核已成功。"_s});
         QCOMPARE(f.bankMoney(), m("500"));
+    }
+
+    // The chooser with nothing to offer: its own text on taking, and no code on closing; an
+    // empty kind lists nothing, an unknown one an empty list.
+    void chooserWithNothingOpen()
+    {
+        FinanceFixture f;
+        MX_REQUIRE_ACCOUNT_SET(f.set);
+        f.storeBill(u"SXCH"_s, QDate::currentDate(), false); // not audited: not offered
+        mx::TfrmSelectBill dlg(f.ctx);
+        QCOMPARE(dlg.lblHint->text(), u"提示：双击表格可选入当前选中的单据"_s);
+        dlg.FType = u"OUT"_s;
+        dlg.FCode = u"S01"_s;
+        dlg.ShowBillInfo();
+        QVERIFY(dlg.DBGrid->isOpen());
+        QCOMPARE(dlg.DBGrid->rowCount(), 0);
+        dlg.btnSelect->click();
+        QCOMPARE(f.sink.texts(), QStringList{u"当前没有业务单据信息。"_s});
+        QCOMPARE(f.sink.boxes.first().caption, u"友情提示"_s);
+        dlg.btnClose->click();
+        QCOMPARE(dlg.GetBillCode(), QString());
+        for (const QString &kind : {QString(), u"X"_s}) {
+            mx::TfrmSelectBill other(f.ctx);
+            other.FType = kind;
+            other.FCode = u"S01"_s;
+            other.ShowBillInfo();
+            QVERIFY(!other.DBGrid->isOpen());
+        }
     }
 
     // The home page's links open the finance lists from the menu that is now shown.
