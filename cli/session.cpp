@@ -69,7 +69,6 @@ Outcome logIn(Database &db, SysParams &p, const QString &code, const QString &pa
         return o;
     p.CurUserCode = who.code;
     p.CurUserName = who.name;
-    p.CurUserPassWord = password.trimmed();
     return {};
 }
 

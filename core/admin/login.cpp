@@ -1,5 +1,7 @@
 #include "core/admin/login.h"
 
+#include "core/admin/operators.h"
+
 #include "core/data/passwordhash.h"
 #include "core/data/settings.h"
 
@@ -11,41 +13,8 @@ namespace mx::login {
 
 namespace {
 
-struct UserRow {
-    QString code;
-    QString name;
-    QString password;
-    int useState = 0;
-    QString question;
-    QString answer;
-};
-
-std::optional<UserRow> userRow(Database &db, const QString &code)
-{
-    QSqlQuery q = db.exec(u"SELECT UserCode, UserName, UserPassWord, UseState, UserWenTi, UserDaan "
-                          u"FROM ZlUserInfo WHERE UserCode = :c LIMIT 1"_s,
-                          {{u":c"_s, code}});
-    if (!Database::next(q))
-        return std::nullopt;
-    UserRow r;
-    r.code = q.value(0).toString().trimmed();
-    r.name = q.value(1).toString().trimmed();
-    r.password = q.value(2).toString();
-    r.useState = q.value(3).toInt();
-    r.question = q.value(4).toString().trimmed();
-    r.answer = q.value(5).toString();
-    return r;
-}
-
-// Hashed values are compared as they are; a legacy clear value was written trimmed.
-// *stale: the stored value (clear, or a weaker hash) is to be replaced by a new hash.
-bool matches(const QString &typed, const QString &stored, bool *stale)
-{
-    if (password::isHash(stored))
-        return password::verify(typed, stored, stale);
-    *stale = true;
-    return typed == stored.trimmed();
-}
+using operators::readStored;
+using operators::secretMatches;
 
 const QString RecoveryFailed = u"密码找回失败，请正确填入您的信息。"_s;
 
@@ -63,11 +32,11 @@ Outcome checkRecoveryInputs(const QString &code, const QString &question, const 
 // Code, question and answer all match; a clear answer is replaced by its hash.
 bool recoveryMatches(Database &db, const QString &code, const QString &question, const QString &answer)
 {
-    const auto row = userRow(db, code);
+    const auto row = readStored(db, code);
     if (!row || row->question != question)
         return false;
     bool stale = false;
-    if (!matches(answer, row->answer, &stale))
+    if (!secretMatches(answer, row->answer, &stale))
         return false;
     if (stale)
         db.exec(u"UPDATE ZlUserInfo SET UserDaan = :h WHERE UserCode = :c"_s,
@@ -108,13 +77,13 @@ Outcome checkCredentials(Database &db, const QString &code, const QString &passw
 {
     const QString c = code.trimmed();
     const QString p = password.trimmed();
-    const auto row = userRow(db, c);
+    const auto row = readStored(db, c);
     if (!row)
         return Outcome::warning(u"此用户编码不存在。"_s, u"edtCode"_s);
     if (row->useState == 0)
         return Outcome::warning(u"该用户已经被停用，请您联系管理员开通用户。"_s);
     bool stale = false;
-    if (row->useState != 1 || !matches(p, row->password, &stale))
+    if (row->useState != 1 || !secretMatches(p, row->password, &stale))
         return Outcome::warning(u"登陆失败，验证用户和密码错误，请重新输入您的密码。"_s, u"edtPassWord"_s);
     if (stale)
         db.exec(u"UPDATE ZlUserInfo SET UserPassWord = :h WHERE UserCode = :c"_s,
@@ -138,15 +107,13 @@ Outcome logIn(Database &db, SysParams &params, const QString &code, const QStrin
         return o;
     params.CurUserCode = c;
     params.CurUserName = n;
-    params.CurUserPassWord = p;
     sysset::writeLastLoginUser(params.AppPath, c);
     return {};
 }
 
 QString hintQuestion(Database &db, const QString &code)
 {
-    const auto row = userRow(db, code.trimmed());
-    return row ? row->question : QString();
+    return operators::storedQuestion(db, code);
 }
 
 Outcome checkRecovery(Database &db, const QString &code, const QString &question, const QString &answer)

@@ -51,11 +51,13 @@ std::vector<Table> buildTables()
                   txt(u"CompanyNote"_s), txt(u"CompanyUrl"_s), txt(u"CompanyYB"_s)},
                  {}});
     // Passwords and hint answers hold salted hashes, so those columns have no width.
+    // Codes are unique without regard to case ("bob" beside "Bob"), also when two clients
+    // add at once: the index is on the lowered code (codes are ASCII).
     v.push_back({u"ZlUserInfo"_s,
                  {txt(u"UserCode"_s, 10), txt(u"UserName"_s, 20), txt(u"UserPassWord"_s),
                   txt(u"UserNote"_s, 255), num(u"UseState"_s), txt(u"UserWenTi"_s, 50),
                   txt(u"UserDaan"_s)},
-                 {{{u"UserCode"_s}, true}}});
+                 {{{u"LOWER(UserCode)"_s}, true}}});
     v.push_back({u"ZlFunModule"_s,
                  {num(u"MainKey"_s), num(u"UpKey"_s), txt(u"ModuleEnName"_s),
                   txt(u"ModuleChName"_s), num(u"IfForm"_s)},
@@ -278,7 +280,8 @@ QStringList createStatements(const Table &table, Edition edition)
         cols << c.name + u' ' + columnType(c, edition);
     QStringList out{u"CREATE TABLE "_s + table.name + u" (\n  "_s + cols.join(u",\n  "_s) + u"\n)"_s};
     for (const auto &ix : table.indexes) {
-        const QString name = u"ix_"_s + table.name + u'_' + ix.columns.join(u'_');
+        // An expression such as LOWER(UserCode) names its index without the brackets.
+        const QString name = u"ix_"_s + table.name + u'_' + ix.columns.join(u'_').remove(u'(').remove(u')');
         out << (ix.unique ? u"CREATE UNIQUE INDEX "_s : u"CREATE INDEX "_s) + name + u" ON "_s
                    + table.name + u" ("_s + ix.columns.join(u", "_s) + u')';
     }

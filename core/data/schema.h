@@ -17,7 +17,7 @@ struct Column {
 };
 
 struct Index {
-    QStringList columns;
+    QStringList columns; // column names, or an expression of one column such as LOWER(UserCode)
     bool unique = false;
 };
 

@@ -12,8 +12,7 @@ struct SysParams {
     QString HelpFile;
     QString CurDBName;
     QString CurUserCode;
-    QString CurUserName;
-    QString CurUserPassWord;
+    QString CurUserName; // the typed password is not kept: changes verify the stored hash
     QString CompanyName, CompanyAddr, CompanyPhone, CompanyFax, CompanyMan, CompanyEmail;
     QString PriceSet = QStringLiteral("0.00");
     QString CountSet = QStringLiteral("0.00");

@@ -147,7 +147,6 @@ private slots:
         QVERIFY(dlg.CanLogin());
         QCOMPARE(f.set.params().CurUserCode, u"op1"_s);
         QCOMPARE(f.set.params().CurUserName, u"张三"_s);
-        QCOMPARE(f.set.params().CurUserPassWord, u"secret"_s);
         mx::IniFile ini(mx::sysset::path(f.set.appPath()));
         ini.load();
         QCOMPARE(ini.readString(u"SysSet"_s, u"LastLoginUser"_s), u"op1"_s);
