@@ -54,9 +54,8 @@ std::vector<Table> buildTables()
     // Codes are unique without regard to case ("bob" beside "Bob"), also when two clients
     // add at once: the index is on the lowered code (codes are ASCII).
     v.push_back({u"ZlUserInfo"_s,
-                 {txt(u"UserCode"_s, 10), txt(u"UserName"_s, 20), txt(u"UserPassWord"_s),
-                  txt(u"UserNote"_s, 255), num(u"UseState"_s), txt(u"UserWenTi"_s, 50),
-                  txt(u"UserDaan"_s)},
+                 {txt(u"UserCode"_s, 10), txt(u"UserName"_s, 20), txt(u"UserPassWord"_s), txt(u"UserNote"_s, 255),
+                  num(u"UseState"_s), txt(u"UserWenTi"_s, 50), txt(u"UserDaan"_s)},
                  {{{u"LOWER(UserCode)"_s}, true}}});
     v.push_back({u"ZlFunModule"_s,
                  {num(u"MainKey"_s), num(u"UpKey"_s), txt(u"ModuleEnName"_s),
