@@ -1,13 +1,13 @@
 #include "client/bills/tfrmselectbill.h"
 
 #include "client/masterdata/modal.h"
+#include "client/masterdata/pickerwindows.h"
 #include "client/shell/messages.h"
 #include "client/widgets/datagrid.h"
 #include "client/widgets/gridservices.h"
 #include "core/bills/financelookups.h"
 
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -96,12 +96,9 @@ void TfrmSelectBill::btnSelectClick()
 
 bool TfrmSelectBill::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == DBGrid && event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent *>(event)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            btnSelectClick();
-            return true;
-        }
+    if (watched == DBGrid && isEnterPress(event)) {
+        btnSelectClick();
+        return true;
     }
     return TfrmBase::eventFilter(watched, event);
 }

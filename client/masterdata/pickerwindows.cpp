@@ -70,14 +70,6 @@ bool menuEnabled(ClientContext &ctx, QWidget *w, const QString &item)
     }
 }
 
-bool isEnterPress(const QEvent *event)
-{
-    if (event->type() != QEvent::KeyPress)
-        return false;
-    const int key = static_cast<const QKeyEvent *>(event)->key();
-    return key == Qt::Key_Return || key == Qt::Key_Enter;
-}
-
 struct WaitCursor {
     WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
     ~WaitCursor() { QApplication::restoreOverrideCursor(); }
@@ -415,6 +407,14 @@ void TfrmSelectFee::done(int r)
         SaveDBGridCol(m_ctx.params, objectName(), DBGrid);
     DBGrid->closeData();
     TfrmBase::done(r);
+}
+
+bool isEnterPress(const QEvent *event)
+{
+    if (event->type() != QEvent::KeyPress)
+        return false;
+    const int key = static_cast<const QKeyEvent *>(event)->key();
+    return key == Qt::Key_Return || key == Qt::Key_Enter;
 }
 
 QString pickEmployeeName(ClientContext &ctx, QWidget *parent)

@@ -108,4 +108,7 @@ private:
 // The employee picker for a name input (warehouse keeper, bill handler): the name or empty.
 QString pickEmployeeName(ClientContext &ctx, QWidget *parent);
 
+// Return or keypad Enter pressed: the key every picker takes its current row with.
+bool isEnterPress(const QEvent *event);
+
 } // namespace mx
