@@ -7,6 +7,8 @@ libfreexl-dev libxlsxwriter-dev libzip-dev libcurl4-openssl-dev libssl-dev fonts
 qt6-charts-dev libpq-dev postgresql-client libqt6svg6 dpkg-dev file"
 MX_TEST_PACKAGES="postgresql xvfb xauth xdotool imagemagick poppler-utils python3-aiosmtpd openssl"
 MX_TEST_PACKAGES_NORECOMMENDS="libreoffice-calc-nogui"
+# tools/screenshots.sh: a fixed clock for stable pictures, and a PNG optimiser.
+MX_SHOTS_PACKAGES="faketime optipng"
 
 mx_sudo() { if [ "$(id -u)" = 0 ]; then "$@"; else sudo "$@"; fi; }
 

@@ -50,7 +50,7 @@ for f in mxstock mxstock-cli Update; do
   check "$f is installed and runnable" test -x "$OPT/$f"
 done
 for f in mxstock.installed update.ini data/mxSale.MDB data/MultiDB.MDB data/默认账套.MDB \
-  Reports/采购进货.html Excel/商品资料模板.xls nav/index.html help/index.html \
+  Reports/采购进货.html Excel/商品资料模板.xls nav/index.html help/index.html help/images/main.png \
   ../../usr/share/icons/hicolor/scalable/apps/mxstock.svg ../../usr/share/doc/mxstock/copyright; do
   check "installs $f" test -s "$OPT/$f"
 done
