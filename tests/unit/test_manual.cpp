@@ -45,6 +45,23 @@ QString visibleText(const QString &html)
     return text;
 }
 
+// The texts of the program as its sources write them: C++ string literals (a doubled
+// backslash stands for one) and the delivered pages.
+QString programTexts()
+{
+    QString all;
+    const QString root = QStringLiteral(MX_SOURCE_DIR) + u"/"_s;
+    for (const QString &folder : {u"client"_s, u"core"_s, u"cli"_s, u"resources/nav"_s}) {
+        QDirIterator it(root + folder, {u"*.cpp"_s, u"*.h"_s, u"*.html"_s}, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            QFile f(it.next());
+            if (f.open(QIODevice::ReadOnly))
+                all += QString::fromUtf8(f.readAll());
+        }
+    }
+    return all.replace(u"\\\\"_s, u"\\"_s);
+}
+
 } // namespace
 
 class TestManual : public QObject {
@@ -106,6 +123,32 @@ private slots:
         for (const QString &href : attributeValues(m_html, u"href"_s))
             QVERIFY2(href.startsWith(u'#'), qPrintable(href));
         QVERIFY(!m_html.contains(u"url("_s, Qt::CaseInsensitive));
+    }
+
+    // Captions, buttons and messages in Chinese quotation marks are the program's own, so
+    // the reader finds them on the screen; a button's underlined letter is its "&" mnemonic.
+    void everyQuotedTextIsTheProgramsOwn_data()
+    {
+        QTest::addColumn<QString>("quoted");
+        const QString text = visibleText(readManual());
+        QSet<QString> seen;
+        const QRegularExpression quote(u"“([^”]*)”"_s);
+        for (auto it = quote.globalMatch(text); it.hasNext();) {
+            const QString q = it.next().captured(1);
+            if (!seen.contains(q)) {
+                seen.insert(q);
+                QTest::newRow(qPrintable(q)) << q;
+            }
+        }
+        QVERIFY(seen.size() > 50);
+    }
+    void everyQuotedTextIsTheProgramsOwn()
+    {
+        QFETCH(QString, quoted);
+        static const QString program = programTexts();
+        QString withMnemonic = quoted;
+        withMnemonic.replace(QRegularExpression(u"\\(([A-Z])\\)"_s), u"(&\\1)"_s);
+        QVERIFY2(program.contains(quoted) || program.contains(withMnemonic), qPrintable(quoted));
     }
 
     void everyMenuItemIsDescribed_data()
