@@ -35,9 +35,11 @@ START=$(date +%s)
 CLOCK="$ANCHOR 17:30:00"
 export FAKETIME_DONT_FAKE_MONOTONIC=1 # Qt's timers keep the real pace
 MXSTOCK_PASSWORD='' faketime "$CLOCK" "$WORK/app/mxstock-cli" --app-dir "$WORK/app" demo-data --anchor "$ANCHOR" --seed "$SEED" >/dev/null
+# The pictures replace the old ones only when every window was taken.
+QT_QPA_PLATFORM=offscreen LANG=C.UTF-8 faketime "$CLOCK" "$BUILD/tools/mxscreenshots" --app-dir "$WORK/app" \
+  --out "$WORK/images" 2> >(grep -v -e "^This plugin does not support" -e "XDG_RUNTIME_DIR not set" >&2)
+optipng -quiet -o2 -strip all "$WORK/images"/*.png
 mkdir -p "$OUT"
 rm -f "$OUT"/*.png
-QT_QPA_PLATFORM=offscreen LANG=C.UTF-8 faketime "$CLOCK" "$BUILD/tools/mxscreenshots" --app-dir "$WORK/app" --out "$OUT" \
-  2> >(grep -v "^This plugin does not support" >&2)
-optipng -quiet -o2 -strip all "$OUT"/*.png
+mv "$WORK/images"/*.png "$OUT"/
 echo "$(ls "$OUT"/*.png | wc -l) pictures, $(du -sh "$OUT" | cut -f1), in $OUT ($(($(date +%s) - START)) s)"

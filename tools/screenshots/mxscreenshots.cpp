@@ -5,6 +5,7 @@
 #include "client/bills/tfrmbasebillinput.h"
 #include "client/bills/tfrmbilllist.h"
 #include "client/bills/tfrmselectbill.h"
+#include "client/reports/tfrmbasequerymanager.h"
 #include "client/shell/moduleregistry.h"
 #include "client/shell/startup.h"
 #include "client/shell/tfrmlogin.h"
@@ -15,7 +16,9 @@
 #include "core/data/timezone.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QCommandLineParser>
+#include <QDateEdit>
 #include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
@@ -131,8 +134,10 @@ void watchStrayDialogs()
     t->start();
 }
 
+// Opens a module page, lets `prepare` fill it, grabs the main window, runs `then` (the
+// page's entry windows) and closes the page again.
 void page(TfrmMain &main, const QString &windowClass, const QString &name,
-          const std::function<void(QWidget *)> &then = {})
+          const std::function<void(QWidget *)> &then = {}, const std::function<void(QWidget *)> &prepare = {})
 {
     QWidget *p = main.ShowMPIForm(windowClass);
     if (!p) {
@@ -140,6 +145,8 @@ void page(TfrmMain &main, const QString &windowClass, const QString &name,
         return;
     }
     settle();
+    if (prepare)
+        prepare(p);
     save(&main, name);
     if (then)
         then(p);
@@ -203,6 +210,32 @@ void chooserOf(TfrmBaseBillInput *entry, const QString &name)
     chooser.close();
 }
 
+// The receivables statement of the busiest customer over the half year, as if picked and
+// asked for by hand.
+void statementOf(QWidget *page, ClientContext &ctx)
+{
+    const QString customer =
+        ctx.db()
+            .scalar(
+                u"SELECT UnitCode FROM SXCH WHERE IsSH = TRUE GROUP BY UnitCode ORDER BY COUNT(*) DESC, UnitCode LIMIT 1"_s)
+            .toString()
+            .trimmed();
+    auto *combo = page->findChild<QComboBox *>(u"cbbUnit"_s);
+    auto *from = page->findChild<QDateEdit *>(u"dDate1"_s);
+    auto *run = page->findChild<QPushButton *>(u"btnCount"_s);
+    if (customer.isEmpty() || !combo || !from || !run) {
+        shots.fail(u"statement: no customer or no filter"_s);
+        return;
+    }
+    const QString name = ctx.db()
+                             .scalar(u"SELECT CusName FROM ZlCustom WHERE CusCode = :c"_s, {{u":c"_s, customer}})
+                             .toString()
+                             .trimmed();
+    setComboText(combo, customer + u")"_s + name);
+    from->setDate(from->date().addMonths(-5));
+    run->click();
+}
+
 bool login(ClientContext &ctx)
 {
     TfrmLogin dlg(ctx);
@@ -253,7 +286,7 @@ void takeAll(ClientContext &ctx)
     page(main, u"TfrmSXSK"_s, u"receipt-list"_s, [](QWidget *p) {
         entryOf(p, u"receipt"_s, [](TfrmBaseBillInput *e) { chooserOf(e, u"receipt-chooser"_s); });
     });
-    page(main, u"TfrmYSCount"_s, u"statement"_s);
+    page(main, u"TfrmYSCount"_s, u"statement"_s, {}, [&ctx](QWidget *p) { statementOf(p, ctx); });
 
     // Stock, reports, overview.
     page(main, u"TfrmViewStock"_s, u"stock-view"_s);
@@ -279,6 +312,8 @@ int main(int argc, char **argv)
     readTimeZoneOnce();
     QApplication app(argc, argv);
     applyLook(app);
+    // A blinking text cursor would make two runs' pictures differ.
+    QApplication::setCursorFlashTime(0);
     QCommandLineParser cl;
     cl.addOptions({{u"app-dir"_s, u"application folder"_s, u"DIR"_s},
                    {u"out"_s, u"folder of the pictures"_s, u"DIR"_s},
