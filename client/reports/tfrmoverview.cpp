@@ -70,6 +70,9 @@ void showBars(QChart *chart, const QString &title, QAbstractBarSeries *series, c
     auto *names = new QBarCategoryAxis;
     names->append(categories);
     names->setLabelsFont(chineseFont(8));
+    // Qt elides every category label of a side axis to "..." however wide the chart is;
+    // the labels are kept short instead (goodsLabel).
+    names->setTruncateLabels(false);
     auto *values = new QValueAxis;
     values->setLabelsFont(chineseFont(8));
     values->setLabelFormat(u"%.0f"_s);
@@ -80,11 +83,20 @@ void showBars(QChart *chart, const QString &title, QAbstractBarSeries *series, c
             hi = std::max(hi, set->at(i));
         }
     values->setRange(lo, hi > lo ? hi * 1.1 : lo + 1);
+    values->applyNiceNumbers();
     chart->addAxis(names, horizontal ? Qt::AlignLeft : Qt::AlignBottom);
     chart->addAxis(values, horizontal ? Qt::AlignBottom : Qt::AlignLeft);
     series->attachAxis(names);
     series->attachAxis(values);
     chart->legend()->setVisible(series->count() > 1);
+}
+
+// A goods item on the best-seller axis: its name cut to twelve characters, then its code.
+QString goodsLabel(const QString &name, const QString &code)
+{
+    constexpr int MaxName = 12;
+    const QString shown = name.size() > MaxName ? name.left(MaxName - 1) + u'…' : name;
+    return shown + u' ' + code;
 }
 
 } // namespace
@@ -161,7 +173,7 @@ bool TfrmOverview::refresh()
     auto *goodsAmount = new QBarSet(u"销售额"_s);
     QStringList goods;
     for (auto it = o.topGoods.rbegin(); it != o.topGoods.rend(); ++it) {
-        goods << it->SpName + u' ' + it->SpCode;
+        goods << goodsLabel(it->SpName, it->SpCode);
         *goodsAmount << it->amount.toDouble();
     }
     auto *goodsSeries = new QHorizontalBarSeries;

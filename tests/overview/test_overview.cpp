@@ -10,6 +10,9 @@
 #include "tests/support/modalstandin.h"
 
 #include <QFileDialog>
+#include <QGraphicsScene>
+#include <QGraphicsTextItem>
+#include <QGraphicsView>
 #include <QImage>
 #include <QLabel>
 #include <QPushButton>
@@ -126,6 +129,42 @@ private slots:
         QTest::mouseClick(page.btnRefresh, Qt::LeftButton);
         QCOMPARE(mx::TfrmOverview::shown(page.chartMonths).values[0][11], sales[11] + 7);
         QVERIFY(x.f.sink.boxes.isEmpty());
+    }
+
+    // The best sellers' names stand whole beside their bars, a long one cut to twelve
+    // characters (Qt would draw every one of them as "...").
+    void goodsNamesAreReadable()
+    {
+        Fixture x;
+        MX_REQUIRE_ACCOUNT_SET(x.f.set);
+        build(x);
+        const QString longName = u"特长名称的不锈钢内六角圆柱头螺钉"_s;
+        addGoods(x.f.set.db(), u"G4"_s, longName);
+        {
+            const auto &type = billType(u"SXCH"_s);
+            mx::bills::BillService service(x.f.set.db(), x.f.set.params());
+            mx::bills::BillDraft d = draft(type, x.main);
+            d.dDate = ThisMonth;
+            d.lines.push_back(goodsLine(u"G4"_s, u"1"_s, u"1"_s));
+            d.lines.back().SpName = longName;
+            QVERIFY(service.saveNew(type, d).ok);
+            QVERIFY(service.audit(type, d.BillCode).ok);
+        }
+        mx::TfrmOverview page(x.f.ctx);
+        page.resize(1000, 760);
+        page.show();
+        QVERIFY(page.refresh());
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QStringList drawn;
+        for (auto *view : page.findChildren<QGraphicsView *>()) {
+            view->grab(); // lays the chart out as it is painted
+            for (QGraphicsItem *item : view->scene()->items())
+                if (auto *text = dynamic_cast<QGraphicsTextItem *>(item); text && text->isVisible())
+                    drawn << text->toPlainText();
+        }
+        for (const auto &label : {u"特长名称的不锈钢内六角… G4"_s, u"货品G1 G1"_s, u"货品G2 G2"_s, u"货品G3 G3"_s})
+            QVERIFY2(drawn.contains(label), qPrintable(drawn.join(u" | "_s)));
+        QVERIFY2(!drawn.contains(u"..."_s), qPrintable(drawn.join(u" | "_s)));
     }
 
     void exportsAPicture()
