@@ -136,6 +136,12 @@ TfrmOverview::TfrmOverview(ClientContext &ctx, QWidget *parent) : TfrmBase(paren
     grid->addWidget(chartGoods, 1, 0);
     grid->addWidget(chartStock, 1, 1);
     grid->addWidget(lblWarning, 2, 0, 1, 2);
+    // Ten goods names need their own line each beside the bars; Qt hides those that touch.
+    // The months chart gives up the height so the page still fits a 1024 x 768 screen.
+    chartGoods->setMinimumHeight(340);
+    chartMonths->setMinimumHeight(200);
+    grid->setRowStretch(0, 2);
+    grid->setRowStretch(1, 3);
 
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(bar);

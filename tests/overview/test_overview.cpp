@@ -131,27 +131,35 @@ private slots:
         QVERIFY(x.f.sink.boxes.isEmpty());
     }
 
-    // The best sellers' names stand whole beside their bars, a long one cut to twelve
-    // characters (Qt would draw every one of them as "...").
+    // The ten best sellers' names all stand beside their bars on a 1024 x 768 screen, a long
+    // one cut to twelve characters (Qt draws every one as "..." or hides those that touch).
     void goodsNamesAreReadable()
     {
         Fixture x;
         MX_REQUIRE_ACCOUNT_SET(x.f.set);
         build(x);
+        // Ten best sellers: G1-G3 of the fixture, G4 with a long name, G5-G10.
         const QString longName = u"特长名称的不锈钢内六角圆柱头螺钉"_s;
-        addGoods(x.f.set.db(), u"G4"_s, longName);
+        QStringList expected{u"特长名称的不锈钢内六角… G4"_s, u"货品G1 G1"_s, u"货品G2 G2"_s, u"货品G3 G3"_s};
         {
             const auto &type = billType(u"SXCH"_s);
             mx::bills::BillService service(x.f.set.db(), x.f.set.params());
             mx::bills::BillDraft d = draft(type, x.main);
             d.dDate = ThisMonth;
-            d.lines.push_back(goodsLine(u"G4"_s, u"1"_s, u"1"_s));
-            d.lines.back().SpName = longName;
+            for (int i = 4; i <= 10; ++i) {
+                const QString code = u"G%1"_s.arg(i);
+                addGoods(x.f.set.db(), code, i == 4 ? longName : u"货品"_s + code);
+                d.lines.push_back(goodsLine(code, u"1"_s, QString::number(i)));
+                if (i == 4)
+                    d.lines.back().SpName = longName;
+                else
+                    expected << u"货品%1 %1"_s.arg(code);
+            }
             QVERIFY(service.saveNew(type, d).ok);
             QVERIFY(service.audit(type, d.BillCode).ok);
         }
         mx::TfrmOverview page(x.f.ctx);
-        page.resize(1000, 760);
+        page.resize(1000, 620); // its tab in the main window on a 1024 x 768 screen
         page.show();
         QVERIFY(page.refresh());
         QVERIFY(QTest::qWaitForWindowExposed(&page));
@@ -162,7 +170,8 @@ private slots:
                 if (auto *text = dynamic_cast<QGraphicsTextItem *>(item); text && text->isVisible())
                     drawn << text->toPlainText();
         }
-        for (const auto &label : {u"特长名称的不锈钢内六角… G4"_s, u"货品G1 G1"_s, u"货品G2 G2"_s, u"货品G3 G3"_s})
+        QCOMPARE(expected.size(), 10);
+        for (const auto &label : expected)
             QVERIFY2(drawn.contains(label), qPrintable(drawn.join(u" | "_s)));
         QVERIFY2(!drawn.contains(u"..."_s), qPrintable(drawn.join(u" | "_s)));
     }
