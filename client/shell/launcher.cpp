@@ -1,5 +1,7 @@
 #include "client/shell/launcher.h"
 
+#include "client/shell/messages.h"
+
 #include <QDesktopServices>
 #include <QProcess>
 #include <QUrl>
@@ -28,9 +30,15 @@ bool startProgram(const QString &program, const QStringList &arguments)
     return QProcess::startDetached(program, arguments);
 }
 
-bool openAddress(const QUrl &url)
+bool openAddress(const QUrl &url, QWidget *reportTo)
 {
-    return QDesktopServices::openUrl(url);
+    if (QDesktopServices::openUrl(url))
+        return true;
+    if (reportTo)
+        ShowWarning(u"无法打开“"_s + url.toDisplayString(QUrl::PreferLocalFile)
+                        + u"”：本机没有设置打开此类地址的程序。"_s,
+                    reportTo);
+    return false;
 }
 
 QUrl qqChatAddress(const QString &account)

@@ -61,7 +61,7 @@ TfrmAbout::TfrmAbout(QWidget *parent) : TfrmBase(parent)
     link->setObjectName(u"lblWeb"_s);
     link->setCursor(Qt::PointingHandCursor);
     link->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
-    connect(link, &QLabel::linkActivated, this, [](const QString &url) { openAddress(QUrl(url)); });
+    connect(link, &QLabel::linkActivated, this, [this](const QString &url) { openAddress(QUrl(url), this); });
     auto *contacts = new QLabel(u"技术支持QQ："_s + vendor::SupportQQ1 + u"\n售后服务QQ："_s + vendor::SupportQQ2, this);
     contacts->setObjectName(u"lblContact"_s);
     auto *legal = new QLabel(u"本软件受著作权法保护。未经许可，不得复制、传播或用于商业再发行。"_s, this);

@@ -10,6 +10,7 @@
 #include "core/data/dataservices.h"
 #include "core/data/helpers.h"
 #include "core/data/menucatalogue.h"
+#include "core/data/rights.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -165,8 +166,23 @@ QAction *TfrmMain::menuItem(const QString &name) const
 
 void TfrmMain::chooseMenuItem(const QString &name)
 {
-    if (QAction *a = menuItem(name); a && a->isEnabled())
-        a->trigger();
+    if (itemAllowed(name))
+        runItem(name);
+}
+
+bool TfrmMain::itemAllowed(const QString &name)
+{
+    QAction *a = menuItem(name);
+    if (!a)
+        return false;
+    if (a->isVisible())
+        return a->isEnabled();
+    try {
+        return rights::menuAllowed(m_ctx.db(), m_ctx.params.CurUserCode, name);
+    } catch (const DbError &e) {
+        ShowError(e.message(), this);
+        return false;
+    }
 }
 
 QWidget *TfrmMain::openPage(const QString &windowClass) const
@@ -277,13 +293,13 @@ void TfrmMain::runItem(const QString &name)
     } else if (name == u"mmUpdate"_s) {
         mmUpdateClick();
     } else if (name == u"N40"_s) {
-        openAddress(QUrl::fromLocalFile(m_ctx.params.HelpFile));
+        openAddress(QUrl::fromLocalFile(m_ctx.params.HelpFile), this);
     } else if (name == u"N24"_s) {
-        openAddress(QUrl(vendor::WebSite));
+        openAddress(QUrl(vendor::WebSite), this);
     } else if (name == u"N9"_s) {
-        openAddress(QUrl(vendor::WebShop));
+        openAddress(QUrl(vendor::WebShop), this);
     } else if (name == u"QQQQ1"_s) {
-        openAddress(qqChatAddress(vendor::SupportQQ1));
+        openAddress(qqChatAddress(vendor::SupportQQ1), this);
     } else {
         // Backup, restore, compaction and the edition switch belong to the administration
         // windows, which register a runner under the item's own name.
@@ -388,7 +404,8 @@ bool TfrmMain::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::MouseButtonRelease && watched->objectName().startsWith(u"sbMainPanel"_s)) {
         if (static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton)
-            openAddress(qqChatAddress(watched->objectName().endsWith(u'2') ? vendor::SupportQQ1 : vendor::SupportQQ2));
+            openAddress(qqChatAddress(watched->objectName().endsWith(u'2') ? vendor::SupportQQ1 : vendor::SupportQQ2),
+                        this);
         return true;
     }
     return QMainWindow::eventFilter(watched, event);

@@ -44,6 +44,9 @@ public:
     // A menu item by its name ("mmCKJH"), and choosing it as the menu does.
     QAction *menuItem(const QString &name) const;
     void chooseMenuItem(const QString &name);
+    // Whether the operator may choose the item: its entry is enabled; a hidden entry,
+    // which is never enabled on screen, by its rights row alone.
+    bool itemAllowed(const QString &name);
 
     void mmCloseClick();
     void mmUpdateClick();

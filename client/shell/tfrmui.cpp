@@ -2,7 +2,6 @@
 
 #include "client/shell/launcher.h"
 #include "client/shell/messages.h"
-#include "client/shell/moduleregistry.h"
 #include "client/shell/tfrmmain.h"
 #include "core/data/inifile.h"
 #include "core/data/settings.h"
@@ -18,7 +17,7 @@ namespace mx {
 
 namespace {
 
-enum class Special { None, Online, Video, WebSite, WebShop, Mail, Notepad, Calculator };
+enum class Special { None, Online, Video, WebSite, WebShop, Notepad, Calculator };
 
 struct Marker {
     QString text;
@@ -70,7 +69,7 @@ const std::vector<Marker> &markerTable()
         {u"sub7.html"_s, u"mmOut"_s, Special::None},
         {u"$mx"_s, {}, Special::WebSite},
         {u"$taobao$"_s, {}, Special::WebShop},
-        {u"$linkmx$"_s, {}, Special::Mail},
+        {u"$linkmx$"_s, u"N26"_s, Special::None}, // the mail dialog under its menu item's rights
         {u"$notedpad$"_s, {}, Special::Notepad},
         {u"$cale$"_s, {}, Special::Calculator},
         {u"$scrk$"_s, u"mmSCRK"_s, Special::None},
@@ -156,7 +155,7 @@ void TfrmUI::navigate(const QUrl &url)
     if (target.isLocalFile() || target.scheme().isEmpty())
         UIWeb->setSource(target);
     else
-        openAddress(target);
+        openAddress(target, this);
 }
 
 void TfrmUI::closeEvent(QCloseEvent *event)
@@ -171,9 +170,10 @@ void TfrmUI::done(int)
 
 void TfrmUI::clickItem(const QString &itemName)
 {
-    QAction *a = m_main ? m_main->menuItem(itemName) : nullptr;
-    if (a && a->isEnabled() && a->isVisible())
-        a->trigger();
+    // Only the rights decide: the registers whose menu items are hidden (fee items, bank
+    // accounts) are reached through their links, as the finance bills need them.
+    if (m_main && m_main->itemAllowed(itemName))
+        m_main->chooseMenuItem(itemName);
     else
         ShowWarning(u"没有分配此权限。"_s, this);
 }
@@ -201,20 +201,16 @@ bool TfrmUI::UIWebBeforeNavigate2(const QUrl &url)
         }
         switch (m.special) {
         case Special::Online:
-            openAddress(qqChatAddress(vendor::SupportQQ1));
+            openAddress(qqChatAddress(vendor::SupportQQ1), this);
             break;
         case Special::Video:
-            openAddress(QUrl(vendor::TutorialPage));
+            openAddress(QUrl(vendor::TutorialPage), this);
             break;
         case Special::WebSite:
-            openAddress(QUrl(vendor::WebSite));
+            openAddress(QUrl(vendor::WebSite), this);
             break;
         case Special::WebShop:
-            openAddress(QUrl(vendor::WebShop));
-            break;
-        case Special::Mail:
-            if (const DialogRunner *r = findDialog(u"TfrmSendMail"_s))
-                (*r)(m_ctx, this, 0);
+            openAddress(QUrl(vendor::WebShop), this);
             break;
         case Special::Notepad:
             startConfiguredProgram(u"Notepad"_s, u"gnome-text-editor"_s);

@@ -182,6 +182,11 @@ private slots:
         QCOMPARE(f.sink.texts(), QStringList{u"没有分配此权限。"_s});
         QCOMPARE(f.sink.boxes.first().caption, u"系统警告"_s);
         QVERIFY(!main.openPage(u"TfrmCKJH"_s));
+        // A hidden item refused by rights is refused through its link as well.
+        f.sink.clear();
+        QVERIFY(ui.UIWebBeforeNavigate2(QUrl(u"$zlfeeclass$"_s)));
+        QCOMPARE(f.sink.texts(), QStringList{u"没有分配此权限。"_s});
+        QVERIFY(!main.openPage(u"TfrmZlFeeClass"_s));
     }
 
     void controlRightsDisableOnly()
@@ -287,6 +292,7 @@ private slots:
         MX_REQUIRE_ACCOUNT_SET(f.set);
         mx::TfrmMain main(f.ctx);
         main.ShowMPIForm(u"TfrmUI"_s);
+        main.show(); // pages open into a shown window, as in the program
         mx::TfrmUI *ui = main.homePage();
         QVERIFY(ui);
 
@@ -297,9 +303,10 @@ private slots:
         QVERIFY(ui->UIWebBeforeNavigate2(QUrl(u"$zlcustom$"_s)));
         QVERIFY(main.openPage(u"TfrmZlCustom"_s));
 
-        // A hidden item is refused like a missing right.
+        // A hidden item's link opens its page: only the rights decide.
         QVERIFY(ui->UIWebBeforeNavigate2(QUrl(u"$zlbank$"_s)));
-        QCOMPARE(f.sink.texts(), QStringList{u"没有分配此权限。"_s});
+        QVERIFY(main.openPage(u"TfrmZlBank"_s));
+        QVERIFY(f.sink.boxes.isEmpty());
 
         // No marker: the browser navigates.
         QVERIFY(!ui->UIWebBeforeNavigate2(QUrl(u"file:///nav/other.html"_s)));
@@ -336,6 +343,22 @@ private slots:
         QVERIFY(ui->UIWebBeforeNavigate2(QUrl(u"sub7.html"_s)));
         QCOMPARE(f.sink.texts(), QStringList{u"是否真的要退出Morvix仓库管理软件？"_s});
         QVERIFY(main.isVisible());
+    }
+
+    // Without a program for QQ addresses (the usual Linux desktop) the QQ entries say so.
+    void addressWithoutAProgramSaysWhy()
+    {
+        MainFixture f;
+        MX_REQUIRE_ACCOUNT_SET(f.set);
+        mx::TfrmMain main(f.ctx);
+        main.ShowMPIForm(u"TfrmUI"_s);
+        main.show();
+        const QString expected = u"无法打开“"_s + mx::qqChatAddress(mx::vendor::SupportQQ1).toDisplayString()
+                                 + u"”：本机没有设置打开此类地址的程序。"_s;
+        main.chooseMenuItem(u"QQQQ1"_s);
+        QVERIFY(main.homePage()->UIWebBeforeNavigate2(QUrl(u"$online$"_s)));
+        QCOMPARE(f.sink.texts(), (QStringList{expected, expected}));
+        QCOMPARE(f.sink.boxes.first().caption, u"系统警告"_s);
     }
 
     void homePageCarriesEveryMarker()
