@@ -9,6 +9,8 @@ MX_TEST_PACKAGES="postgresql xvfb xauth xdotool imagemagick poppler-utils python
 MX_TEST_PACKAGES_NORECOMMENDS="libreoffice-calc-nogui"
 # tools/screenshots.sh: a fixed clock for stable pictures, and a PNG optimiser.
 MX_SHOTS_PACKAGES="faketime optipng"
+# ./fuzz: clang with libFuzzer and the sanitizer runtimes.
+MX_FUZZ_PACKAGES="clang libclang-rt-14-dev"
 
 mx_sudo() { if [ "$(id -u)" = 0 ]; then "$@"; else sudo "$@"; fi; }
 

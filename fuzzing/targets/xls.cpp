@@ -1,0 +1,13 @@
+// Excel 97-2003 workbooks chosen for the goods import (read through FreeXL).
+#include "fuzzing/sheetcheck.h"
+#include "spreadsheet/workbookkinds.h"
+
+using namespace Qt::StringLiterals;
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+    mx::fuzz::ensureApp();
+    const QString path = mx::fuzz::inputFile(mx::fuzz::bytes(data, size), u"xls"_s);
+    mx::fuzz::readWorkbook(mx::sheet::openXlsWorkbook, path);
+    return 0;
+}
