@@ -219,9 +219,11 @@ QString ReportTemplate::toText() const
 {
     QString s = u"<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n<meta name=\"mx-page\" content=\""_s
         + page.toText().toHtmlEscaped() + u"\">\n<title>"_s + title.toHtmlEscaped() + u"</title>\n</head>\n<body>\n"_s;
-    if (!header.html.trimmed().isEmpty())
+    // An empty part is left out, unless the body still holds that part's marker: reading
+    // back would then take the body's block for the part.
+    if (!header.html.trimmed().isEmpty() || body.html.contains(HeaderOpen, Qt::CaseInsensitive))
         s += HeaderOpen + u"\n"_s + header.html.trimmed() + u"\n"_s + HeaderClose + u"\n"_s;
-    if (!footer.html.trimmed().isEmpty())
+    if (!footer.html.trimmed().isEmpty() || body.html.contains(FooterOpen, Qt::CaseInsensitive))
         s += FooterOpen + u"\n"_s + footer.html.trimmed() + u"\n"_s + FooterClose + u"\n"_s;
     s += body.html.trimmed() + u"\n</body>\n</html>\n"_s;
     return s;
