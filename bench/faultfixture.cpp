@@ -24,8 +24,8 @@ namespace {
 
 // Sizes that make the operation take about as long as the program's start-up, so most
 // kills land inside it; the server runs a statement per line several times slower, so
-// its sets are a fifth of the size.
-constexpr int Scale = 5;             // 1 on the server
+// its sets are half the size.
+constexpr int Scale = 2;             // 1 on the server
 int BillLines = 2000;                // lines of the audited or un-audited bill (x Scale)
 constexpr int RebuildBills = 10;     // bills of BillLines lines behind a rebuild
 int SettledBills = 1000;             // deliveries one receipt settles (x Scale)

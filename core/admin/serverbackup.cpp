@@ -1,6 +1,7 @@
 #include "core/admin/serverbackup.h"
 
 #include "core/admin/maintenance.h"
+#include "core/data/childprocess.h"
 #include "core/data/credentials.h"
 #include "core/data/filewrite.h"
 #include "core/data/schema.h"
@@ -52,6 +53,8 @@ public:
             return false;
         QProcess p;
         p.setProcessEnvironment(env);
+        // Ends with this program: a restore whose program died must not go on alone.
+        process::tieToParent(p);
         p.start(exe, args);
         if (!p.waitForStarted()) {
             *error = p.errorString();

@@ -10,8 +10,12 @@
 #include "tests/support/testaccountset.h"
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <QProcess>
 #include <QUuid>
 #include <QtTest>
+
+#include <csignal>
 
 using namespace Qt::StringLiterals;
 
@@ -19,6 +23,41 @@ namespace {
 
 const QString Role = u"mxstock"_s;
 const QString RestoreFailed = u"数据恢复失败，可能数据文件已经被占用，请稍后再试。"_s;
+
+// /proc/<pid>/stat: "pid (comm) state ppid ...".
+QByteArray procStat(qint64 pid)
+{
+    QFile f(u"/proc/%1/stat"_s.arg(pid));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Alive and not a zombie.
+bool running(qint64 pid)
+{
+    const QByteArray s = procStat(pid);
+    const qsizetype close = s.lastIndexOf(')');
+    return close > 0 && close + 2 < s.size() && s.at(close + 2) != 'Z' && s.at(close + 2) != 'X';
+}
+
+// A running child of `parent` with the program name `name` and `argument` on its command
+// line; 0 when there is none.
+qint64 childNamed(qint64 parent, const QByteArray &name, const QByteArray &argument)
+{
+    QFile children(u"/proc/%1/task/%1/children"_s.arg(parent));
+    if (!children.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &entry : children.readAll().split(' ')) {
+        const qint64 pid = entry.trimmed().toLongLong();
+        const QByteArray s = procStat(pid);
+        const qsizetype open = s.indexOf('('), close = s.lastIndexOf(')');
+        if (pid <= 0 || open < 0 || close < open || s.mid(open + 1, close - open - 1) != name || !running(pid))
+            continue;
+        QFile cmdline(u"/proc/%1/cmdline"_s.arg(pid));
+        if (cmdline.open(QIODevice::ReadOnly) && cmdline.readAll().split('\0').contains(argument))
+            return pid;
+    }
+    return 0;
+}
 
 } // namespace
 
@@ -186,6 +225,58 @@ private slots:
         other.reset();
         QCOMPARE(banks(), QStringList{u"现在"_s});
         QCOMPARE(backupFolder(), before);
+    }
+
+    // The program dies (SIGKILL) while its pg_restore runs: the tool ends with it and its
+    // transaction is rolled back, so the set stays as it was and the restore can be run again.
+    void killedRestoreTakesItsToolAlong()
+    {
+        setBanks({u"备份里"_s});
+        // Enough goods that the restore takes a moment to catch.
+        open()->exec(u"INSERT INTO ZlSpInfo (SpCode, SpName) SELECT 'K' || g, '货' FROM generate_series(1, 200000) g"_s);
+        const QString dump = m_dir.filePath(u"killed.dump"_s);
+        QCOMPARE(cli({u"backup"_s, dump}).code, 0);
+        open()->exec(u"DELETE FROM ZlSpInfo"_s);
+        setBanks({u"现在"_s});
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(u"MXSTOCK_PASSWORD"_s, QString());
+        p.setProcessEnvironment(env);
+        p.start(qEnvironmentVariable("MX_APP_DIR") + u"/mxstock-cli"_s,
+                {u"--app-dir"_s, m_app, u"--account-set"_s, m_name, u"restore"_s, dump});
+        QVERIFY(p.waitForStarted());
+        // The moment its pg_restore has started restoring (the archive check before runs one
+        // that only lists the contents).
+        qint64 tool = 0;
+        QElapsedTimer t;
+        t.start();
+        while (!tool && p.state() == QProcess::Running && t.elapsed() < 60000) {
+            tool = childNamed(p.processId(), "pg_restore", "--single-transaction");
+            if (!tool)
+                QThread::usleep(200);
+        }
+        QVERIFY2(tool, "pg_restore was never seen running");
+        ::kill(pid_t(p.processId()), SIGKILL);
+        QVERIFY(p.waitForFinished());
+        t.restart();
+        while (running(tool) && t.elapsed() < 60000)
+            QThread::msleep(20);
+        QVERIFY(!running(tool));
+        QCOMPARE(banks(), QStringList{u"现在"_s});
+        // The server lets go of the dead tool's session; then the restore runs through.
+        mx::Database admin(u"sessions"_s);
+        QString err;
+        QVERIFY2(admin.openServer(mx::test::pgConfig(), u"postgres"_s, &err), qPrintable(err));
+        t.restart();
+        while (admin.scalar(u"SELECT COUNT(*) FROM pg_stat_activity WHERE datname = :d"_s, {{u":d"_s, m_name}}).toInt()
+                   > 0
+               && t.elapsed() < 10000)
+            QThread::msleep(50);
+        QThread::sleep(1); // the safety dump of the second run gets its own name
+        const mx::test::CliRun again = cli({u"restore"_s, dump});
+        QVERIFY2(again.code == 0, qPrintable(again.err));
+        QCOMPARE(banks(), QStringList{u"备份里"_s});
+        open()->exec(u"DELETE FROM ZlSpInfo"_s);
     }
 
     void backupNeedsTheRight()
