@@ -233,7 +233,8 @@ private slots:
     {
         setBanks({u"备份里"_s});
         // Enough goods that the restore takes a moment to catch.
-        open()->exec(u"INSERT INTO ZlSpInfo (SpCode, SpName) SELECT 'K' || g, '货' FROM generate_series(1, 200000) g"_s);
+        open()->exec(
+            u"INSERT INTO ZlSpInfo (SpCode, SpName) SELECT 'K' || g, '货' FROM generate_series(1, 200000) g"_s);
         const QString dump = m_dir.filePath(u"killed.dump"_s);
         QCOMPARE(cli({u"backup"_s, dump}).code, 0);
         open()->exec(u"DELETE FROM ZlSpInfo"_s);
