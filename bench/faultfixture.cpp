@@ -22,14 +22,12 @@ namespace faults {
 
 namespace {
 
-// Sizes that make the operation take about as long as the program's start-up, so most
-// kills land inside it; the server runs a statement per line several times slower, so
-// its sets are half the size.
-constexpr int Scale = 2;             // 1 on the server
-int BillLines = 2000;                // lines of the audited or un-audited bill (x Scale)
+// Sizes that keep one trial within a few seconds on a shared machine while the operation
+// still takes a good part of the program's run (its start-up and log-in take the rest).
+constexpr int BillLines = 2000;      // lines of the audited or un-audited bill
 constexpr int RebuildBills = 10;     // bills of BillLines lines behind a rebuild
-int SettledBills = 1000;             // deliveries one receipt settles (x Scale)
-int ImportRows = 4000;               // rows of the import sheet (x Scale)
+constexpr int SettledBills = 1000;   // deliveries one receipt settles
+constexpr int ImportRows = 4000;     // rows of the import sheet
 constexpr int FillerGoods = 30000;   // goods with long notes: a backup of tens of MB
 constexpr int RestoreDropped = 1000; // goods the live set lacks against the restore source
 
@@ -264,10 +262,6 @@ bool prepare(const QString &dir, const QString &op, const QString &server, QStri
     }
     if (!makeFolder(dir, server, error))
         return false;
-    const int scale = server.isEmpty() ? Scale : 1;
-    BillLines *= scale;
-    SettledBills *= scale;
-    ImportRows *= scale;
     Database db(u"faults"_s);
     if (!(server.isEmpty() ? db.openFile(accountSetFile(dir), error) : db.openServer(serverConfig(), server, error)))
         return false;
