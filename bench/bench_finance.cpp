@@ -180,34 +180,12 @@ int main(int argc, char **argv)
 
     // One receipt settling `settle` audited deliveries of one customer.
     db.exec(u"INSERT INTO ZlCustom (CusCode, CusName) VALUES ('C00001', '客户1')"_s);
-    std::vector<QString> bills;
-    {
-        mx::Transaction tx(db);
-        QSqlQuery ins = db.prepare(u"INSERT INTO SXCH (BillCode, dDate, IsSH, SXMan, UnitCode, TheUnit, BillMoney, "
-                                   u"GetedMoney) VALUES (:c, :d, :sh, '张三', 'C00001', '客户1', 1000, 0)"_s);
-        for (int i = 0; i < settle; ++i) {
-            bills.push_back(u"SX.S%1"_s.arg(i, 5, 10, QChar(u'0')));
-            db.run(ins, {{u":c"_s, bills.back()}, {u":d"_s, QDate(2024, 1, 1).startOfDay()}, {u":sh"_s, true}});
-        }
-        tx.commit();
-    }
+    const std::vector<QString> bills = benchgen::addDeliveries(db, settle);
     mx::SysParams params;
     params.CurUserName = u"bench"_s;
     mx::bills::BillService service(db, params);
     const auto &type = *mx::bills::findBillType(u"SXSK"_s);
-    mx::bills::BillDraft d;
-    d.BillCode = u"SK.bench"_s;
-    d.person = u"张三"_s;
-    d.partner = u"C00001)客户1"_s;
-    d.bank = u"1)银行1)622200000001"_s;
-    for (const QString &b : bills) {
-        mx::bills::SettleLine l;
-        l.BusBillCode = b;
-        l.BillType = u"销售出货单"_s;
-        l.BillMoney = l.GetedMoney = l.NotGetMoney = u"0"_s;
-        l.ThisGet = u"1.25"_s;
-        d.settleLines.push_back(l);
-    }
+    mx::bills::BillDraft d = benchgen::settlingReceipt(u"SK.bench"_s, bills);
     mx::Outcome o;
     const double saveMs = timed([&] { o = service.saveNew(type, d); });
     if (!o)

@@ -3,6 +3,8 @@
 // operation happened wholly or not at all.
 #include "faultfixture.h"
 
+#include "benchdb.h"
+
 #include "core/admin/maintenance.h"
 #include "core/admin/serverbackup.h"
 #include "core/bills/billtype.h"
@@ -188,7 +190,7 @@ Verdict check(const QString &dir, const QString &op, const QString &server)
         throw DbError(err);
     Database db(u"faults-check"_s);
     const QString file = dir + u"/data/"_s + mx::accountset::DefaultName + u".MDB"_s;
-    if (!(server.isEmpty() ? db.openFile(file, &err) : db.openServer(serverConfig(), server, &err))) {
+    if (!(server.isEmpty() ? db.openFile(file, &err) : db.openServer(benchdb::serverConfig(), server, &err))) {
         v.violations << u"the account set does not open: "_s + err;
         return v;
     }

@@ -2,6 +2,9 @@
 // BillService, as the bill windows do; master data goes in as plain rows.
 #include "faultfixture.h"
 
+#include "benchdb.h"
+#include "financegen.h"
+
 #include "core/admin/maintenance.h"
 #include "core/admin/serverbackup.h"
 #include "core/bills/billservice.h"
@@ -58,7 +61,7 @@ bool makeFolder(const QString &dir, const QString &server, QString *error)
         }
         QFile::setPermissions(accountSetFile(dir), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     } else {
-        const mx::ServerConfig cfg = serverConfig();
+        const mx::ServerConfig cfg = benchdb::serverConfig();
         {
             Database admin(u"faults-admin"_s);
             if (!admin.openServer(cfg, u"postgres"_s, error))
@@ -130,34 +133,12 @@ QString enterPurchase(Database &db, bool audit, int quantity)
 // SettledBills audited deliveries of the customer and one receipt settling each of them.
 QString enterReceipt(Database &db)
 {
-    QStringList bills;
-    {
-        mx::Transaction tx(db);
-        QSqlQuery ins = db.prepare(u"INSERT INTO SXCH (BillCode, dDate, IsSH, SXMan, UnitCode, TheUnit, BillMoney, "
-                                   u"GetedMoney) VALUES (:c, :d, :sh, '张三', 'C00001', '客户1', 1000, 0)"_s);
-        for (int i = 0; i < SettledBills; ++i) {
-            bills << u"SX.F%1"_s.arg(i, 5, 10, QChar(u'0'));
-            db.run(ins, {{u":c"_s, bills.last()}, {u":d"_s, QDate(2025, 1, 1).startOfDay()}, {u":sh"_s, true}});
-        }
-        tx.commit();
-    }
+    const std::vector<QString> bills = benchgen::addDeliveries(db, SettledBills);
     mx::SysParams params;
     params.CurUserName = u"faults"_s;
     mx::bills::BillService service(db, params);
     const auto &type = *mx::bills::findBillType(u"SXSK"_s);
-    mx::bills::BillDraft d;
-    d.BillCode = service.newCode(type);
-    d.person = u"张三"_s;
-    d.partner = u"C00001)客户1"_s;
-    d.bank = u"1)银行1)622200000001"_s;
-    for (const QString &b : bills) {
-        mx::bills::SettleLine l;
-        l.BusBillCode = b;
-        l.BillType = u"销售出货单"_s;
-        l.BillMoney = l.GetedMoney = l.NotGetMoney = u"0"_s;
-        l.ThisGet = u"1.25"_s;
-        d.settleLines.push_back(l);
-    }
+    mx::bills::BillDraft d = benchgen::settlingReceipt(service.newCode(type), bills);
     if (const mx::Outcome o = service.saveNew(type, d); !o)
         throw DbError(o.text);
     return d.BillCode;
@@ -244,16 +225,6 @@ bool Fixture::load(const QString &dir, QString *error)
     return true;
 }
 
-mx::ServerConfig serverConfig()
-{
-    mx::ServerConfig c;
-    c.host = qEnvironmentVariable("PGHOST", u"127.0.0.1"_s);
-    c.port = qEnvironmentVariable("PGPORT", u"5432"_s).toInt();
-    c.user = qEnvironmentVariable("PGUSER", u"postgres"_s);
-    c.password = qEnvironmentVariable("PGPASSWORD");
-    return c;
-}
-
 bool prepare(const QString &dir, const QString &op, const QString &server, QString *error)
 {
     if (!operations().contains(op)) {
@@ -263,7 +234,8 @@ bool prepare(const QString &dir, const QString &op, const QString &server, QStri
     if (!makeFolder(dir, server, error))
         return false;
     Database db(u"faults"_s);
-    if (!(server.isEmpty() ? db.openFile(accountSetFile(dir), error) : db.openServer(serverConfig(), server, error)))
+    if (!(server.isEmpty() ? db.openFile(accountSetFile(dir), error)
+                           : db.openServer(benchdb::serverConfig(), server, error)))
         return false;
     const bool big = op == u"backup"_s || op == u"restore"_s;
     addMasterData(db, big ? FillerGoods : BillLines, big ? QString(250, QChar(u'货')) : QString());

@@ -23,9 +23,6 @@ struct Fixture {
     bool load(const QString &dir, QString *error);
 };
 
-// The server of PGHOST, PGPORT, PGUSER and PGPASSWORD.
-mx::ServerConfig serverConfig();
-
 // Fills the account set of `dir` (SQLite) or the database `server` for `op` and writes
 // the fixture file. Throws DbError; false with *error for anything else.
 bool prepare(const QString &dir, const QString &op, const QString &server, QString *error);

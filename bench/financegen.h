@@ -3,6 +3,7 @@
 // Finance bills for the benchmarks: banks, customers and suppliers, and income, expense,
 // receipt and payment headers over the two years before today (nine in ten audited), as
 // the movement list and the statements read them. Shared by mxbench-gen and bench_finance.
+#include "core/bills/billdraft.h"
 #include "core/data/database.h"
 #include "core/data/money.h"
 
@@ -49,6 +50,41 @@ inline void addFinanceBills(mx::Database &db, QRandomGenerator &rng, int count, 
                                 {u":un"_s, partner}});
     }
     tx.commit();
+}
+
+// `count` audited deliveries of the customer C00001 (already stored), 1,000 each and nothing
+// settled yet; returns their codes.
+inline std::vector<QString> addDeliveries(mx::Database &db, int count)
+{
+    std::vector<QString> bills;
+    mx::Transaction tx(db);
+    QSqlQuery ins = db.prepare(u"INSERT INTO SXCH (BillCode, dDate, IsSH, SXMan, UnitCode, TheUnit, BillMoney, "
+                               u"GetedMoney) VALUES (:c, :d, :sh, '张三', 'C00001', '客户1', 1000, 0)"_s);
+    for (int i = 0; i < count; ++i) {
+        bills.push_back(u"SX.S%1"_s.arg(i, 5, 10, QChar(u'0')));
+        db.run(ins, {{u":c"_s, bills.back()}, {u":d"_s, QDate(2024, 1, 1).startOfDay()}, {u":sh"_s, true}});
+    }
+    tx.commit();
+    return bills;
+}
+
+// A receipt of C00001 into bank 1 taking 1.25 of each of `bills`, as the entry window holds it.
+inline mx::bills::BillDraft settlingReceipt(const QString &code, const std::vector<QString> &bills)
+{
+    mx::bills::BillDraft d;
+    d.BillCode = code;
+    d.person = u"张三"_s;
+    d.partner = u"C00001)客户1"_s;
+    d.bank = u"1)银行1)622200000001"_s;
+    for (const QString &b : bills) {
+        mx::bills::SettleLine l;
+        l.BusBillCode = b;
+        l.BillType = u"销售出货单"_s;
+        l.BillMoney = l.GetedMoney = l.NotGetMoney = u"0"_s;
+        l.ThisGet = u"1.25"_s;
+        d.settleLines.push_back(l);
+    }
+    return d;
 }
 
 } // namespace benchgen
