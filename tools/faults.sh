@@ -124,7 +124,7 @@ for ED in $EDITIONS; do
     UP=$(for i in 1 2 3; do
       t0=$(now_ms); (cd "$T" && "$CLI" --app-dir "$T" --account-set "$ACCOUNT" stock --goods "-" >/dev/null 2>&1); echo $(( $(now_ms) - t0 ))
     done | median)
-    VIOL=0 MID=0 DONE=0 LEFT=0
+    VIOL=0 MID=0 DONE=0 LEFT=0 RECENT=$DUR
     for ((TRIAL = 1; TRIAL <= TRIALS; TRIAL++)); do
       fresh_trial || exit 1
       # One kill in ten before the program has started up, the rest spread over the
@@ -148,7 +148,10 @@ for ED in $EDITIONS; do
       fi
       LEFT=$((LEFT + $(find "$T" -name '*.tmp' | wc -l)))
       # The operation again, to its end: no stale lock, no busy state left behind.
-      start_op; wait "$OP_PID"; RC2=$?
+      t0=$(now_ms); start_op; wait "$OP_PID"; RC2=$?
+      # The machine's load changes: the window follows the last five whole runs.
+      RECENT="$(tail -n 4 <<<"$RECENT")"$'\n'$(( $(now_ms) - t0 ))
+      DUR=$(grep . <<<"$RECENT" | median)
       OUT2=$(check); CRC2=$?
       STATE2=$(sed -n 's/^state\t//p' <<<"$OUT2")
       if [ "$CRC2" != 0 ] || [ "$STATE2" != done ] || { [ "$RC2" != 0 ] && [ "$STATE1" != done ]; }; then
