@@ -1,21 +1,18 @@
 #include "core/masterdata/goodsimport.h"
 
+#include "core/data/entrynumber.h"
 #include "core/data/helpers.h"
 #include "core/data/money.h"
 #include "core/data/schema.h"
 
 #include <QDateTime>
 #include <QSet>
-#include <cmath>
 
 using namespace Qt::StringLiterals;
 
 namespace mx::masterdata {
 
 namespace {
-
-// Entries beyond this are refused, as everywhere numbers are typed in.
-constexpr double MaxNumber = 100000000000.0;
 
 const QString Table = u"ZlSpInfo"_s;
 
@@ -29,16 +26,22 @@ QString blankText(const ImportField &f)
     return u"EXCEL文件中的"_s + f.label + u"字段为空，不能导入。请填好EXCEL列。"_s;
 }
 
-bool readMoney(const QString &text, Money *out)
+// A price or limit cell that the goods dialog would refuse too, with its reason.
+QString numberFaultText(const ImportField &f, const QString &cell, EntryFault e)
 {
-    return Money::parse(text, out) && std::fabs(out->toDouble()) <= MaxNumber;
-}
-
-bool readFloat(const QString &text, double *out)
-{
-    bool ok = false;
-    *out = text.toDouble(&ok);
-    return ok && std::isfinite(*out) && std::fabs(*out) <= MaxNumber;
+    const QString head = u"%1“%2”"_s.arg(f.label, cell);
+    switch (e) {
+    case EntryFault::Negative:
+        return head + u"不能是负数。"_s;
+    case EntryFault::TooManyDecimals:
+        return head + u"最多只能有4位小数。"_s;
+    case EntryFault::OutOfRange:
+        return head + u"超出允许的范围（绝对值不能超过100,000,000,000）。"_s;
+    case EntryFault::None:
+    case EntryFault::NotNumber:
+        break;
+    }
+    return head + u"不是有效的数字。"_s;
 }
 
 // A mapped field with the position of its column in the sheet.
@@ -181,14 +184,10 @@ QList<ImportFault> GoodsImport::rowFaults(const TextTable &sheet, const GoodsImp
             }
             if (f.kind == ImportKind::Text && b.width > 0 && cell.size() > b.width) {
                 fault(b, u"%1超过%2个字符（共%3个字符）。"_s.arg(f.label).arg(b.width).arg(cell.size()));
-            } else if (f.kind == ImportKind::Money) {
+            } else if (f.kind == ImportKind::Money || f.kind == ImportKind::Float) {
                 Money m;
-                if (!readMoney(cell, &m))
-                    fault(b, u"%1“%2”不是有效的数字。"_s.arg(f.label, cell));
-            } else if (f.kind == ImportKind::Float) {
-                double d = 0;
-                if (!readFloat(cell, &d))
-                    fault(b, u"%1“%2”不是有效的数字。"_s.arg(f.label, cell));
+                if (const EntryFault e = readEntryNumber(cell, &m); e != EntryFault::None)
+                    fault(b, numberFaultText(f, cell, e));
             }
             if (&b == code) {
                 const auto seen = firstRow.constFind(cell);
@@ -276,18 +275,13 @@ Outcome GoodsImport::import(const TextTable &sheet, const GoodsImportMapping &ma
                     // A mapped blank cell stays unset.
                     v.insert(b.field->field, cell.isEmpty() ? nullText() : QVariant(cell));
                     break;
-                case ImportKind::Money: {
-                    Money m;
-                    if (!cell.isEmpty())
-                        readMoney(cell, &m);
-                    v.insert(b.field->field, m.toVariant());
-                    break;
-                }
+                case ImportKind::Money:
                 case ImportKind::Float: {
-                    double d = 0;
+                    Money m; // checked by rowFaults
                     if (!cell.isEmpty())
-                        readFloat(cell, &d);
-                    v.insert(b.field->field, d);
+                        readEntryNumber(cell, &m);
+                    v.insert(b.field->field,
+                             b.field->kind == ImportKind::Money ? m.toVariant() : QVariant(m.toDouble()));
                     break;
                 }
                 }

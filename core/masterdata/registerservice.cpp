@@ -1,11 +1,11 @@
 #include "core/masterdata/registerservice.h"
 
+#include "core/data/entrynumber.h"
 #include "core/data/helpers.h"
 #include "core/data/money.h"
 #include "core/data/schema.h"
 
 #include <QDateTime>
-#include <cmath>
 #include <QSqlRecord>
 
 using namespace Qt::StringLiterals;
@@ -42,17 +42,6 @@ QString numberText(Money m)
     return s;
 }
 
-bool parseFloat(const QString &s, double *out)
-{
-    bool ok = false;
-    const double d = s.trimmed().toDouble(&ok);
-    if (ok && std::isfinite(d)) {
-        *out = d;
-        return true;
-    }
-    return false;
-}
-
 QDateTime now()
 {
     const QDateTime dt = QDateTime::currentDateTime();
@@ -68,7 +57,7 @@ QString tooLongText(const QString &label, int width)
 
 QString notNumberText(const QString &label)
 {
-    return label.trimmed() + u"必须是一个有效的数字，请重新输入。"_s;
+    return entryFaultText(label, EntryFault::NotNumber);
 }
 
 QString classDisplayText(Database &db, const QString &classTable, int classId)
@@ -116,21 +105,18 @@ Outcome RegisterService::check(Record &record, EditMode mode)
         if (in.numeric && text(record, in.field).isEmpty())
             record.insert(in.field, in.emptyValue);
     }
-    // Texts are never cut to fit their column, and numbers must be numbers.
+    // Texts are never cut to fit their column; numbers are stored exactly as entered or
+    // refused.
     for (const auto &in : m_def.inputs) {
         const QString v = text(record, in.field);
         if (in.kind == FieldKind::Text) {
             const int width = schema::textWidth(m_def.table, in.field);
             if (width > 0 && v.size() > width)
                 return Outcome::warning(tooLongText(in.label, width), in.field);
-        } else if (in.kind == FieldKind::Money) {
+        } else if (in.kind == FieldKind::Money || in.kind == FieldKind::Float) {
             Money m;
-            if (!Money::parse(v, &m))
-                return Outcome::warning(notNumberText(in.label), in.field);
-        } else if (in.kind == FieldKind::Float) {
-            double d = 0;
-            if (!parseFloat(v, &d))
-                return Outcome::warning(notNumberText(in.label), in.field);
+            if (const EntryFault f = readEntryNumber(v, &m); f != EntryFault::None)
+                return Outcome::warning(entryFaultText(in.label, f), in.field);
         }
     }
     if (mode == EditMode::Add && !m_def.uniqueMessage.isEmpty()) {
@@ -163,16 +149,11 @@ QVariantMap RegisterService::boundValues(const Record &record) const
         case FieldKind::Class:
             out.insert(in.field, classKey(v));
             break;
-        case FieldKind::Money: {
-            Money m;
-            Money::parse(v, &m);
-            out.insert(in.field, m.toVariant());
-            break;
-        }
+        case FieldKind::Money:
         case FieldKind::Float: {
-            double d = 0;
-            parseFloat(v, &d);
-            out.insert(in.field, d);
+            Money m; // checked before: within the limit, at most four decimals
+            readEntryNumber(v, &m);
+            out.insert(in.field, in.kind == FieldKind::Money ? m.toVariant() : QVariant(m.toDouble()));
             break;
         }
         case FieldKind::Date: {

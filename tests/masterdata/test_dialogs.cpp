@@ -122,6 +122,56 @@ private slots:
         QVERIFY(!q.next());
     }
 
+    // A price the register cannot hold exactly is refused with the input focused, never
+    // stored rounded or beyond the money range; what cannot be typed never arrives.
+    void goodsPricesHeldToTheRange_data()
+    {
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("message");
+        const QString range = u"超出允许的范围（绝对值不能超过100,000,000,000），请重新输入。"_s;
+        QTest::newRow("1e12") << u"edtPrices"_s << u"1000000000000"_s << u"1000000000000"_s << u"入库价"_s + range;
+        QTest::newRow("upper limit 1e12")
+            << u"edtHi"_s << u"1000000000000"_s << u"1000000000000"_s << u"库存上限"_s + range;
+        QTest::newRow("five decimals") << u"edtOutPrice"_s << u"12.34567"_s << u"12.34567"_s
+                                       << u"出库价最多只能有4位小数，请重新输入。"_s;
+        QTest::newRow("largest") << u"edtPrices"_s << u"99999999999.99"_s << u"99999999999.99"_s << QString();
+        QTest::newRow("sign and exponent swallowed") << u"edtOutPrice"_s << u"-1e5"_s << u"15"_s << QString();
+        QTest::newRow("full-width swallowed") << u"edtPrices"_s << u"１２３"_s << QString() << QString();
+    }
+    void goodsPricesHeldToTheRange()
+    {
+        QFETCH(QString, input);
+        QFETCH(QString, typed);
+        QFETCH(QString, shown);
+        QFETCH(QString, message);
+        Fixture f;
+        MX_REQUIRE_ACCOUNT_SET(f.set);
+        const int cls = addClass(f.set.db(), u"ZlSpClass"_s, 0, u"五金"_s);
+        std::unique_ptr<mx::TfrmEditRegister> dlg(mx::createEditDialog(f.ctx, RegisterId::Goods, nullptr));
+        mx::test::ModalStandIn runner([&](QDialog *d) {
+            type(d, u"edtCode"_s, u"G001"_s);
+            type(d, u"edtName"_s, u"六角螺丝"_s);
+            child<QLineEdit>(d, u"edtClass"_s)->setText(QString::number(cls) + u")五金"_s);
+            type(d, input, typed);
+            QCOMPARE(child<QLineEdit>(d, input)->text(), shown);
+            f.sink.clear();
+            child<QPushButton>(d, u"btnSave"_s)->click();
+            if (message.isEmpty()) {
+                QCOMPARE(f.sink.texts(), QStringList{u"保存成功，可继续录入下笔记录。"_s});
+            } else {
+                QCOMPARE(f.sink.texts(), QStringList{message});
+                QCOMPARE(f.sink.boxes.last().caption, u"系统警告"_s);
+                QCOMPARE(d->focusWidget(), child<QWidget>(d, input));
+            }
+            child<QPushButton>(d, u"btnClose"_s)->click();
+        });
+        dlg->AddRecord();
+        QCOMPARE(runner.calls(), 1);
+        QCOMPARE(f.set.db().scalar(u"SELECT COUNT(*) FROM ZlSpInfo"_s).toInt(), message.isEmpty() ? 1 : 0);
+    }
+
     void stoppedGoodsAskEveryTime()
     {
         Fixture f;

@@ -179,7 +179,27 @@ private slots:
                                  {u"库存上限"_s, u"很多"_s},
                                  {u"库存下限"_s, u"-2"_s}}}}
             << u"2|入库价|入库价“12.3.4”不是有效的数字。\n2|出库价|出库价“1e20”不是有效的数字。\n"
-               u"2|库存上限|库存上限“很多”不是有效的数字。"_s;
+               u"2|库存上限|库存上限“很多”不是有效的数字。\n2|库存下限|库存下限“-2”不能是负数。"_s;
+        // held to the goods dialog's rule: nothing is stored rounded, wrapped or signed
+        QTest::newRow("numbers beyond the register's rule")
+            << QList<SheetRow>{{u"A1"_s,
+                                u"螺丝"_s,
+                                {{u"入库价"_s, u"1000000000000"_s},
+                                 {u"出库价"_s, u"12.34567"_s},
+                                 {u"库存上限"_s, u"1e5"_s},
+                                 {u"库存下限"_s, u"100000000000.5"_s}}},
+                               {u"A2"_s, u"扳手"_s, {{u"入库价"_s, u"-1"_s}, {u"库存上限"_s, u"0.00001"_s}}}}
+            << u"2|入库价|入库价“1000000000000”超出允许的范围（绝对值不能超过100,000,000,000）。\n"
+               u"2|出库价|出库价“12.34567”最多只能有4位小数。\n2|库存上限|库存上限“1e5”不是有效的数字。\n"
+               u"2|库存下限|库存下限“100000000000.5”超出允许的范围（绝对值不能超过100,000,000,000）。\n"
+               u"3|入库价|入库价“-1”不能是负数。\n3|库存上限|库存上限“0.00001”最多只能有4位小数。"_s;
+        QTest::newRow("largest numbers and full-width digits") << QList<SheetRow>{{u"A1"_s,
+                                                                                   u"螺丝"_s,
+                                                                                   {{u"入库价"_s, u"99999999999.99"_s},
+                                                                                    {u"出库价"_s, u"１２３"_s},
+                                                                                    {u"库存上限"_s, u"100000000000"_s},
+                                                                                    {u"库存下限"_s, u"1.50000"_s}}}}
+                                                               << QString();
         const QString fifty(50, u'码');
         QTest::newRow("texts too long")
             << QList<SheetRow>{{fifty,

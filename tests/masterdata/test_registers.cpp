@@ -200,7 +200,19 @@ private slots:
         QTest::newRow("selling price letters") << u"SpOutPrice"_s << u"abc"_s << u"出库价必须是一个有效的数字，请重新输入。"_s;
         QTest::newRow("upper limit two points") << u"SpHi"_s << u"12.3.4"_s << u"库存上限必须是一个有效的数字，请重新输入。"_s;
         QTest::newRow("lower limit") << u"SpLow"_s << u"1e"_s << u"库存下限必须是一个有效的数字，请重新输入。"_s;
-        QTest::newRow("price too large") << u"SpPrice"_s << u"99999999999999999999"_s << u"入库价必须是一个有效的数字，请重新输入。"_s;
+        const QString range = u"超出允许的范围（绝对值不能超过100,000,000,000），请重新输入。"_s;
+        QTest::newRow("price too large") << u"SpPrice"_s << u"99999999999999999999"_s << u"入库价"_s + range;
+        QTest::newRow("price 1e12") << u"SpPrice"_s << u"1000000000000"_s << u"入库价"_s + range;
+        QTest::newRow("price just over") << u"SpOutPrice"_s << u"100000000000.0001"_s << u"出库价"_s + range;
+        QTest::newRow("upper limit 1e12") << u"SpHi"_s << u"1000000000000"_s << u"库存上限"_s + range;
+        QTest::newRow("exponent") << u"SpPrice"_s << u"1e5"_s << u"入库价必须是一个有效的数字，请重新输入。"_s;
+        QTest::newRow("limit exponent") << u"SpLow"_s << u"1e5"_s << u"库存下限必须是一个有效的数字，请重新输入。"_s;
+        QTest::newRow("negative price") << u"SpPrice"_s << u"-1"_s << u"入库价不能是负数，请重新输入。"_s;
+        QTest::newRow("negative limit") << u"SpLow"_s << u"-1"_s << u"库存下限不能是负数，请重新输入。"_s;
+        QTest::newRow("five decimals") << u"SpOutPrice"_s << u"12.34567"_s
+                                       << u"出库价最多只能有4位小数，请重新输入。"_s;
+        QTest::newRow("limit five decimals")
+            << u"SpHi"_s << u"1.00001"_s << u"库存上限最多只能有4位小数，请重新输入。"_s;
     }
     void numbersAreChecked()
     {
@@ -217,6 +229,37 @@ private slots:
         QCOMPARE(o.text, message);
         QCOMPARE(o.field, field);
         QCOMPARE(set.db().scalar(u"SELECT COUNT(*) FROM ZlSpInfo"_s).toInt(), 0);
+    }
+
+    // What the checks let through is stored exactly as entered: no rounding, no wrapping.
+    void numbersStoredExactly_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("largest price") << u"SpPrice"_s << u"99999999999.99"_s << u"99999999999.99"_s;
+        QTest::newRow("limit itself") << u"SpOutPrice"_s << u"100000000000"_s << u"100000000000"_s;
+        QTest::newRow("four decimals") << u"SpPrice"_s << u"0.0001"_s << u"0.0001"_s;
+        QTest::newRow("trailing zeros") << u"SpPrice"_s << u"12.345000"_s << u"12.345"_s;
+        QTest::newRow("full-width digits") << u"SpPrice"_s << u"１２３"_s << u"123"_s;
+        QTest::newRow("largest limit") << u"SpHi"_s << u"99999999999.99"_s << u"99999999999.99"_s;
+        QTest::newRow("limit decimals") << u"SpLow"_s << u"2.0625"_s << u"2.0625"_s;
+    }
+    void numbersStoredExactly()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, value);
+        QFETCH(QString, stored);
+        mx::test::TestAccountSet set;
+        MX_REQUIRE_ACCOUNT_SET(set);
+        addClassesFor(set.db());
+        RegisterService svc(set.db(), registerDef(RegisterId::Goods));
+        Record r = validRecord(RegisterId::Goods);
+        r.insert(field, value);
+        QVERIFY(insertOk(svc, r).isValid());
+        QCOMPARE(mx::Money::fromVariant(set.db().scalar(u"SELECT "_s + field + u" FROM ZlSpInfo"_s)).toPlainString(),
+                 stored);
+        QCOMPARE(svc.load(u"A001"_s).value(field).toString(), stored);
     }
 
     void overlongTextsRefusedNeverCut_data()
