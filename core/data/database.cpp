@@ -76,6 +76,13 @@ QString Dialect::lockAgainstWriters(const QStringList &tables) const
     return u"LOCK TABLE "_s + tables.join(u", "_s) + u" IN SHARE MODE"_s;
 }
 
+QString Dialect::lockNumbering() const
+{
+    if (m_edition != Edition::Server)
+        return {};
+    return u"SELECT pg_advisory_xact_lock(2051, hashtext(:numbering))"_s;
+}
+
 Database::Database(const QString &connectionName) : m_connectionName(connectionName) {}
 
 Database::~Database()

@@ -52,6 +52,10 @@ public:
     // ends, so what it read stays true until it commits (PostgreSQL: SHARE locks; empty on
     // SQLite, whose transactions hold the write lock from their start).
     QString lockAgainstWriters(const QStringList &tables) const;
+    // The statement that makes the transaction the only one drawing bill codes of a table
+    // until it ends (PostgreSQL: an advisory lock; empty on SQLite, whose transactions hold
+    // the write lock from their start). Bind the table's name to :numbering.
+    QString lockNumbering() const;
 
 private:
     Edition m_edition;

@@ -48,7 +48,7 @@ QString saveWithFreshCode(Database &db, const QString &table, const QString &fie
         }
     };
     for (int attempt = 1;; ++attempt) {
-        const QString code = GetBillCode(db, table, field, prefix, day);
+        QString code = GetBillCode(db, table, field, prefix, day);
         if (code.isEmpty())
             throw DbError(u"单据编号为空。"_s);
         if (drawn)
@@ -58,6 +58,13 @@ QString saveWithFreshCode(Database &db, const QString &table, const QString &fie
         else
             db.exec(u"SAVEPOINT mx_code"_s);
         try {
+            // Codes of the table are drawn one transaction at a time: under the lock the
+            // highest stored code is final, so the number drawn again here is free unless a
+            // bill was stored without the lock. Drawing only before the transaction let
+            // clients saving at the same moment take each other's numbers over and over.
+            if (const QString lock = db.dialect().lockNumbering(); !lock.isEmpty())
+                db.exec(lock, {{u":numbering"_s, table.trimmed().toUpper()}});
+            code = GetBillCode(db, table, field, prefix, day);
             store(code);
             if (ownTx)
                 db.commit();

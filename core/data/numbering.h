@@ -17,12 +17,15 @@ QString GetBillCode(Database &db, const QString &table, const QString &field, co
 // How often a save draws a fresh code before it gives up.
 inline constexpr int CodeAttempts = 20;
 
-// Saves a new bill under a fresh code. `store` writes the header and lines with the code
-// it is given, inside the caller's transaction; when the code turns out taken (another
-// client saved the same number a moment before), the work is rolled back to a savepoint
-// and redone with the next number. Returns the code stored. Throws DbError; when every
-// attempt found its code taken, the last unique-index error. `drawn`, when set, runs after
-// each code is drawn and before the work begins (a test's other client acts there).
+// Saves a new bill under a fresh code. The code is drawn before the transaction (as the
+// window shows it) and drawn again inside it while the transaction alone draws codes of
+// the table, so another client that saved the same number a moment before makes this save
+// take the next one at once. `store` writes the header and lines with the code it is
+// given, inside the caller's transaction; when the code still turns out taken (a bill
+// stored without drawing through here), the work is rolled back to a savepoint and redone
+// with the next number. Returns the code stored. Throws DbError; when every attempt found
+// its code taken, the last unique-index error. `drawn`, when set, runs after each code is
+// drawn before the transaction (a test's other client acts there).
 QString saveWithFreshCode(Database &db, const QString &table, const QString &field, const QString &prefix,
                           const std::function<void(const QString &code)> &store,
                           const QDate &day = QDate::currentDate(), int attempts = CodeAttempts,

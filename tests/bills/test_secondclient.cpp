@@ -200,41 +200,71 @@ private slots:
         mx::bills::BillDraft d = c.bill(t);
         const mx::Outcome o = c.ours->saveNew(t, d);
         QVERIFY2(o.ok, qPrintable(o.text));
-        QCOMPARE(drawn.size(), 2);
+        // The number is drawn again inside the save's transaction: the next one at once.
+        QCOMPARE(drawn.size(), 1);
         QCOMPARE(theirs, QStringList{drawn[0]});
         const QString day = u"JH."_s + QDate::currentDate().toString(u"yyyyMMdd"_s);
         QCOMPARE(drawn[0], day + u"-00001"_s);
-        QCOMPARE(drawn[1], day + u"-00002"_s);
-        QCOMPARE(d.BillCode, drawn[1]);
+        QCOMPARE(d.BillCode, day + u"-00002"_s);
         auto note = [&](const QString &bill) {
             return c.db().scalar(u"SELECT SpNote FROM CKJH_2 WHERE BillCode = :c"_s, {{u":c"_s, bill}}).toString();
         };
         QCOMPARE(note(drawn[0]), u"他人的行"_s);
-        QCOMPARE(note(drawn[1]), u"本机的行"_s);
+        QCOMPARE(note(d.BillCode), u"本机的行"_s);
         QCOMPARE(c.count(u"SELECT COUNT(*) FROM CKJH_2"_s), 2);
         QCOMPARE(c.ours->state(t, drawn[0]).OperMan, u"他人"_s);
     }
 
-    // Every code ours draws is taken first: after the last attempt the save says
-    // so and stores nothing of its own.
+    // Other clients save the number ours has drawn before every save of ours, as
+    // many clients saving one bill type at once do: each save of ours still stores
+    // its bill at the first attempt, under the next free number, never refusing
+    // with "codes taken".
+    void numberTakenBeforeEverySave()
+    {
+        CLIENTS(c);
+        const auto &t = billType(u"SXCH"_s);
+        int draws = 0;
+        c.ours->setRaceHook([&](RaceMoment, const QString &code) {
+            ++draws;
+            QCOMPARE(c.save(t, *c.other), code);
+        });
+        const QString day = u"SX."_s + QDate::currentDate().toString(u"yyyyMMdd"_s);
+        for (int i = 1; i <= 3; ++i) {
+            mx::bills::BillDraft d = c.bill(t);
+            const mx::Outcome o = c.ours->saveNew(t, d);
+            QVERIFY2(o.ok, qPrintable(o.text));
+            QCOMPARE(draws, i);
+            QCOMPARE(d.BillCode, day + u'-' + QString::number(2 * i).rightJustified(5, u'0'));
+            QCOMPARE(c.ours->state(t, d.BillCode).OperMan, u"本机"_s);
+        }
+        QCOMPARE(c.count(u"SELECT COUNT(*) FROM SXCH"_s), 6);
+        QCOMPARE(c.count(u"SELECT COUNT(*) FROM SXCH WHERE OperMan = '本机'"_s), 3);
+        QCOMPARE(c.count(u"SELECT COUNT(*) FROM SXCH_2 WHERE SpNote = '本机的行'"_s), 3);
+        QVERIFY(!c.db().inTransaction());
+    }
+
+    // The day's numbers are used up (the highest code is the 99999th and the one
+    // after it is stored too): the save tries each attempt, then says so and stores
+    // nothing of its own.
     void numbersRunOut()
     {
         CLIENTS(c);
         const auto &t = billType(u"SXCH"_s);
+        const QString day = u"SX."_s + QDate::currentDate().toString(u"yyyyMMdd"_s);
+        for (const QString &code : QStringList{day + u"-99999"_s, day + u"-100000"_s})
+            c.db().exec(u"INSERT INTO SXCH (BillCode, dDate, IsSH, OperMan) VALUES (:c, :d, FALSE, '他人')"_s,
+                        {{u":c"_s, code}, {u":d"_s, QDate::currentDate()}});
         int attempts = 0;
-        c.ours->setRaceHook([&](RaceMoment, const QString &code) {
-            ++attempts;
-            QCOMPARE(c.save(t, *c.other), code);
-        });
+        c.ours->setRaceHook([&](RaceMoment, const QString &) { ++attempts; });
         mx::bills::BillDraft d = c.bill(t);
         const mx::Outcome o = c.ours->saveNew(t, d);
         QVERIFY(!o.ok);
         QCOMPARE(o.kind, mx::MessageKind::Warning);
         QCOMPARE(o.text, u"提示：单据编号多次被其他用户同时占用，本单据未保存，请重新保存。"_s);
         QCOMPARE(attempts, mx::CodeAttempts);
-        QCOMPARE(c.count(u"SELECT COUNT(*) FROM SXCH"_s), mx::CodeAttempts);
+        QCOMPARE(c.count(u"SELECT COUNT(*) FROM SXCH"_s), 2);
         QCOMPARE(c.count(u"SELECT COUNT(*) FROM SXCH WHERE OperMan = '本机'"_s), 0);
-        QCOMPARE(c.count(u"SELECT COUNT(*) FROM SXCH_2 WHERE SpNote = '本机的行'"_s), 0);
+        QCOMPARE(c.count(u"SELECT COUNT(*) FROM SXCH_2"_s), 0);
         QVERIFY(!c.db().inTransaction());
     }
 
