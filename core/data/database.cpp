@@ -5,8 +5,10 @@
 #include <QDate>
 #include <QDateTime>
 #include <QFile>
+#include <QRandomGenerator>
 #include <QSqlDriver>
 #include <QSqlRecord>
+#include <QThread>
 
 using namespace Qt::StringLiterals;
 
@@ -285,10 +287,40 @@ QVariant Database::scalar(const QString &sql, const QVariantMap &params)
     return {};
 }
 
+namespace {
+
+// SQLite's BEGIN IMMEDIATE gives up with "database is locked" once its busy timeout has
+// passed while other processes kept taking the write lock (its waiters are not served in
+// turn). Nothing has happened in the transaction yet, so it is simply tried again.
+constexpr int BeginAttempts = 5;
+
+bool isBusy(const QSqlError &error)
+{
+    const QString code = error.nativeErrorCode();
+    return code == u"5"_s || code == u"6"_s || error.databaseText().contains(u"database is locked"_s);
+}
+
+} // namespace
+
 void Database::begin()
 {
-    if (m_txDepth == 0)
-        exec(edition() == Edition::Access ? u"BEGIN IMMEDIATE"_s : u"BEGIN"_s);
+    if (m_txDepth == 0) {
+        if (edition() == Edition::Server) {
+            exec(u"BEGIN"_s);
+        } else {
+            for (int attempt = 1;; ++attempt) {
+                try {
+                    exec(u"BEGIN IMMEDIATE"_s);
+                    break;
+                } catch (const DbError &e) {
+                    if (attempt >= BeginAttempts || !isBusy(e.sqlError()))
+                        throw;
+                    // Jittered, so waiters that gave up together do not ask together again.
+                    QThread::msleep(attempt * QRandomGenerator::global()->bounded(10, 60));
+                }
+            }
+        }
+    }
     ++m_txDepth;
 }
 

@@ -9,6 +9,7 @@
 #include "tests/support/testaccountset.h"
 
 #include <QtTest>
+#include <thread>
 
 using namespace Qt::StringLiterals;
 
@@ -212,6 +213,45 @@ private slots:
             tx.commit();
         }
         QCOMPARE(set.db().scalar(u"SELECT COUNT(*) FROM ZlSpColor"_s).toInt(), 1);
+    }
+
+    // Another process keeps the stand-alone file's write lock longer than this
+    // connection's busy timeout: the transaction still begins once the lock is free,
+    // instead of failing with "database is locked".
+    void transactionWaitsOutABusyFile()
+    {
+        mx::test::TestAccountSet set;
+        MX_REQUIRE_ACCOUNT_SET(set);
+        if (set.edition() == mx::Edition::Server)
+            QSKIP("the server edition's BEGIN does not wait for other clients");
+        set.db().exec(u"PRAGMA busy_timeout = 50"_s);
+        std::atomic<bool> locked{false};
+        QString error;
+        std::thread holder([&] {
+            // A connection belongs to the thread that opens it.
+            mx::Database other(u"holder"_s);
+            if (!other.openFile(set.tdm().accountSetFile(), &error))
+                return void(locked = true);
+            other.begin();
+            other.exec(u"INSERT INTO ZlCKInfo (CKName) VALUES ('他人')"_s);
+            locked = true;
+            QThread::msleep(100);
+            other.commit();
+        });
+        while (!locked)
+            QThread::msleep(1);
+        QString failure;
+        try {
+            mx::Transaction tx(set.db());
+            set.db().exec(u"INSERT INTO ZlCKInfo (CKName) VALUES ('本机')"_s);
+            tx.commit();
+        } catch (const mx::DbError &e) {
+            failure = e.message();
+        }
+        holder.join();
+        QCOMPARE(error, QString());
+        QCOMPARE(failure, QString());
+        QCOMPARE(set.db().scalar(u"SELECT COUNT(*) FROM ZlCKInfo WHERE CKName IN ('他人', '本机')"_s).toInt(), 2);
     }
 
     void moneyAndDatesRoundTrip()
