@@ -11,8 +11,12 @@ using namespace Qt::StringLiterals;
 namespace mx {
 
 TfrmProcess::TfrmProcess(QWidget *parent, const QString &text)
-    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
+    : QWidget(parent, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus)
 {
+    // The strip never takes the keyboard: as an ordinary window it became the active one
+    // while rows loaded, and when it went the window under it was left inactive, so the
+    // page's keys and shortcuts went nowhere until the user clicked it again.
+    setAttribute(Qt::WA_ShowWithoutActivating);
     setObjectName(u"frmProcess"_s);
     setWindowTitle(u"下载数据"_s);
     setFixedSize(423, 39);
