@@ -1,6 +1,7 @@
 #include "client/admin/tfrmmodpwd.h"
 
 #include "client/masterdata/modal.h"
+#include "client/shell/dialogedits.h"
 #include "client/shell/messages.h"
 #include "client/shell/moduleregistry.h"
 #include "core/admin/operators.h"
@@ -21,15 +22,8 @@ TfrmModPWD::TfrmModPWD(ClientContext &ctx, QWidget *parent) : TfrmBase(parent), 
     setWindowTitle(u"修改当前用户密码"_s);
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     const auto edit = [this](const QString &name, bool secret) {
-        auto *e = new QLineEdit(this);
-        e->setObjectName(name);
-        e->setMinimumWidth(200);
-        if (secret) {
-            e->setEchoMode(QLineEdit::Password);
-            e->setMaxLength(20);
-        } else {
-            e->setReadOnly(true);
-        }
+        QLineEdit *e = newDialogEdit(this, name, secret ? EditKind::Password : EditKind::Plain, 200);
+        e->setReadOnly(!secret);
         return e;
     };
     edtCurUser = edit(u"edtCurUser"_s, false);

@@ -1,6 +1,7 @@
 #include "client/admin/tfrmmodwenti.h"
 
 #include "client/masterdata/modal.h"
+#include "client/shell/dialogedits.h"
 #include "client/shell/messages.h"
 #include "client/shell/moduleregistry.h"
 #include "core/admin/operators.h"
@@ -21,12 +22,7 @@ TfrmModWenTi::TfrmModWenTi(ClientContext &ctx, QWidget *parent) : TfrmBase(paren
     setObjectName(u"frmModWenTi"_s);
     setWindowTitle(u"修改当前操作员的密码提示问题"_s);
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
-    const auto edit = [this](const QString &name) {
-        auto *e = new QLineEdit(this);
-        e->setObjectName(name);
-        e->setMinimumWidth(220);
-        return e;
-    };
+    const auto edit = [this](const QString &name) { return newDialogEdit(this, name); };
     const auto questions = [this](const QString &name) {
         auto *c = new QComboBox(this);
         c->setObjectName(name);
@@ -38,9 +34,7 @@ TfrmModWenTi::TfrmModWenTi(ClientContext &ctx, QWidget *parent) : TfrmBase(paren
     };
     edtCode = edit(u"edtCode"_s);
     edtCode->setReadOnly(true);
-    edtPassword = edit(u"edtPassword"_s);
-    edtPassword->setEchoMode(QLineEdit::Password);
-    edtPassword->setMaxLength(20);
+    edtPassword = newDialogEdit(this, u"edtPassword"_s, EditKind::Password);
     cbbOldWenTi = questions(u"cbbOldWenTi"_s);
     edtOldDaan = edit(u"edtOldDaan"_s);
     cbbNewWenTi = questions(u"cbbNewWenTi"_s);

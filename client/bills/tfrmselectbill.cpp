@@ -1,7 +1,6 @@
 #include "client/bills/tfrmselectbill.h"
 
 #include "client/masterdata/modal.h"
-#include "client/masterdata/pickerwindows.h"
 #include "client/shell/messages.h"
 #include "client/widgets/datagrid.h"
 #include "client/widgets/gridservices.h"
@@ -16,11 +15,11 @@ using namespace Qt::StringLiterals;
 
 namespace mx {
 
-TfrmSelectBill::TfrmSelectBill(ClientContext &ctx, QWidget *parent) : TfrmBase(parent), m_ctx(ctx)
+TfrmSelectBill::TfrmSelectBill(ClientContext &ctx, QWidget *parent) : GridChooser(ctx, parent)
 {
     setObjectName(u"frmSelectBill"_s);
     setWindowTitle(u"单据选择"_s);
-    DBGrid = new DataGrid(this);
+    setGrid(new DataGrid(this));
     DBGrid->setObjectName(u"DBGrid"_s);
     DBGrid->setNumberFormats(ctx.params);
     DBGrid->setColumns({{u"单据编号"_s, {}, GridFormat::Text},
@@ -51,9 +50,7 @@ TfrmSelectBill::TfrmSelectBill(ClientContext &ctx, QWidget *parent) : TfrmBase(p
     layout->addLayout(buttons);
     resize(760, 380);
     connect(btnSelect, &QPushButton::clicked, this, &TfrmSelectBill::btnSelectClick);
-    connect(DBGrid, &QAbstractItemView::doubleClicked, this, [this] { btnSelectClick(); });
     connect(btnClose, &QPushButton::clicked, this, &QDialog::reject);
-    DBGrid->installEventFilter(this);
 }
 
 void TfrmSelectBill::ShowBillInfo()
@@ -92,22 +89,6 @@ void TfrmSelectBill::btnSelectClick()
     }
     FStrCode = DBGrid->value(row, u"单据编号"_s).toString().trimmed();
     accept();
-}
-
-bool TfrmSelectBill::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == DBGrid && isEnterPress(event)) {
-        btnSelectClick();
-        return true;
-    }
-    return TfrmBase::eventFilter(watched, event);
-}
-
-void TfrmSelectBill::done(int r)
-{
-    if (DBGrid->isOpen())
-        SaveDBGridCol(m_ctx.params, objectName(), DBGrid);
-    TfrmBase::done(r);
 }
 
 } // namespace mx

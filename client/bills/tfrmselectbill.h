@@ -1,19 +1,16 @@
 #pragma once
 
-#include "client/shell/context.h"
-#include "client/shell/tfrmbase.h"
+#include "client/masterdata/gridchooser.h"
 
 class QLabel;
 class QPushButton;
 
 namespace mx {
 
-class DataGrid;
-
 // The open-bill chooser "单据选择" of receipts and payments: the partner's audited business
 // bills with an amount still open (returns negated). The caller sets FType ("OUT" sales,
 // "IN" purchases) and FCode (the partner code) and reads GetBillCode() after choose().
-class TfrmSelectBill : public TfrmBase {
+class TfrmSelectBill : public GridChooser {
     Q_OBJECT
 public:
     explicit TfrmSelectBill(ClientContext &ctx, QWidget *parent = nullptr);
@@ -28,19 +25,11 @@ public:
     // ShowBillInfo, then modal; the chosen code or the empty text.
     QString choose();
 
-    void btnSelectClick();
-    void done(int r) override;
+    void btnSelectClick() override;
 
-    DataGrid *DBGrid;
     QLabel *lblHint;
     QPushButton *btnSelect;
     QPushButton *btnClose;
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
-private:
-    ClientContext &m_ctx;
 };
 
 } // namespace mx

@@ -230,8 +230,8 @@ void TfrmSelectRecord::listClass()
 void TfrmSelectRecord::btnSearchClick(bool fromEnter)
 {
     Filter f;
-    const Outcome o = m_svc.searchFilter(
-        cbbField->currentIndex() < 0 ? QString() : cbbField->currentData().toString(), edtKey->text(), &f);
+    const Outcome o = m_svc.searchFilter(cbbField->currentIndex() < 0 ? QString() : cbbField->currentData().toString(),
+                                         edtKey->text(), &f);
     if (!o) {
         showOutcome(o, this);
         if (o.field == u"cbbField"_s)
@@ -328,11 +328,11 @@ void TfrmSelectRecord::mouseDoubleClickEvent(QMouseEvent *event)
 }
 
 TfrmSelectFee::TfrmSelectFee(ClientContext &ctx, QWidget *parent)
-    : TfrmBase(parent), m_ctx(ctx), m_svc(ctx.db(), PickerKind::FeeItems)
+    : GridChooser(ctx, parent), m_svc(ctx.db(), PickerKind::FeeItems)
 {
     setObjectName(u"frmSelectFee"_s);
     setWindowTitle(pickerDef(PickerKind::FeeItems).caption);
-    DBGrid = makeGrid(this, ctx, pickerDef(PickerKind::FeeItems));
+    setGrid(makeGrid(this, ctx, pickerDef(PickerKind::FeeItems)));
     DBGrid->horizontalHeader()->setStretchLastSection(true);
     btnSelect = new QPushButton(u"选择(&S)"_s, this);
     btnSelect->setObjectName(u"btnSelect"_s);
@@ -349,12 +349,10 @@ TfrmSelectFee::TfrmSelectFee(ClientContext &ctx, QWidget *parent)
     layout->addLayout(buttons);
     resize(320, 400);
     connect(btnSelect, &QPushButton::clicked, this, &TfrmSelectFee::btnSelectClick);
-    connect(DBGrid, &QAbstractItemView::doubleClicked, this, [this] { btnSelectClick(); });
     connect(btnClose, &QPushButton::clicked, this, [this] {
         FstrFeeName.clear();
         reject();
     });
-    DBGrid->installEventFilter(this);
 }
 
 void TfrmSelectFee::prepare()
@@ -391,22 +389,10 @@ void TfrmSelectFee::btnSelectClick()
     accept();
 }
 
-bool TfrmSelectFee::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == DBGrid && isEnterPress(event)) {
-        btnSelectClick();
-        return true;
-    }
-    return TfrmBase::eventFilter(watched, event);
-}
-
 void TfrmSelectFee::done(int r)
 {
-    // the layout is saved, then the query closed
-    if (DBGrid->isOpen())
-        SaveDBGridCol(m_ctx.params, objectName(), DBGrid);
+    GridChooser::done(r); // the layout is saved, then the query closed
     DBGrid->closeData();
-    TfrmBase::done(r);
 }
 
 bool isEnterPress(const QEvent *event)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "client/masterdata/gridchooser.h"
 #include "client/shell/context.h"
 #include "client/shell/tfrmbase.h"
 #include "core/masterdata/pickers.h"
@@ -79,8 +80,8 @@ private:
 };
 
 // The fee item picker: the names of the fee items; "选择(&S)" takes one. Its column layout
-// is kept like the other pickers'.
-class TfrmSelectFee : public TfrmBase {
+// is kept like the other pickers', restored when it first lists.
+class TfrmSelectFee : public GridChooser {
     Q_OBJECT
 public:
     explicit TfrmSelectFee(ClientContext &ctx, QWidget *parent = nullptr);
@@ -88,19 +89,13 @@ public:
     void prepare();
     QString FstrFeeName;
 
-    DataGrid *DBGrid;
     QPushButton *btnSelect;
     QPushButton *btnClose;
-    void btnSelectClick();
+    void btnSelectClick() override;
 
     void done(int r) override;
 
-protected:
-    // Enter in the grid takes the current row (elsewhere it moves on, as in every window).
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
 private:
-    ClientContext &m_ctx;
     masterdata::PickerService m_svc;
     bool m_layoutRestored = false;
 };

@@ -1,5 +1,6 @@
 #include "client/shell/tfrmgetpassword.h"
 
+#include "client/shell/dialogedits.h"
 #include "client/shell/messages.h"
 #include "core/admin/login.h"
 
@@ -21,21 +22,11 @@ TfrmGetPassWord::TfrmGetPassWord(ClientContext &ctx, QWidget *parent) : TfrmBase
     setWindowTitle(u"找回密码"_s);
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
 
-    const auto edit = [this](const QString &name) {
-        auto *e = new QLineEdit(this);
-        e->setObjectName(name);
-        e->setMinimumWidth(220);
-        return e;
-    };
-    edtUserCode = edit(u"edtUserCode"_s);
-    edtWen = edit(u"edtWen"_s);
-    edtTi = edit(u"edtTi"_s);
-    edtNewPassWord = edit(u"edtNewPassWord"_s);
-    edtNewPassWord->setEchoMode(QLineEdit::Password);
-    edtNewPassWord->setMaxLength(20);
-    edtNewPassWord2 = edit(u"edtNewPassWord2"_s);
-    edtNewPassWord2->setEchoMode(QLineEdit::Password);
-    edtNewPassWord2->setMaxLength(20);
+    edtUserCode = newDialogEdit(this, u"edtUserCode"_s);
+    edtWen = newDialogEdit(this, u"edtWen"_s);
+    edtTi = newDialogEdit(this, u"edtTi"_s);
+    edtNewPassWord = newDialogEdit(this, u"edtNewPassWord"_s, EditKind::Password);
+    edtNewPassWord2 = newDialogEdit(this, u"edtNewPassWord2"_s, EditKind::Password);
     edtNewPassWord->setEnabled(false);
     edtNewPassWord2->setEnabled(false);
 
