@@ -1,5 +1,6 @@
 #include "clientswork.h"
 
+#include "benchdb.h"
 #include "core/admin/login.h"
 #include "core/admin/operators.h"
 #include "core/bills/billservice.h"
@@ -33,16 +34,6 @@ QString operatorCode(int n)
 QString partnerText(int n)
 {
     return u"S0%1)往来单位%1"_s.arg(n);
-}
-
-mx::ServerConfig serverConfig()
-{
-    mx::ServerConfig c;
-    c.host = qEnvironmentVariable("PGHOST", u"127.0.0.1"_s);
-    c.port = qEnvironmentVariable("PGPORT", u"5432"_s).toInt();
-    c.user = qEnvironmentVariable("PGUSER", u"postgres"_s);
-    c.password = qEnvironmentVariable("PGPASSWORD");
-    return c;
 }
 
 const BillType &type(const QString &code)
@@ -298,7 +289,7 @@ int runClient(const QStringList &args)
     QTextStream out(stdout);
     mx::Database db(u"client"_s);
     QString err;
-    if (!(server ? db.openServer(serverConfig(), args.value(3), &err) : db.openFile(args.value(3), &err))) {
+    if (!(server ? db.openServer(benchdb::serverConfig(), args.value(3), &err) : db.openFile(args.value(3), &err))) {
         out << "error " << err << Qt::endl;
         return 1;
     }
