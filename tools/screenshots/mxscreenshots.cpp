@@ -2,6 +2,7 @@
 // does, logs in as admin and grabs the login, the main window and every module's window to
 // PNG, offscreen. Modal dialogs are grabbed from inside their own event loop and closed.
 // Usage: mxscreenshots --app-dir DIR --out DIR [--account-set NAME] [--width N]
+#include "client/bills/refillcombobox.h"
 #include "client/bills/tfrmbasebillinput.h"
 #include "client/bills/tfrmbilllist.h"
 #include "client/bills/tfrmselectbill.h"
@@ -134,8 +135,8 @@ void watchStrayDialogs()
     t->start();
 }
 
-// Opens a module page, lets `prepare` fill it, grabs the main window, runs `then` (the
-// page's entry windows) and closes the page again.
+// Opens a module page, lets `prepare` fill it, grabs the main window (unless `name` is
+// empty: only the page's entry windows are wanted), runs `then` and closes the page again.
 void page(TfrmMain &main, const QString &windowClass, const QString &name,
           const std::function<void(QWidget *)> &then = {}, const std::function<void(QWidget *)> &prepare = {})
 {
@@ -147,7 +148,8 @@ void page(TfrmMain &main, const QString &windowClass, const QString &name,
     settle();
     if (prepare)
         prepare(p);
-    save(&main, name);
+    if (!name.isEmpty())
+        save(&main, name);
     if (then)
         then(p);
     main.mmCloseClick();
@@ -236,6 +238,24 @@ void statementOf(QWidget *page, ClientContext &ctx)
     run->click();
 }
 
+// The movements of the first bank account over the month, as if picked by hand.
+void bankOf(QWidget *page)
+{
+    auto *bank = page->findChild<RefillComboBox *>(u"cbbBank"_s);
+    auto *run = page->findChild<QPushButton *>(u"btnSearch"_s);
+    if (!bank || !run) {
+        shots.fail(u"bank-detail: no bank list"_s);
+        return;
+    }
+    bank->refill();
+    if (bank->count() == 0) {
+        shots.fail(u"bank-detail: no bank account"_s);
+        return;
+    }
+    bank->setCurrentIndex(0);
+    run->click();
+}
+
 bool login(ClientContext &ctx)
 {
     TfrmLogin dlg(ctx);
@@ -286,7 +306,12 @@ void takeAll(ClientContext &ctx)
     page(main, u"TfrmSXSK"_s, u"receipt-list"_s, [](QWidget *p) {
         entryOf(p, u"receipt"_s, [](TfrmBaseBillInput *e) { chooserOf(e, u"receipt-chooser"_s); });
     });
+    page(main, u"TfrmJHFK"_s, {}, [](QWidget *p) { entryOf(p, u"payment"_s); });
+    page(main, u"TfrmSRDJ"_s, u"income-list"_s, [](QWidget *p) { entryOf(p, u"income"_s); });
+    page(main, u"TfrmZCDJ"_s, {}, [](QWidget *p) { entryOf(p, u"expense"_s); });
     page(main, u"TfrmYSCount"_s, u"statement"_s, {}, [&ctx](QWidget *p) { statementOf(p, ctx); });
+    page(main, u"TfrmBankDetail"_s, u"bank-detail"_s, {}, bankOf);
+    page(main, u"TfrmViewBankMoney"_s, u"bank-balances"_s);
 
     // Stock, reports, overview.
     page(main, u"TfrmViewStock"_s, u"stock-view"_s);
@@ -302,6 +327,13 @@ void takeAll(ClientContext &ctx)
     dialog(main, u"mmBackup"_s, 0, u"backup"_s);
     dialog(main, u"TfrmNetConfig"_s, 0, u"network"_s);
     dialog(main, u"TfrmSQL"_s, 0, u"sql"_s);
+    dialog(main, u"TfrmModWenTi"_s, 0, u"password-hint"_s);
+    dialog(main, u"TfrmModPWD"_s, 0, u"password"_s);
+    dialog(main, u"TfrmInitSys"_s, 0, u"init"_s);
+
+    // Help menu.
+    dialog(main, u"TfrmSendMail"_s, 0, u"mail"_s);
+    dialog(main, u"TfrmAbout"_s, 0, u"about"_s);
     main.quitNow();
 }
 
