@@ -460,7 +460,8 @@ bool Expander::expandRepeat(const Context &ctx, int rowStart, int rowEnd, int ma
         const int op = int(std::max(e.indexOf(u'-'), e.indexOf(u'+')));
         const QString base = op > 0 ? e.left(op) : e;
         bool ok = false;
-        int value = base.toInt(&ok);
+        // In 64 bits: a sum of two large counts is refused below instead of wrapping.
+        qint64 value = base.toInt(&ok);
         if (!ok) {
             const auto v = m_b.variable(base);
             if (!v)
@@ -468,12 +469,12 @@ bool Expander::expandRepeat(const Context &ctx, int rowStart, int rowEnd, int ma
             value = v->toInt(&ok);
         }
         if (ok && op > 0) {
-            const int n = e.mid(op + 1).toInt(&ok);
+            const qint64 n = e.mid(op + 1).toInt(&ok);
             value += e[op] == u'-' ? -n : n;
         }
         if (!ok || value > 10000)
             return fail(ctx, markerStart, u"补足行数“"_s + e + u"”无法识别"_s);
-        padTo = value;
+        padTo = int(std::max<qint64>(value, 0));
     }
     const int count = m_b.detail ? m_b.detail->rowCount() : 0;
     const int total = std::max(count, padTo);

@@ -218,6 +218,9 @@ private slots:
         QTest::newRow("repeat misplaced") << u"<p>[repeat 从表]</p>"_s << u"[repeat …] 只能写在表格行第一个单元格的开头"_s;
         QTest::newRow("repeat master") << u"<table><tr><td>[repeat 主表]</td></tr></table>"_s << u"重复行只能用于“从表”"_s;
         QTest::newRow("bad pad") << u"<table><tr><td>[repeat 从表 pad=Nope-1]</td></tr></table>"_s << u"未知的变量“Nope”"_s;
+        QTest::newRow("pad beyond any count")
+            << u"<table><tr><td>[repeat 从表 pad=SumRow+2147483647]</td></tr></table>"_s
+            << u"补足行数“SumRow+2147483647”无法识别"_s;
         QTest::newRow("line outside row") << u"<p>[Line]</p>"_s << u"“Line”只能用在重复的表格行中"_s;
         QTest::newRow("page in body") << u"<p>[Page]</p>"_s << u"“Page”只能用在页眉和页脚中"_s;
         QTest::newRow("trailing junk") << u"<p>[SUM(从表.金额) x]</p>"_s << u"无法识别"_s;
