@@ -1,11 +1,19 @@
 #include "spreadsheet/sheetreader.h"
 
+#include <QDataStream>
 #include <QDate>
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 
 #include <freexl.h>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -103,8 +111,9 @@ bool readSheet(const void *handle, unsigned short index, RawSheet *sheet, QStrin
             FreeXL_CellValue cell;
             rc = freexl_get_cell_value(handle, r, c, &cell);
             if (rc != FREEXL_OK)
-                return fail(error, u"工作表“%1”第 %2 行第 %3 列：%4"_s.arg(sheet->name).arg(r + 1).arg(c + 1)
-                                       .arg(freexlMessage(rc)));
+                return fail(
+                    error,
+                    u"工作表“%1”第 %2 行第 %3 列：%4"_s.arg(sheet->name).arg(r + 1).arg(c + 1).arg(freexlMessage(rc)));
             values.append(cellValue(cell));
         }
         sheet->rows.append(values);
@@ -146,13 +155,12 @@ bool readXls(const QString &path, QList<Sheet> *sheets, QString *error)
     return true;
 }
 
-bool readXlsRows(const QString &path, QList<RawSheet> *sheets, QString *error)
+namespace {
+
+bool readXlsRowsHere(const QByteArray &fileName, QList<RawSheet> *sheets, QString *error)
 {
-    sheets->clear();
-    if (!QFileInfo(path).isFile())
-        return fail(error, u"文件“%1”不存在。"_s.arg(path));
     const void *handle = nullptr;
-    int rc = freexl_open(QFile::encodeName(path).constData(), &handle);
+    int rc = freexl_open(fileName.constData(), &handle);
     if (rc != FREEXL_OK) {
         if (handle)
             freexl_close(handle);
@@ -177,6 +185,110 @@ bool readXlsRows(const QString &path, QList<RawSheet> *sheets, QString *error)
             return false;
         }
         sheets->append(std::move(sheet));
+    }
+    return true;
+}
+
+// Writes all of `data` to the pipe; false when the reader went away.
+bool writeAll(int fd, const QByteArray &data)
+{
+    qsizetype done = 0;
+    while (done < data.size()) {
+        const ssize_t n = ::write(fd, data.constData() + done, size_t(data.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += n;
+    }
+    return true;
+}
+
+// Reads the pipe to its end; false when nothing came for `stallMs` or reading failed.
+bool readAll(int fd, QByteArray *out, int stallMs)
+{
+    char buf[65536];
+    for (;;) {
+        pollfd p{fd, POLLIN, 0};
+        const int r = ::poll(&p, 1, stallMs);
+        if (r < 0 && errno == EINTR)
+            continue;
+        if (r <= 0)
+            return false;
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return false;
+        if (n == 0)
+            return true;
+        out->append(buf, n);
+    }
+}
+
+const QString DamagedText = u"文件已损坏或格式无法识别，无法读取。"_s;
+
+} // namespace
+
+// FreeXL reads a damaged file out of bounds or even crashes on some, so it runs in a child
+// process: whatever happens there, this process gets the rows or an error and goes on.
+bool readXlsRows(const QString &path, QList<RawSheet> *sheets, QString *error)
+{
+    sheets->clear();
+    if (!QFileInfo(path).isFile())
+        return fail(error, u"文件“%1”不存在。"_s.arg(path));
+    const QByteArray fileName = QFile::encodeName(path);
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0)
+        return fail(error, DamagedText);
+    const pid_t pid = ::fork();
+    if (pid < 0) {
+        ::close(fds[0]);
+        ::close(fds[1]);
+        return fail(error, DamagedText);
+    }
+    if (pid == 0) {
+        ::close(fds[0]);
+        QList<RawSheet> read;
+        QString why;
+        const bool ok = readXlsRowsHere(fileName, &read, &why);
+        QByteArray out;
+        QDataStream ds(&out, QIODevice::WriteOnly);
+        ds << ok << why << qint64(read.size());
+        for (const RawSheet &sheet : read)
+            ds << sheet.name << sheet.rows;
+        // No exit handlers: they belong to the parent.
+        ::_exit(writeAll(fds[1], out) ? 0 : 1);
+    }
+    ::close(fds[1]);
+    QByteArray in;
+    const bool complete = readAll(fds[0], &in, 120000);
+    ::close(fds[0]);
+    if (!complete)
+        ::kill(pid, SIGKILL);
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (!complete || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return fail(error, DamagedText);
+
+    QDataStream ds(in);
+    bool ok = false;
+    QString why;
+    qint64 count = 0;
+    ds >> ok >> why >> count;
+    for (qint64 i = 0; ds.status() == QDataStream::Ok && i < count; ++i) {
+        RawSheet sheet;
+        ds >> sheet.name >> sheet.rows;
+        sheets->append(std::move(sheet));
+    }
+    if (ds.status() != QDataStream::Ok || sheets->size() != count) {
+        sheets->clear();
+        return fail(error, DamagedText);
+    }
+    if (!ok) {
+        sheets->clear();
+        return fail(error, why);
     }
     return true;
 }
