@@ -249,6 +249,9 @@ bool readXlsRows(const QString &path, QList<RawSheet> *sheets, QString *error)
     }
     if (pid == 0) {
         ::close(fds[0]);
+        // Whatever FreeXL or a sanitizer says while failing is not the program's output.
+        if (const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC); null >= 0)
+            ::dup2(null, STDERR_FILENO);
         QList<RawSheet> read;
         QString why;
         const bool ok = readXlsRowsHere(fileName, &read, &why);
