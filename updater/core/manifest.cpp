@@ -24,8 +24,9 @@ QString refusedName(const QString &name)
         if (c.unicode() < 0x20 || c.unicode() == 0x7f)
             return u"含有控制字符"_s;
     static const QStringList folders{u"data"_s, u"UpdateTmp"_s, u"UpdateBakFile"_s};
+    // Nor a file of the same name, which would take the folder's place.
     for (const QString &f : folders)
-        if (parts.size() > 1 && parts.first().compare(f, Qt::CaseInsensitive) == 0)
+        if (parts.first().compare(f, Qt::CaseInsensitive) == 0)
             return u"受保护的目录"_s;
     static const QStringList files{u"SysSet.ini"_s, u"update.ini"_s, u"data"_s};
     for (const QString &f : files)
