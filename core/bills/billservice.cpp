@@ -223,6 +223,26 @@ std::vector<HeaderValue> headerValues(const BillType &type, const BillDraft &d, 
     return v;
 }
 
+// The warehouse chosen was deleted by another client while the bill was being entered.
+const QString WarehouseGone = QStringLiteral("仓库【%1】已不存在（可能已被其他用户删除），请重新选择仓库。");
+
+// A warehouse list is filled when it opens: another client may have deleted the chosen
+// one since. Checked after the header is written, so a delete still to come sees the bill
+// and refuses, and one that came first is seen here; the audit would otherwise post stock
+// rows to a warehouse that no longer exists.
+Outcome warehousesExist(Database &db, const BillType &type, const BillDraft &draft)
+{
+    std::vector<std::pair<QString, QString>> chosen{{draft.warehouse, type.warehouseField}};
+    if (type.isTransfer())
+        chosen.push_back({draft.outWarehouse, type.outWarehouseField});
+    for (const auto &[text, field] : chosen) {
+        const QVariant found = db.scalar(u"SELECT 1 FROM ZlCKInfo WHERE ID = :i"_s, {{u":i"_s, keyed(text).key}});
+        if (!found.isValid())
+            return Outcome::warning(texts::SaveErrorPrefix + WarehouseGone.arg(text.trimmed()), field);
+    }
+    return Outcome::success();
+}
+
 QString trimmedCode(const QString &code)
 {
     return code.trimmed();
@@ -448,6 +468,8 @@ Outcome BillService::store(const BillType &type, const BillDraft &draft, const Q
         storeFinanceLines(m_db, type, code, finance);
         return Outcome::success();
     }
+    if (Outcome o = warehousesExist(m_db, type, draft); !o)
+        return o;
     const QString cols = type.isStockTake() ? u"SpPDQty, SpSysQty, SpQty"_s : u"SpQty, SpPrice, SpMoney"_s;
     QSqlQuery ins = m_db.prepare(u"INSERT INTO "_s + type.linesTable()
                                  + u" (BillCode, SH, SpCode, SpName, SpKg, SpDw, "_s + cols

@@ -184,6 +184,46 @@ private slots:
         QCOMPARE(c.count(u"SELECT COUNT(*) FROM "_s + t.linesTable()), 0);
     }
 
+    // A warehouse another client deleted while ours was entering the bill: neither a new
+    // bill nor an edit is stored naming it, so no audit can post stock to it.
+    void warehouseDeletedByAnotherClient_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<bool>("edit");
+        QTest::addColumn<bool>("source");
+        QTest::newRow("new receipt") << u"CKJH"_s << false << false;
+        QTest::newRow("edited receipt") << u"CKJH"_s << true << false;
+        QTest::newRow("new stock-take") << u"KCPD"_s << false << false;
+        QTest::newRow("transfer destination") << u"CKDB"_s << false << false;
+        QTest::newRow("transfer source") << u"CKDB"_s << true << true;
+    }
+    void warehouseDeletedByAnotherClient()
+    {
+        QFETCH(QString, code);
+        QFETCH(bool, edit);
+        QFETCH(bool, source);
+        CLIENTS(c);
+        const auto &t = billType(code);
+        const int kept = addWarehouse(c.db(), u"东区仓"_s);
+        const int gone = addWarehouse(c.db(), u"西区仓"_s);
+        mx::bills::BillDraft d = c.bill(t);
+        d.warehouse = mx::DisplayText(kept, u"东区仓"_s);
+        if (t.isTransfer())
+            d.outWarehouse = mx::DisplayText(c.w, u"总仓"_s);
+        if (edit)
+            QVERIFY(c.ours->saveNew(t, d).ok);
+        (source ? d.outWarehouse : d.warehouse) = mx::DisplayText(gone, u"西区仓"_s);
+        mx::masterdata::RegisterService warehouses(*c.otherDb,
+                                                   mx::masterdata::registerDef(mx::masterdata::RegisterId::Warehouses));
+        QVERIFY(warehouses.remove(gone).ok);
+        const mx::Outcome o = edit ? c.ours->saveEdit(t, d) : c.ours->saveNew(t, d);
+        QVERIFY(!o.ok);
+        QCOMPARE(o.text, mx::bills::texts::SaveErrorPrefix + u"仓库【%1)西区仓】已不存在（可能已被其他用户删除），请重新选择仓库。"_s.arg(gone));
+        const QString names = t.isTransfer() ? u"InCK = :w OR OutCK = :w"_s : u"CKid = :w"_s;
+        QCOMPARE(c.db().scalar(u"SELECT COUNT(*) FROM "_s + t.code + u" WHERE "_s + names, {{u":w"_s, gone}}).toInt(), 0);
+        QCOMPARE(c.count(u"SELECT COUNT(*) FROM "_s + t.code), edit ? 1 : 0);
+    }
+
     // The other client saves a bill under the very code ours has just drawn: ours
     // draws the next and stores everything under it.
     void numberTakenByAnotherClient()
