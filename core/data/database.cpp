@@ -35,6 +35,14 @@ QString Dialect::iif(const QString &cond, const QString &a, const QString &b) co
     return u"CASE WHEN "_s + cond + u" THEN "_s + a + u" ELSE "_s + b + u" END"_s;
 }
 
+QString Dialect::yearMonth(const QString &column) const
+{
+    // SQLite keeps dates as "yyyy-MM-dd hh:mm:ss" text.
+    if (m_edition == Edition::Server)
+        return u"to_char("_s + column + u", 'YYYY-MM')"_s;
+    return u"substr("_s + column + u", 1, 7)"_s;
+}
+
 QString Dialect::likeInsensitive() const
 {
     return m_edition == Edition::Server ? u"ILIKE"_s : u"LIKE"_s;
@@ -83,6 +91,20 @@ QString Dialect::lockNumbering() const
     if (m_edition != Edition::Server)
         return {};
     return u"SELECT pg_advisory_xact_lock(2051, hashtext(:numbering))"_s;
+}
+
+QString Dialect::lockOneWriter(const QStringList &tables) const
+{
+    if (m_edition != Edition::Server || tables.isEmpty())
+        return {};
+    return u"LOCK TABLE "_s + tables.join(u", "_s) + u" IN SHARE ROW EXCLUSIVE MODE"_s;
+}
+
+QString Dialect::indexNamesQuery() const
+{
+    if (m_edition == Edition::Server)
+        return u"SELECT indexname FROM pg_indexes WHERE schemaname = current_schema()"_s;
+    return u"SELECT name FROM sqlite_master WHERE type = 'index'"_s;
 }
 
 Database::Database(const QString &connectionName) : m_connectionName(connectionName) {}

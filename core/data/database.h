@@ -38,6 +38,8 @@ public:
     QString dateRange(const QString &column, const QDate &from, const QDate &to) const;
     QString boolLiteral(bool value) const;
     QString iif(const QString &cond, const QString &a, const QString &b) const;
+    // The "yyyy-MM" text of a date column, to group rows by month.
+    QString yearMonth(const QString &column) const;
     // Case-insensitive LIKE for searches (SQLite's LIKE already is for ASCII).
     QString likeInsensitive() const;
     // "expression LIKE param" that treats %, _ and \ of the bound value as plain
@@ -56,6 +58,12 @@ public:
     // until it ends (PostgreSQL: an advisory lock; empty on SQLite, whose transactions hold
     // the write lock from their start). Bind the table's name to :numbering.
     QString lockNumbering() const;
+    // The statement that also keeps other clients from taking this same lock: two clients
+    // running one guarded step run it one after the other (PostgreSQL: SHARE ROW EXCLUSIVE;
+    // empty on SQLite, as above). Readers are not held up.
+    QString lockOneWriter(const QStringList &tables) const;
+    // A query listing the names of the account set's indexes (PostgreSQL: in lower case).
+    QString indexNamesQuery() const;
 
 private:
     Edition m_edition;

@@ -65,14 +65,18 @@ std::vector<Table> buildTables()
                  {txt(u"UserCode"_s), num(u"MainKey"_s), num(u"UpKey"_s), txt(u"ModuleEnName"_s),
                   txt(u"ModuleChName"_s), num(u"IfForm"_s), num(u"CanPop"_s)},
                  {{{u"UserCode"_s, u"MainKey"_s}, false}}});
-    v.push_back({u"ZlSpInfo"_s,
-                 {txt(u"SpCode"_s, 50), txt(u"SpName"_s, 50), txt(u"SpKg"_s, 50), num(u"ClassID"_s),
-                  txt(u"SpDw"_s, 255), money(u"SpPrice"_s), money(u"SpOutPrice"_s),
-                  txt(u"SpNote"_s, 255), money(u"SpCount"_s), when(u"InputDate"_s),
-                  when(u"LastModDate"_s), txt(u"OperMan"_s, 255), txt(u"SpState"_s, 255),
-                  money(u"SpCosPrice"_s), flt(u"SpLow"_s), flt(u"SpHi"_s), txt(u"SpColor"_s, 50),
-                  txt(u"SpPinPai"_s, 50), txt(u"SpSN"_s, 50)},
-                 {{{u"SpCode"_s}, true}, {{u"ClassID"_s}, false}, {{u"SpSN"_s}, false}}});
+    v.push_back(
+        {u"ZlSpInfo"_s,
+         {txt(u"SpCode"_s, 50), txt(u"SpName"_s, 50), txt(u"SpKg"_s, 50), num(u"ClassID"_s), txt(u"SpDw"_s, 255),
+          money(u"SpPrice"_s), money(u"SpOutPrice"_s), txt(u"SpNote"_s, 255), money(u"SpCount"_s), when(u"InputDate"_s),
+          when(u"LastModDate"_s), txt(u"OperMan"_s, 255), txt(u"SpState"_s, 255), money(u"SpCosPrice"_s),
+          flt(u"SpLow"_s), flt(u"SpHi"_s), txt(u"SpColor"_s, 50), txt(u"SpPinPai"_s, 50), txt(u"SpSN"_s, 50)},
+         // The code with the limits: the stock warnings read every goods' limits
+         // from this index instead of from each row.
+         {{{u"SpCode"_s}, true},
+          {{u"ClassID"_s}, false},
+          {{u"SpSN"_s}, false},
+          {{u"SpCode"_s, u"SpLow"_s, u"SpHi"_s}, false}}});
     v.push_back({u"ZlSpClass"_s, {key(u"MainID"_s), num(u"ParentID"_s), txt(u"ClassName"_s)}, {}});
     v.push_back({u"ZlSpColor"_s, {txt(u"SpColor"_s, 50)}, {}});
     v.push_back({u"ZlSpKg"_s, {txt(u"SpKg"_s, 50)}, {}});
@@ -109,10 +113,11 @@ std::vector<Table> buildTables()
                   when(u"LastDate"_s)},
                  {}});
     v.push_back({u"StockInfo"_s,
-                 {num(u"StockID"_s), txt(u"SpCode"_s, 50), txt(u"SpName"_s), txt(u"SpKg"_s),
-                  txt(u"SpDw"_s), txt(u"SpColor"_s, 50), money(u"SpCount"_s), money(u"SpCosQty"_s),
-                  money(u"SpMoney"_s)},
-                 {{{u"StockID"_s, u"SpCode"_s}, true}, {{u"SpCode"_s}, false}}});
+                 {num(u"StockID"_s), txt(u"SpCode"_s, 50), txt(u"SpName"_s), txt(u"SpKg"_s), txt(u"SpDw"_s),
+                  txt(u"SpColor"_s, 50), money(u"SpCount"_s), money(u"SpCosQty"_s), money(u"SpMoney"_s)},
+                 // The goods code with the quantity: the stock warnings compare each goods'
+                 // stock rows with its limits from the index alone.
+                 {{{u"StockID"_s, u"SpCode"_s}, true}, {{u"SpCode"_s, u"SpCount"_s}, false}}});
 
     // Headers.
     auto tradeHeader = [](const QString &code, const QString &man, const QString &note, int w) {
@@ -278,13 +283,22 @@ QStringList createStatements(const Table &table, Edition edition)
     for (const auto &c : table.columns)
         cols << c.name + u' ' + columnType(c, edition);
     QStringList out{u"CREATE TABLE "_s + table.name + u" (\n  "_s + cols.join(u",\n  "_s) + u"\n)"_s};
-    for (const auto &ix : table.indexes) {
-        // An expression such as LOWER(UserCode) names its index without the brackets.
-        const QString name = u"ix_"_s + table.name + u'_' + ix.columns.join(u'_').remove(u'(').remove(u')');
-        out << (ix.unique ? u"CREATE UNIQUE INDEX "_s : u"CREATE INDEX "_s) + name + u" ON "_s
-                   + table.name + u" ("_s + ix.columns.join(u", "_s) + u')';
-    }
+    for (const auto &ix : table.indexes)
+        out << createIndexStatement(table, ix);
     return out;
+}
+
+QString indexName(const Table &table, const Index &index)
+{
+    // An expression such as LOWER(UserCode) names its index without the brackets.
+    return u"ix_"_s + table.name + u'_' + index.columns.join(u'_').remove(u'(').remove(u')');
+}
+
+QString createIndexStatement(const Table &table, const Index &index, bool ifNotExists)
+{
+    return (index.unique ? u"CREATE UNIQUE INDEX "_s : u"CREATE INDEX "_s)
+           + (ifNotExists ? u"IF NOT EXISTS "_s : QString()) + indexName(table, index) + u" ON "_s + table.name
+           + u" ("_s + index.columns.join(u", "_s) + u')';
 }
 
 QStringList accountSetStatements(Edition edition)

@@ -39,6 +39,10 @@ const Table *findTable(const QString &name); // case-insensitive, account-set ta
 QString columnDefinition(const Column &c, Edition e);
 // The CREATE TABLE and CREATE INDEX statements of a table in an edition's dialect.
 QStringList createStatements(const Table &table, Edition edition);
+// The name an index gets ("ix_<table>_<columns>") and its CREATE INDEX statement, the same
+// on both editions.
+QString indexName(const Table &table, const Index &index);
+QString createIndexStatement(const Table &table, const Index &index, bool ifNotExists = false);
 QStringList accountSetStatements(Edition edition);
 
 // The 19 bill type codes whose tables are a header (the code) and lines (code + "_2").
@@ -47,9 +51,12 @@ const QStringList &billTableCodes();
 // Width of a text column, 0 when it has none or is unknown.
 int textWidth(const QString &table, const QString &column);
 
-// Adds the columns an account set created by an earlier version lacks (the IsPrint flag of
-// income and expense bills), so every query of this version runs on it. Run when a set
-// is opened; several clients may run it at once. Throws DbError.
-void upgradeAccountSet(Database &db);
+// Brings an account set created by an earlier version up to this one when it is opened:
+// the columns it lacks (the IsPrint flag of income and expense bills), the rights rows of
+// menu entries added since (see rights::addMissingRows) and the indexes the schema
+// declares. A unique index that the stored rows break (two operator codes differing only
+// in case) is left out and named in the returned notes, which are also logged; the set
+// still opens. Several clients may run it at once. Throws DbError.
+QStringList upgradeAccountSet(Database &db);
 
 } // namespace mx::schema

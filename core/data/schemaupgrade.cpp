@@ -1,6 +1,13 @@
 #include "core/data/schema.h"
 
+#include "core/data/rightscatalogue.h"
+
+#include <QLoggingCategory>
+#include <QSet>
+
 using namespace Qt::StringLiterals;
+
+Q_LOGGING_CATEGORY(lcUpgrade, "mxstock.upgrade")
 
 namespace mx::schema {
 
@@ -29,9 +36,7 @@ bool hasColumn(Database &db, const QString &table, const QString &column)
     }
 }
 
-} // namespace
-
-void upgradeAccountSet(Database &db)
+void addLateColumns(Database &db)
 {
     for (const LateColumn &late : lateColumns()) {
         const Table *t = findTable(late.table);
@@ -40,12 +45,87 @@ void upgradeAccountSet(Database &db)
             continue;
         try {
             db.exec(u"ALTER TABLE "_s + late.table + u" ADD COLUMN "_s + columnDefinition(*c, db.edition()));
-        } catch (const DbError &) {
+        } catch (const DbError &e) {
             // Another client opening the set at the same moment may have added it first.
             if (!hasColumn(db, late.table, late.column))
                 throw;
         }
     }
+}
+
+// Indexes of earlier versions that a declared one now covers: each costs every write
+// and serves no query any more.
+const QStringList &retiredIndexes()
+{
+    static const QStringList v{u"ix_StockInfo_SpCode"_s};
+    return v;
+}
+
+struct DeclaredIndex {
+    const Table *table;
+    const Index *index;
+};
+
+// The declared indexes the set lacks (names compared without regard to case: the server
+// edition stores them lowered).
+std::vector<DeclaredIndex> missingIndexes(Database &db)
+{
+    QSet<QString> present;
+    QSqlQuery q = db.exec(db.dialect().indexNamesQuery());
+    while (Database::next(q))
+        present.insert(q.value(0).toString().toLower());
+    std::vector<DeclaredIndex> out;
+    for (const Table &t : accountSetTables())
+        for (const Index &ix : t.indexes)
+            if (!present.contains(indexName(t, ix).toLower()))
+                out.push_back({&t, &ix});
+    return out;
+}
+
+// A unique index the stored rows break is left out, in a savepoint so the rest of the
+// step goes on (a failed statement ends a server transaction otherwise).
+void addIndex(Database &db, const DeclaredIndex &m, QStringList &notes)
+{
+    const QString sql = createIndexStatement(*m.table, *m.index, true);
+    if (!m.index->unique) {
+        db.exec(sql);
+        return;
+    }
+    db.exec(u"SAVEPOINT mx_index"_s);
+    try {
+        db.exec(sql);
+        db.exec(u"RELEASE SAVEPOINT mx_index"_s);
+    } catch (const DbError &e) {
+        db.exec(u"ROLLBACK TO SAVEPOINT mx_index"_s);
+        db.exec(u"RELEASE SAVEPOINT mx_index"_s);
+        const QString note = u"%1 left out: the rows of %2 break it (%3)"_s.arg(indexName(*m.table, *m.index),
+                                                                                m.table->name, e.message());
+        qCWarning(lcUpgrade).noquote() << note;
+        notes << note;
+    }
+}
+
+} // namespace
+
+QStringList upgradeAccountSet(Database &db)
+{
+    addLateColumns(db);
+    QStringList notes;
+    // Looked at first without a lock: a set that is up to date opens without waiting for
+    // another client.
+    if (missingIndexes(db).empty() && !rights::rowsMissing(db))
+        return notes;
+    // One client at a time from here; the second finds the work done when it gets the lock.
+    Transaction tx(db);
+    if (const QString lock = db.dialect().lockOneWriter({u"ZlFunModule"_s, u"ZlUserModule"_s}); !lock.isEmpty())
+        db.exec(lock);
+    rights::addMissingRows(db);
+    for (const DeclaredIndex &m : missingIndexes(db))
+        addIndex(db, m, notes);
+    for (const QString &name : retiredIndexes())
+        db.exec(u"DROP INDEX IF EXISTS "_s + name);
+    tx.commit();
+    return notes;
 }
 
 } // namespace mx::schema

@@ -46,7 +46,8 @@ Outcome Tdm::DataModuleCreate(bool *serverFailed)
     }
     if (!o)
         return o;
-    // A set made by an earlier version gets the columns this one reads.
+    // A set made by an earlier version gets the columns, rights rows and indexes this one
+    // expects.
     try {
         schema::upgradeAccountSet(m_db);
     } catch (const DbError &e) {
