@@ -44,4 +44,13 @@ struct Overview {
 // The current month and the eleven before it, up to `today`'s month's end. Throws DbError.
 Overview loadOverview(Database &db, const QDate &today);
 
+// The parts of loadOverview, one statement group each, so the benchmark can time them
+// apart: the empty figures of the period of `today`, then each part filling its own
+// members. Throw DbError.
+Overview overviewPeriod(const QDate &today);
+void loadMonths(Database &db, Overview &o);
+void loadTopGoods(Database &db, Overview &o);
+void loadStockValue(Database &db, Overview &o);
+void countWarnings(Database &db, Overview &o);
+
 } // namespace mx::reports
