@@ -24,6 +24,8 @@
 #include "core/data/sysparams.h"
 #include "core/data/tdm.h"
 
+#include "benchline.h"
+
 #include <QApplication>
 #include <QDate>
 #include <QDateTime>
@@ -31,7 +33,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QListWidget>
-#include <QProcess>
 #include <QRandomGenerator>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -136,22 +137,6 @@ void fill(mx::Database &db, int bills, int lines, int year)
     tx.commit();
 }
 
-// Runs a command with its output thrown away; the wall time in ms, or -1 when it failed.
-double runDiscarding(const QString &program, const QStringList &args)
-{
-    QProcess p;
-    p.setStandardOutputFile(QProcess::nullDevice());
-    p.setProcessChannelMode(QProcess::SeparateChannels);
-    QElapsedTimer t;
-    t.start();
-    p.start(program, args);
-    if (!p.waitForFinished(600000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
-        QTextStream(stderr) << program << " failed: " << p.readAllStandardError() << "\n";
-        return -1;
-    }
-    return msSince(t);
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -229,8 +214,20 @@ int main(int argc, char **argv)
         const mx::PageFactory *factory = mx::findPage(u"TfrmCKJH"_s);
         if (!factory)
             qFatal("TfrmCKJH is not registered");
+        // The bare engine's own client on the same SELECT, its output thrown away: run
+        // before each window run, so both see the same machine.
+        auto bareRun = [&] {
+            const benchline::Sample s =
+                benchline::bareClient(server, server ? params.CurDBName : tdm.accountSetFile(), sql);
+            report(server ? u"psql -c (same SELECT) > /dev/null"_s : u"sqlite3 (same SELECT) > /dev/null"_s, s.wall);
+            if (s.wall < 0)
+                status = 1;
+            return s;
+        };
+        benchline::Series windowLoad, bareLoad, qtLoad;
         for (int r = 0; r < runs; ++r) {
             out << "-- window, run " << r + 1 << "\n";
+            bareLoad.add(bareRun());
             t.restart();
             std::unique_ptr<QWidget> page((*factory)(ctx));
             page->resize(1280, 800);
@@ -245,10 +242,12 @@ int main(int argc, char **argv)
             if (items.isEmpty())
                 qFatal("no 今年 item");
             t.restart();
+            const double cpu0 = benchline::cpuNowMs();
             list->lsbYear->setCurrentItem(items.first());
             emit list->lsbYear->itemClicked(items.first());
             QApplication::processEvents();
             const double loadMs = msSince(t);
+            windowLoad.add({loadMs, benchline::cpuNowMs() - cpu0});
             report(u"year click -> grid loaded"_s, loadMs, u"%1 rows"_s.arg(grid->rowCount()));
             if (grid->rowCount() != bills)
                 qFatal("the grid shows %d rows, not %d", grid->rowCount(), bills);
@@ -274,31 +273,23 @@ int main(int argc, char **argv)
         // The driver alone: the same SELECT through QtSql, every value read once.
         for (int r = 0; r < runs; ++r) {
             t.restart();
-            QSqlQuery q = db.exec(sql, sqlParams);
-            const int n = q.record().count();
             qint64 rows = 0, cells = 0;
-            while (mx::Database::next(q)) {
-                ++rows;
-                for (int i = 0; i < n; ++i)
-                    cells += q.value(i).isValid();
-            }
+            qtLoad.add(benchline::measure([&] {
+                QSqlQuery q = db.exec(sql, sqlParams);
+                const int n = q.record().count();
+                while (mx::Database::next(q)) {
+                    ++rows;
+                    for (int i = 0; i < n; ++i)
+                        cells += q.value(i).isValid();
+                }
+            }));
             report(u"QtSql alone (same SELECT)"_s, msSince(t), u"%1 rows"_s.arg(rows));
         }
         db.close();
-
-        // The bare engine's own client, its output thrown away.
-        for (int r = 0; r < runs; ++r) {
-            double ms;
-            if (server)
-                ms = runDiscarding(u"psql"_s, {u"-X"_s, u"-q"_s, u"-A"_s, u"-t"_s, u"-d"_s, params.CurDBName,
-                                               u"-c"_s, sql});
-            else
-                ms = runDiscarding(u"sqlite3"_s, {tdm.accountSetFile(), sql});
-            report(server ? u"psql -c (same SELECT) > /dev/null"_s : u"sqlite3 (same SELECT) > /dev/null"_s, ms);
-            if (ms < 0)
-                status = 1;
-        }
         out << "SELECT: " << sql << "\n";
+        const QString what = u"receipt list, a year of %1 bills"_s.arg(bills);
+        benchline::emitLine(what, server, windowLoad, bareLoad);
+        benchline::emitLine(what + u" (QtSql reading alone)"_s, server, qtLoad, bareLoad);
     }
     if (server) {
         mx::Database admin(u"bench-drop"_s);

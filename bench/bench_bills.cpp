@@ -5,13 +5,13 @@
 //
 // The network edition uses the server of PGHOST/PGPORT/PGUSER (tools/pgtest.sh).
 #include "benchdb.h"
+#include "benchline.h"
 #include "core/bills/billservice.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTextStream>
-#include <algorithm>
-#include <functional>
+#include <optional>
 #include <libpq-fe.h>
 #include <sqlite3.h>
 
@@ -20,26 +20,6 @@ using namespace Qt::StringLiterals;
 namespace {
 
 QTextStream out(stdout);
-
-struct Figures {
-    std::vector<double> ms;
-    void add(double v) { ms.push_back(v); }
-    QString text() const
-    {
-        auto v = ms;
-        std::sort(v.begin(), v.end());
-        const double median = v[v.size() / 2];
-        return u"median %1 ms, best %2 ms"_s.arg(median, 0, 'f', 1).arg(v.front(), 0, 'f', 1);
-    }
-};
-
-double timed(const std::function<void()> &work)
-{
-    QElapsedTimer t;
-    t.start();
-    work();
-    return double(t.nsecsElapsed()) / 1e6;
-}
 
 mx::bills::BillDraft bigReceipt(int lines, int warehouse)
 {
@@ -301,43 +281,50 @@ int main(int argc, char **argv)
     const mx::bills::BillDraft receipt = bigReceipt(lines, warehouse);
 
     out << (server ? "PostgreSQL" : "SQLite") << ", purchase receipt of " << lines << " lines, " << runs
-        << " runs\n";
-    Figures save, audit, unaudit;
+        << " runs, service and bare engine interleaved\n";
+    out.flush();
+    benchline::Series save, audit, unaudit, bsave, baudit, bunaudit;
+    std::optional<BareSqlite> lite;
+    std::optional<BarePg> pg;
+    if (server)
+        pg.emplace(dbName);
+    else
+        lite.emplace(dbName);
     for (int r = 0; r < runs; ++r) {
         mx::bills::BillDraft d = receipt;
         mx::Outcome o;
-        save.add(timed([&] { o = service.saveNew(type, d); }));
-        if (!o)
-            qFatal("%s", qPrintable(o.text));
-        audit.add(timed([&] { o = service.audit(type, d.BillCode); }));
-        if (!o)
-            qFatal("%s", qPrintable(o.text));
-        unaudit.add(timed([&] { o = service.unaudit(type, d.BillCode); }));
-        if (!o)
-            qFatal("%s", qPrintable(o.text));
+        auto check = [&] {
+            if (!o)
+                qFatal("%s", qPrintable(o.text));
+        };
+        save.add(benchline::measure([&] { o = service.saveNew(type, d); }));
+        check();
+        audit.add(benchline::measure([&] { o = service.audit(type, d.BillCode); }));
+        check();
+        unaudit.add(benchline::measure([&] { o = service.unaudit(type, d.BillCode); }));
+        check();
+        const QByteArray code = "JH.bare-" + QByteArray::number(r);
+        auto bare = [&](auto &engine) {
+            bsave.add(benchline::measure([&] { engine.save(code, receipt); }));
+            baudit.add(benchline::measure([&] { engine.audit(code, false); }));
+            bunaudit.add(benchline::measure([&] { engine.audit(code, true); }));
+        };
+        if (server)
+            bare(*pg);
+        else
+            bare(*lite);
     }
     out << "  service  save     " << save.text() << "\n  service  audit    " << audit.text()
         << "\n  service  unaudit  " << unaudit.text() << "\n";
-    out.flush();
-    db.close();
-
-    Figures bsave, baudit, bunaudit;
-    auto bare = [&](auto &engine) {
-        for (int r = 0; r < runs; ++r) {
-            const QByteArray code = "JH.bare-" + QByteArray::number(r);
-            bsave.add(timed([&] { engine.save(code, receipt); }));
-            baudit.add(timed([&] { engine.audit(code, false); }));
-            bunaudit.add(timed([&] { engine.audit(code, true); }));
-        }
-    };
-    if (server) {
-        BarePg pg(dbName);
-        bare(pg);
-    } else {
-        BareSqlite lite(dbName);
-        bare(lite);
-    }
     out << "  bare     save     " << bsave.text() << "\n  bare     audit    " << baudit.text()
         << "\n  bare     unaudit  " << bunaudit.text() << "\n";
+    out.flush();
+    const QString what = u" receipt, %1 lines"_s.arg(lines);
+    benchline::emitLine(u"save"_s + what, server, save, bsave);
+    benchline::emitLine(u"audit"_s + what, server, audit, baudit);
+    benchline::emitLine(u"unaudit"_s + what, server, unaudit, bunaudit);
+    lite.reset();
+    pg.reset();
+    db.close();
     return 0;
 }

@@ -7,6 +7,7 @@
 //
 // The network edition uses the server of PGHOST/PGPORT/PGUSER (tools/pgtest.sh).
 #include "benchdb.h"
+#include "benchline.h"
 #include "core/bills/billservice.h"
 #include "core/reports/bankreports.h"
 #include "financegen.h"
@@ -24,20 +25,6 @@ using namespace Qt::StringLiterals;
 namespace {
 
 QTextStream out(stdout);
-
-QString median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return u"median %1 ms, best %2 ms"_s.arg(v[v.size() / 2], 0, 'f', 1).arg(v.front(), 0, 'f', 1);
-}
-
-double timed(const std::function<void()> &work)
-{
-    QElapsedTimer t;
-    t.start();
-    work();
-    return double(t.nsecsElapsed()) / 1e6;
-}
 
 // The statement with its bound values written in, for the bare engines.
 QByteArray literal(const mx::reports::Statement &s)
@@ -151,7 +138,7 @@ int main(int argc, char **argv)
     mx::Database &db = bench.db();
     const QString dbName = bench.name();
     QRandomGenerator rng(1);
-    const double genMs = timed([&] { benchgen::addFinanceBills(db, rng, count, 10, 1000); });
+    const double genMs = benchline::measure([&] { benchgen::addFinanceBills(db, rng, count, 10, 1000); }).wall;
     out << (server ? "PostgreSQL" : "SQLite") << ": " << count << " finance bills in 10 accounts, generated in "
         << QString::number(genMs / 1000, 'f', 1) << " s; " << runs << " runs\n";
 
@@ -162,20 +149,21 @@ int main(int argc, char **argv)
          {std::pair{"all accounts", std::optional<int>()}, std::pair{"account 3", std::optional<int>(3)}}) {
         const mx::reports::BankDetailQuery q{from, to, bank};
         const QByteArray sql = literal(mx::reports::buildBankDetailStatement(q));
-        std::vector<double> core, raw;
+        benchline::Series core, raw;
         int rows = 0, bareRows = 0;
         for (int r = 0; r < runs; ++r) {
-            raw.push_back(timed([&] { bareRows = bare.query(sql); }));
+            raw.add(benchline::measure([&] { bareRows = bare.query(sql); }));
             mx::reports::ReportResult res;
-            core.push_back(timed([&] {
+            core.add(benchline::measure([&] {
                 if (const auto o = mx::reports::runBankDetail(db, q, &res); !o)
                     qFatal("%s", qPrintable(o.text));
             }));
             rows = res.rowCount();
         }
         out << "  movements, " << label << ": " << rows << " rows (bare " << bareRows << ")\n    service  "
-            << median(core) << "\n    bare     " << median(raw) << "\n";
+            << core.text() << "\n    bare     " << raw.text() << "\n";
         out.flush();
+        benchline::emitLine(u"bank movements, "_s + QString::fromLatin1(label), server, core, raw);
     }
 
     // One receipt settling `settle` audited deliveries of one customer.
@@ -187,31 +175,34 @@ int main(int argc, char **argv)
     const auto &type = *mx::bills::findBillType(u"SXSK"_s);
     mx::bills::BillDraft d = benchgen::settlingReceipt(u"SK.bench"_s, bills);
     mx::Outcome o;
-    const double saveMs = timed([&] { o = service.saveNew(type, d); });
+    const double saveMs = benchline::measure([&] { o = service.saveNew(type, d); }).wall;
     if (!o)
         qFatal("%s", qPrintable(o.text));
-    std::vector<double> audit, unaudit, bareAudit, bareUnaudit;
-    for (int r = 0; r < runs; ++r) {
-        audit.push_back(timed([&] { o = service.audit(type, d.BillCode); }));
-        if (!o)
-            qFatal("%s", qPrintable(o.text));
-        unaudit.push_back(timed([&] { o = service.unaudit(type, d.BillCode); }));
-        if (!o)
-            qFatal("%s", qPrintable(o.text));
-    }
+    benchline::Series audit, unaudit, bareAudit, bareUnaudit;
     const QString total = mx::Money::fromUnits(12500 * qint64(settle)).toPlainString();
-    for (int r = 0; r < runs; ++r)
+    for (int r = 0; r < runs; ++r) {
+        audit.add(benchline::measure([&] { o = service.audit(type, d.BillCode); }));
+        if (!o)
+            qFatal("%s", qPrintable(o.text));
+        unaudit.add(benchline::measure([&] { o = service.unaudit(type, d.BillCode); }));
+        if (!o)
+            qFatal("%s", qPrintable(o.text));
         for (bool reverse : {false, true}) {
             const auto statements = auditStatements(server, d.BillCode, bills, u"1.25"_s, total, reverse);
-            (reverse ? bareUnaudit : bareAudit).push_back(timed([&] {
+            (reverse ? bareUnaudit : bareAudit).add(benchline::measure([&] {
                 bare.query(server ? "BEGIN" : "BEGIN IMMEDIATE");
                 for (const QByteArray &s : statements)
                     bare.query(s);
                 bare.query("COMMIT");
             }));
         }
+    }
     out << "  receipt settling " << settle << " deliveries (saved in " << QString::number(saveMs, 'f', 1)
-        << " ms)\n    service  audit    " << median(audit) << "\n    service  unaudit  " << median(unaudit)
-        << "\n    bare     audit    " << median(bareAudit) << "\n    bare     unaudit  " << median(bareUnaudit) << "\n";
+        << " ms)\n    service  audit    " << audit.text() << "\n    service  unaudit  " << unaudit.text()
+        << "\n    bare     audit    " << bareAudit.text() << "\n    bare     unaudit  " << bareUnaudit.text() << "\n";
+    out.flush();
+    const QString what = u" receipt settling %1 deliveries"_s.arg(settle);
+    benchline::emitLine(u"audit"_s + what, server, audit, bareAudit);
+    benchline::emitLine(u"unaudit"_s + what, server, unaudit, bareUnaudit);
     return 0;
 }

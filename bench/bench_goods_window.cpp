@@ -1,6 +1,7 @@
 // bench_goods_window: the goods list window and the goods picker on a large account set
 // (see mxbench-gen).
-//   bench_goods_window --db FILE [--out DIR]     open, sort by name, export to .xlsx, picker
+//   bench_goods_window --db FILE [--out DIR] [--runs N]   open, sort by name, export to .xlsx, picker
+//   bench_goods_window --server DBNAME ...       the same on the server of PGHOST/PGPORT/PGUSER
 //   bench_goods_window --print-sql               the SELECT the window lists with
 //   bench_goods_window --db FILE --open-only     only the opening (for a profiler)
 // Opens the page "TfrmZlSp" as the main menu does (module registry, a client context on
@@ -8,7 +9,10 @@
 // name title, exports through the window's export function (only the file dialog is
 // skipped), then prepares the goods picker as a bill opens it (class tree, every goods
 // record in use, counting the grid loads), and prints the time of each step with the peak
-// memory (getrusage).
+// memory (getrusage). The opening runs N times (default 3), each after the engine's own
+// client (sqlite3, psql) ran the window's SELECT with its rows thrown away.
+#include "benchdb.h"
+#include "benchline.h"
 #include "client/base/tfrmbasemanager.h"
 #include "client/masterdata/pickerwindows.h"
 #include "client/shell/moduleregistry.h"
@@ -52,7 +56,8 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    QString file, outDir = QDir::tempPath();
+    QString file, serverDb, outDir = QDir::tempPath();
+    int runs = 3;
     bool printSql = false, openOnly = false;
     const QStringList args = app.arguments();
     for (int i = 1; i < args.size(); ++i) {
@@ -62,17 +67,24 @@ int main(int argc, char **argv)
             openOnly = true;
         else if (args[i] == u"--db"_s && i + 1 < args.size())
             file = args[++i];
+        else if (args[i] == u"--server"_s && i + 1 < args.size())
+            serverDb = args[++i];
+        else if (args[i] == u"--runs"_s && i + 1 < args.size())
+            runs = qMax(1, args[++i].toInt());
         else if (args[i] == u"--out"_s && i + 1 < args.size())
             outDir = args[++i];
     }
     const mx::masterdata::RegisterDef &goods = mx::masterdata::registerDef(mx::masterdata::RegisterId::Goods);
+    // the statement of the window's first listing: every goods record, no filter
+    const QString listSql = mx::masterdata::listStatement(goods.table, goods.columns, {}, goods.keyField);
     if (printSql) {
-        // the statement of the window's first listing: every goods record, no filter
-        QTextStream(stdout) << mx::masterdata::listStatement(goods.table, goods.columns, {}, goods.keyField) << "\n";
+        QTextStream(stdout) << listSql << "\n";
         return 0;
     }
-    if (file.isEmpty()) {
-        QTextStream(stderr) << "usage: bench_goods_window --db FILE [--out DIR] | --print-sql\n";
+    const bool server = !serverDb.isEmpty();
+    if (file.isEmpty() == serverDb.isEmpty()) {
+        QTextStream(stderr) << "usage: bench_goods_window --db FILE | --server DBNAME [--out DIR] [--runs N] | "
+                               "--print-sql\n";
         return 2;
     }
 
@@ -83,9 +95,11 @@ int main(int argc, char **argv)
     params.AppPath = appDir.path() + u'/';
     params.CurUserCode = u"admin"_s;
     params.CurUserName = u"admin"_s;
+    params.DBType = server ? 929 : 326;
+    params.CurDBName = serverDb;
     mx::Tdm tdm(params, u"bench"_s);
     QString error;
-    if (!tdm.db().openFile(file, &error)) {
+    if (!(server ? tdm.db().openServer(benchdb::serverConfig(), serverDb, &error) : tdm.db().openFile(file, &error))) {
         QTextStream(stderr) << error << "\n";
         return 1;
     }
@@ -98,24 +112,36 @@ int main(int argc, char **argv)
         return 1;
     }
     QElapsedTimer t;
-    t.start();
-    std::unique_ptr<QWidget> page((*factory)(ctx));
-    auto *manager = qobject_cast<mx::TfrmBaseManager *>(page.get());
-    mx::DataGrid *grid = manager ? manager->grid() : nullptr;
-    if (!grid) {
-        QTextStream(stderr) << "the page has no grid\n";
-        return 1;
-    }
-    page->resize(1280, 760);
-    page->show(); // lists every goods record under the class tree's root
-    while (!grid->isOpen())
+    std::unique_ptr<QWidget> page;
+    mx::DataGrid *grid = nullptr;
+    benchline::Series opening, bare;
+    for (int r = 0; r < runs; ++r) {
+        if (!openOnly)
+            bare.add(benchline::bareClient(server, server ? serverDb : file, listSql));
+        page.reset();
+        t.restart();
+        const double cpu0 = benchline::cpuNowMs();
+        page.reset((*factory)(ctx));
+        auto *manager = qobject_cast<mx::TfrmBaseManager *>(page.get());
+        grid = manager ? manager->grid() : nullptr;
+        if (!grid) {
+            QTextStream(stderr) << "the page has no grid\n";
+            return 1;
+        }
+        page->resize(1280, 760);
+        page->show(); // lists every goods record under the class tree's root
+        while (!grid->isOpen())
+            QApplication::processEvents();
         QApplication::processEvents();
-    QApplication::processEvents();
-    report("open the list", t.elapsed(),
-           u"%1 rows, %2 columns"_s.arg(grid->rowCount()).arg(grid->shownColumns().size()));
+        opening.add({double(t.nsecsElapsed()) / 1e6, benchline::cpuNowMs() - cpu0});
+        report("open the list", t.elapsed(),
+               u"%1 rows, %2 columns"_s.arg(grid->rowCount()).arg(grid->shownColumns().size()));
+        if (openOnly)
+            return 0;
+    }
+    report("bare client, same SELECT", qint64(bare.medianWall()), u"median of %1"_s.arg(runs));
+    benchline::emitLine(u"goods list window, %1 goods"_s.arg(grid->rowCount()), server, opening, bare);
 
-    if (openOnly)
-        return 0;
 
     const int name = grid->columnOfField(u"SpName"_s);
     t.restart();

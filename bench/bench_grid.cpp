@@ -1,7 +1,10 @@
 // bench_grid: the list grid on a large account set (see mxbench-gen).
-//   bench_grid --db FILE [--out DIR] [--sql "SELECT ..."]
+//   bench_grid --db FILE | --server DBNAME [--out DIR] [--sql "SELECT ..."] [--runs N]
 // Loads the goods list into a DataGrid, sorts it by name (pinyin) and by price, exports it
-// to .xlsx, and prints the time of each step with the process's peak memory after it.
+// to .xlsx, and prints the time of each step with the process's peak memory after it. The
+// load runs N times (default 3), each after the engine's own client ran the same SELECT.
+#include "benchdb.h"
+#include "benchline.h"
 #include "client/widgets/datagrid.h"
 #include "client/widgets/gridexport.h"
 #include "core/data/database.h"
@@ -42,7 +45,8 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    QString file, outDir = QDir::tempPath(), sql = u"SELECT * FROM ZlSpInfo"_s;
+    QString file, serverDb, outDir = QDir::tempPath(), sql = u"SELECT * FROM ZlSpInfo"_s;
+    int runs = 3;
     const QStringList args = app.arguments();
     for (int i = 1; i + 1 < args.size(); i += 2) {
         if (args[i] == u"--db"_s)
@@ -51,14 +55,19 @@ int main(int argc, char **argv)
             outDir = args[i + 1];
         else if (args[i] == u"--sql"_s)
             sql = args[i + 1];
+        else if (args[i] == u"--server"_s)
+            serverDb = args[i + 1];
+        else if (args[i] == u"--runs"_s)
+            runs = qMax(1, args[i + 1].toInt());
     }
-    if (file.isEmpty()) {
-        QTextStream(stderr) << "usage: bench_grid --db FILE [--out DIR] [--sql SELECT]\n";
+    const bool server = !serverDb.isEmpty();
+    if (file.isEmpty() == serverDb.isEmpty()) {
+        QTextStream(stderr) << "usage: bench_grid --db FILE | --server DBNAME [--out DIR] [--sql SELECT] [--runs N]\n";
         return 2;
     }
     mx::Database db(u"bench"_s);
     QString error;
-    if (!db.openFile(file, &error)) {
+    if (!(server ? db.openServer(benchdb::serverConfig(), serverDb, &error) : db.openFile(file, &error))) {
         QTextStream(stderr) << error << "\n";
         return 1;
     }
@@ -68,13 +77,22 @@ int main(int argc, char **argv)
     grid.resize(1200, 700);
     grid.show();
     QElapsedTimer t;
-    t.start();
-    int batches = 0;
-    grid.open(db, sql, {}, [&](int) {
-        ++batches;
-        QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    });
-    report("load", t.elapsed(), u"%1 rows, %2 columns, %3 paint breaks"_s.arg(grid.rowCount()).arg(grid.columnCount()).arg(batches));
+    benchline::Series load, bare;
+    for (int r = 0; r < runs; ++r) {
+        bare.add(benchline::bareClient(server, server ? serverDb : file, sql));
+        t.restart();
+        int batches = 0;
+        load.add(benchline::measure([&] {
+            grid.open(db, sql, {}, [&](int) {
+                ++batches;
+                QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            });
+        }));
+        report("load", t.elapsed(),
+               u"%1 rows, %2 columns, %3 paint breaks"_s.arg(grid.rowCount()).arg(grid.columnCount()).arg(batches));
+    }
+    report("bare client, same SELECT", qint64(bare.medianWall()), u"median of %1"_s.arg(runs));
+    benchline::emitLine(u"grid load, %1 rows of ZlSpInfo"_s.arg(grid.rowCount()), server, load, bare);
 
     t.restart();
     grid.titleClick(grid.columnOfField(u"SpName"_s));

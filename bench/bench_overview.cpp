@@ -11,6 +11,7 @@
 // server process beside it: on a shared machine the first also counts the waits for a core. The bare statements are
 // timed apart with the engines' own clients (sqlite3 .timer, psql \timing).
 #include "benchdb.h"
+#include "benchline.h"
 #include "core/data/database.h"
 #include "core/reports/overview.h"
 
@@ -135,5 +136,10 @@ int main(int argc, char **argv)
         << sales.toString(2) << ", purchases " << purchases.toString(2) << "; top goods " << o.topGoods.size()
         << "; warehouses " << o.stockValue.size() << "; goods outside limits " << o.goodsOutsideLimits << " ("
         << o.warningRows << " rows)\n";
+    out.flush();
+    benchline::Series series;
+    for (size_t i = 0; i < walls.size(); ++i)
+        series.add({walls[i], cpus[i]});
+    benchline::emitLine(u"overview figures"_s, !server.isEmpty(), series);
     return 0;
 }

@@ -6,10 +6,12 @@
 //   mxbench-gen --out big.MDB --lines 1000000
 //   bench_reports --db big.MDB [--cli DIR]
 //   mxbench-gen --server mxbig --lines 1000000          (PGHOST, PGPORT, PGUSER, PGPASSWORD)
-//   bench_reports --server mxbig [--cli DIR] [--only PATTERN]
+//   bench_reports --server mxbig [--cli DIR] [--only PATTERN] [--runs N]
+// Each step runs N times (default 1), the bare statement and ours interleaved; medians.
 // DIR is the folder of mxstock-cli; its report runs on a throwaway application folder that
 // names the same account set.
 #include "benchdb.h"
+#include "benchline.h"
 #include "core/data/accountsetstore.h"
 #include "core/data/database.h"
 #include "core/data/inifile.h"
@@ -28,6 +30,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTextStream>
+#include <functional>
 #include <sys/resource.h>
 
 using namespace Qt::StringLiterals;
@@ -62,10 +65,11 @@ QString literal(const mx::Database &db, const mx::reports::Statement &s)
 // The engine's own client running the statement, its rows thrown away. psql reports the
 // statement's own time (\timing: sent, run, every row received and formatted), without
 // starting the client and connecting; sqlite3 is timed as a whole process (it opens a file).
-double bare(const mx::Database &db, const QString &sql)
+benchline::Sample bare(const mx::Database &db, const QString &sql)
 {
     QElapsedTimer t;
     t.start();
+    const double cpu0 = benchline::cpuNowMs();
     QProcess p;
     const bool server = db.edition() == mx::Edition::Server;
     if (server) {
@@ -78,16 +82,16 @@ double bare(const mx::Database &db, const QString &sql)
         p.start(u"sqlite3"_s, {db.filePath(), sql});
     }
     p.waitForFinished(600000);
-    const double wall = double(t.nsecsElapsed()) / 1e6;
+    const benchline::Sample whole{double(t.nsecsElapsed()) / 1e6, benchline::cpuNowMs() - cpu0};
     if (p.exitCode() != 0)
         QTextStream(stderr) << "bare statement failed: " << p.readAllStandardError() << "\n";
     if (server) {
         const QString said = QString::fromUtf8(p.readAllStandardOutput());
         const auto m = QRegularExpression(u"Time: ([0-9.]+) ms"_s).match(said);
         if (m.hasMatch())
-            return m.captured(1).toDouble();
+            return {m.captured(1).toDouble(), -1};
     }
-    return wall;
+    return whole;
 }
 
 // A throwaway application folder whose settings name the account set the bench uses, for
@@ -107,8 +111,10 @@ bool prepareAppDir(const mx::Database &db, const QString &dir)
                        dir + u"/data/"_s + mx::accountset::DefaultName + u".MDB"_s);
 }
 
-void line(const QString &step, double ms, double bareMs, int rows)
+void line(const QString &step, const benchline::Series &ours, const benchline::Series &bareRuns, int rows,
+          bool server)
 {
+    const double ms = ours.medianWall(), bareMs = bareRuns.empty() ? -1 : bareRuns.medianWall();
     out << step.leftJustified(26) << QString::number(ms, 'f', 1).rightJustified(9) << " ms"
         << (bareMs >= 0 ? u"   bare "_s + QString::number(bareMs, 'f', 1).rightJustified(8) + u" ms  x"_s
                               + QString::number(ms / qMax(bareMs, 0.001), 'f', 2)
@@ -116,6 +122,22 @@ void line(const QString &step, double ms, double bareMs, int rows)
         << "   rows " << QString::number(rows).rightJustified(7) << "   peak " << QString::number(peakMiB(), 'f', 1)
         << " MiB\n";
     out.flush();
+    benchline::emitLine(step, server, ours, bareRuns);
+}
+
+// Runs the bare statement and ours `runs` times, interleaved, and prints the step's line.
+// ours returns the rows it read.
+template <class Ours>
+void step(const QString &name, int runs, bool server, const std::function<benchline::Sample()> &bareRun, Ours &&ours)
+{
+    benchline::Series o, b;
+    int rows = 0;
+    for (int r = 0; r < runs; ++r) {
+        if (bareRun)
+            b.add(bareRun());
+        o.add(benchline::measure([&] { rows = ours(); }));
+    }
+    line(name, o, b, rows, server);
 }
 
 } // namespace
@@ -143,6 +165,8 @@ int main(int argc, char **argv)
     // --only PATTERN runs only the steps whose name matches (a profile of one report).
     const QRegularExpression only(args.indexOf(u"--only"_s) >= 0 ? args.value(args.indexOf(u"--only"_s) + 1) : u"."_s);
     auto wanted = [&](const QString &step) { return only.match(step).hasMatch(); };
+    const bool onServer = db.edition() == mx::Edition::Server;
+    const int runs = qMax(1, args.indexOf(u"--runs"_s) >= 0 ? args.value(args.indexOf(u"--runs"_s) + 1).toInt() : 1);
     for (const auto &def : mx::reports::reportDefs()) {
         if (!wanted(def.windowClass))
             continue;
@@ -150,46 +174,42 @@ int main(int argc, char **argv)
         q.from = from;
         q.to = to;
         // The bare engine first, so both run on pages the first one brought into memory.
-        const double bareMs = bare(db, literal(db, mx::reports::buildStatement(def, q)));
-        QElapsedTimer t;
-        t.start();
-        mx::reports::ReportResult r;
-        if (const auto o = mx::reports::runReport(db, def, q, &r); !o) {
-            QTextStream(stderr) << o.text << "\n";
-            return 1;
-        }
-        line(def.windowClass, double(t.nsecsElapsed()) / 1e6, bareMs, r.rowCount());
+        const QString sql = literal(db, mx::reports::buildStatement(def, q));
+        step(def.windowClass, runs, onServer, [&] { return bare(db, sql); }, [&] {
+            mx::reports::ReportResult r;
+            if (const auto o = mx::reports::runReport(db, def, q, &r); !o)
+                qFatal("%s", qPrintable(o.text));
+            return r.rowCount();
+        });
     }
     if (wanted(u"stock view"_s)) {
-        const double bareMs = bare(db, u"SELECT b.StockID, c.CKName, a.SpPinPai, a.SpLow, a.SpHi, a.SpSN, b.SpCode, "
-                                       u"b.SpName, b.SpKg, b.SpDw, b.SpCount, b.SpCosQty, b.SpMoney FROM ZlCKInfo c, "
-                                       u"StockInfo b, ZlSpInfo a WHERE c.ID = b.StockID AND a.SpCode = b.SpCode "
-                                       u"ORDER BY b.StockID, b.SpCode"_s);
-        QElapsedTimer t;
-        t.start();
-        const auto v = mx::reports::loadStockView(db, {});
-        line(u"stock view"_s, double(t.nsecsElapsed()) / 1e6, bareMs, int(v.rows.size()));
+        const QString sql = u"SELECT b.StockID, c.CKName, a.SpPinPai, a.SpLow, a.SpHi, a.SpSN, b.SpCode, "
+                            u"b.SpName, b.SpKg, b.SpDw, b.SpCount, b.SpCosQty, b.SpMoney FROM ZlCKInfo c, "
+                            u"StockInfo b, ZlSpInfo a WHERE c.ID = b.StockID AND a.SpCode = b.SpCode "
+                            u"ORDER BY b.StockID, b.SpCode"_s;
+        step(u"stock view"_s, runs, onServer, [&] { return bare(db, sql); },
+             [&] { return int(mx::reports::loadStockView(db, {}).rows.size()); });
     }
     if (wanted(u"ledger"_s)) {
         mx::reports::LedgerQuery q;
         q.from = from;
         q.to = to;
         q.SpCode = u"SP000042"_s;
-        const double bareMs = bare(db, literal(db, mx::reports::buildLedgerStatement(q)));
-        QElapsedTimer t;
-        t.start();
-        mx::reports::ReportResult r;
-        mx::reports::runLedger(db, q, &r);
-        line(u"ledger of one goods item"_s, double(t.nsecsElapsed()) / 1e6, bareMs, r.rowCount());
+        const QString sql = literal(db, mx::reports::buildLedgerStatement(q));
+        step(u"ledger of one goods item"_s, runs, onServer, [&] { return bare(db, sql); }, [&] {
+            mx::reports::ReportResult r;
+            mx::reports::runLedger(db, q, &r);
+            return r.rowCount();
+        });
     }
     for (bool cost : {false, true}) {
         if (!wanted(cost ? u"rebuild-cost"_s : u"rebuild-stock"_s))
             continue;
-        const double bareMs = bare(db, mx::reports::movementsSql(db.dialect(), cost));
-        QElapsedTimer t;
-        t.start();
-        const auto o = cost ? mx::reports::rebuildCost(db) : mx::reports::rebuildStock(db);
-        line(cost ? u"rebuild-cost"_s : u"rebuild-stock"_s, double(t.nsecsElapsed()) / 1e6, bareMs, o.ok ? 1 : 0);
+        const QString sql = mx::reports::movementsSql(db.dialect(), cost);
+        step(cost ? u"rebuild-cost"_s : u"rebuild-stock"_s, runs, onServer, [&] { return bare(db, sql); }, [&] {
+            const auto o = cost ? mx::reports::rebuildCost(db) : mx::reports::rebuildStock(db);
+            return o.ok ? 1 : 0;
+        });
     }
     if (cliAt >= 0 && wanted(u"mxstock-cli"_s)) {
         // mxstock-cli report to tsv, a whole process with its login.
@@ -216,7 +236,9 @@ int main(int argc, char **argv)
         p.waitForFinished(600000);
         if (p.exitCode() != 0)
             QTextStream(stderr) << "mxstock-cli: " << p.readAllStandardError() << "\n";
-        line(u"mxstock-cli report (tsv)"_s, double(t.nsecsElapsed()) / 1e6, -1, p.exitCode());
+        benchline::Series cli;
+        cli.add({double(t.nsecsElapsed()) / 1e6, -1});
+        line(u"mxstock-cli report (tsv)"_s, cli, {}, p.exitCode(), onServer);
     }
     return 0;
 }

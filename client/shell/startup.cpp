@@ -14,11 +14,15 @@
 #include "core/data/timezone.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QScreen>
 #include <QStyleFactory>
+#include <QThread>
+#include <QTimer>
 #include <QTranslator>
+#include <cstdio>
 
 using namespace Qt::StringLiterals;
 
@@ -51,6 +55,8 @@ void applyLook(QApplication &app)
 
 int runClient(int argc, char **argv)
 {
+    QElapsedTimer started;
+    started.start();
     readTimeZoneOnce();
     QApplication app(argc, argv);
     applyLook(app);
@@ -101,6 +107,21 @@ int runClient(int argc, char **argv)
 
     {
         TfrmLogin login(ctx);
+        // MX_STARTUP_PROBE set: once the login window is up, print the time since the start
+        // and leave (bench_startup times the whole start from outside).
+        QTimer probe;
+        if (qEnvironmentVariableIsSet("MX_STARTUP_PROBE")) {
+            QObject::connect(&probe, &QTimer::timeout, &login, [&] {
+                // Only from the dialog's own loop: filling its lists already runs events.
+                if (!login.isVisible() || QThread::currentThread()->loopLevel() < 1)
+                    return;
+                probe.stop();
+                std::printf("MXSTARTUP\t%.1f\n", double(started.nsecsElapsed()) / 1e6);
+                std::fflush(stdout);
+                login.reject();
+            });
+            probe.start(0);
+        }
         login.exec();
         if (!login.CanLogin()) {
             tdm.db().close();
