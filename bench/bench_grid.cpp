@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QSqlQuery>
 #include <QTextStream>
 
 using namespace Qt::StringLiterals;
@@ -77,9 +78,14 @@ int main(int argc, char **argv)
     grid.resize(1200, 700);
     grid.show();
     QElapsedTimer t;
-    benchline::Series load, bare;
+    benchline::Series load, bare, driver;
     for (int r = 0; r < runs; ++r) {
         bare.add(benchline::bareClient(server, server ? serverDb : file, sql));
+        // The same rows read through the Qt driver, every value a QVariant first.
+        driver.add(benchline::measure([&] {
+            QSqlQuery q = db.exec(sql);
+            grid.load(q);
+        }));
         t.restart();
         int batches = 0;
         load.add(benchline::measure([&] {
@@ -92,7 +98,10 @@ int main(int argc, char **argv)
                u"%1 rows, %2 columns, %3 paint breaks"_s.arg(grid.rowCount()).arg(grid.columnCount()).arg(batches));
     }
     report("bare client, same SELECT", qint64(bare.medianWall()), u"median of %1"_s.arg(runs));
+    report("load through the Qt driver", qint64(driver.medianWall()),
+           u"cpu %1 ms"_s.arg(driver.medianCpu(), 0, 'f', 1));
     benchline::emitLine(u"grid load, %1 rows of ZlSpInfo"_s.arg(grid.rowCount()), server, load, bare);
+    benchline::emitLine(u"grid load through the Qt driver"_s, server, driver, bare);
 
     t.restart();
     grid.titleClick(grid.columnOfField(u"SpName"_s));

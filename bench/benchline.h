@@ -28,8 +28,8 @@ inline double cpuNowMs()
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
     rusage ch{};
     getrusage(RUSAGE_CHILDREN, &ch);
-    const double children = double(ch.ru_utime.tv_sec + ch.ru_stime.tv_sec) * 1e3
-                            + double(ch.ru_utime.tv_usec + ch.ru_stime.tv_usec) / 1e3;
+    const double children =
+        double(ch.ru_utime.tv_sec + ch.ru_stime.tv_sec) * 1e3 + double(ch.ru_utime.tv_usec + ch.ru_stime.tv_usec) / 1e3;
     return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6 + children;
 }
 
@@ -41,7 +41,8 @@ inline double wallNowMs()
 }
 
 // Wall and CPU time of one piece of work.
-template <class Work> Sample measure(Work &&work)
+template <class Work>
+Sample measure(Work &&work)
 {
     const double w = wallNowMs(), c = cpuNowMs();
     work();
@@ -54,8 +55,14 @@ public:
     void add(Sample s) { m_samples.push_back(s); }
     void addWall(double ms) { m_samples.push_back({ms, -1}); }
     bool empty() const { return m_samples.empty(); }
-    double medianWall() const { return median([](const Sample &s) { return s.wall; }); }
-    double medianCpu() const { return median([](const Sample &s) { return s.cpu; }); }
+    double medianWall() const
+    {
+        return median([](const Sample &s) { return s.wall; });
+    }
+    double medianCpu() const
+    {
+        return median([](const Sample &s) { return s.cpu; });
+    }
     double bestWall() const
     {
         double best = m_samples.empty() ? -1 : m_samples.front().wall;
@@ -75,7 +82,8 @@ public:
     }
 
 private:
-    template <class Get> double median(Get get) const
+    template <class Get>
+    double median(Get get) const
     {
         if (m_samples.empty())
             return -1;
@@ -102,8 +110,7 @@ inline void emitLine(const QString &operation, bool server, const Series &ours, 
 {
     QTextStream out(stdout);
     out << "MXBENCH\t" << operation << '\t' << editionName(server) << '\t' << figure(ours.medianWall()) << '\t'
-        << figure(bare.medianWall()) << '\t' << figure(ours.medianCpu()) << '\t' << figure(bare.medianCpu())
-        << '\n';
+        << figure(bare.medianWall()) << '\t' << figure(ours.medianCpu()) << '\t' << figure(bare.medianCpu()) << '\n';
     out.flush();
 }
 
@@ -114,10 +121,10 @@ inline Sample bareClient(bool server, const QString &fileOrDatabase, const QStri
     QProcess p;
     p.setStandardOutputFile(QProcess::nullDevice());
     p.setProcessChannelMode(QProcess::SeparateChannels);
-    const QStringList args = server ? QStringList{QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-A"),
-                                                  QStringLiteral("-t"), QStringLiteral("-d"), fileOrDatabase,
-                                                  QStringLiteral("-c"), sql}
-                                    : QStringList{fileOrDatabase, sql};
+    const QStringList args =
+        server ? QStringList{QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-A"), QStringLiteral("-t"),
+                             QStringLiteral("-d"), fileOrDatabase,       QStringLiteral("-c"), sql}
+               : QStringList{fileOrDatabase, sql};
     bool ok = false;
     Sample s = measure([&] {
         p.start(server ? QStringLiteral("psql") : QStringLiteral("sqlite3"), args);

@@ -1,5 +1,7 @@
 #include "client/widgets/datagrid.h"
 
+#include "core/data/rowreader.h"
+
 #include "client/widgets/gridfind.h"
 #include "core/data/database.h"
 #include "core/data/sysparams.h"
@@ -217,16 +219,22 @@ void DataGrid::setAlternateRowColor(const QColor &color)
 void DataGrid::open(Database &db, const QString &sql, const QVariantMap &params,
                     const GridLoadProgress &progress)
 {
-    QSqlQuery q = db.exec(sql, params);
-    load(q, progress);
+    RowReader reader(db, sql, params);
+    load(reader, progress);
 }
 
 void DataGrid::load(QSqlQuery &query, const GridLoadProgress &progress)
 {
+    RowReader reader(query);
+    load(reader, progress);
+}
+
+void DataGrid::load(RowReader &reader, const GridLoadProgress &progress)
+{
     const QHash<QString, GridFormat> formats = columnFormats();
     // Loaded aside first: the view may paint while the rows come in.
     GridStore fresh;
-    fresh.load(query, formats, progress);
+    fresh.load(reader, formats, progress);
     adopt(std::move(fresh));
 }
 

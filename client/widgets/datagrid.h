@@ -13,6 +13,7 @@
 namespace mx {
 
 class Database;
+class RowReader;
 struct SysParams;
 class DataGridModel;
 class GridFooter;
@@ -62,6 +63,7 @@ public:
     // Loads the rows of an executed query. The sort of the grid, if any, is applied again
     // and the column layout kept when the columns are the same.
     void load(QSqlQuery &query, const GridLoadProgress &progress = {});
+    void load(RowReader &reader, const GridLoadProgress &progress = {});
     // Loads rows computed in memory, as load() does with a query's rows.
     void loadRows(const QStringList &fields, const QList<QVariantList> &rows);
     // The data set closed: no rows, no columns.

@@ -1,5 +1,7 @@
 #include "client/widgets/gridstore.h"
 
+#include "core/data/rowreader.h"
+
 #include "core/data/database.h"
 #include "core/data/schema.h"
 
@@ -224,22 +226,28 @@ int GridStore::fieldIndex(const QString &name) const
     return -1;
 }
 
-void GridStore::load(QSqlQuery &query, const QHash<QString, GridFormat> &formats,
-                     const GridLoadProgress &progress)
+void GridStore::load(RowReader &reader, const QHash<QString, GridFormat> &formats, const GridLoadProgress &progress)
 {
     clear();
-    const QSqlRecord rec = query.record();
-    m_fields.resize(size_t(rec.count()));
-    for (int i = 0; i < rec.count(); ++i) {
+    const int n = reader.columnCount();
+    m_fields.resize(size_t(n));
+    for (int i = 0; i < n; ++i) {
         Field &f = m_fields[size_t(i)];
-        f.name = rec.fieldName(i);
+        f.name = reader.columnName(i);
         const GridFormat wanted = formats.value(f.name.toLower(), GridFormat::Auto);
-        f.format = wanted != GridFormat::Auto ? wanted : formatFor(f.name, rec.field(i).metaType().id());
+        f.format = wanted != GridFormat::Auto ? wanted : formatFor(f.name, reader.columnType(i));
     }
-    const int n = rec.count();
-    while (Database::next(query)) {
-        for (int i = 0; i < n; ++i)
-            pushValue(m_fields[size_t(i)], query.value(i));
+    while (reader.next()) {
+        for (int i = 0; i < n; ++i) {
+            Field &f = m_fields[size_t(i)];
+            // Text into a text column, the bulk of a list, goes in without a QVariant.
+            if (f.format == GridFormat::Text && reader.isText(i)) {
+                f.nulls.push_back(false);
+                f.texts.push_back(reader.text(i));
+            } else {
+                pushValue(f, reader.value(i));
+            }
+        }
         ++m_count;
         if (progress && m_count % 5000 == 0)
             progress(m_count);

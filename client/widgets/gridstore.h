@@ -16,6 +16,8 @@ class QSqlRecord;
 
 namespace mx {
 
+class RowReader;
+
 // How a grid column stores, shows, sorts, sums and exports its values. Money, Price and
 // Count are fixed point (Money) shown with the MoneySet, PriceSet and CountSet formats.
 enum class GridFormat { Auto, Text, Integer, Float, Money, Price, Count, Date, DateTime, Bool };
@@ -48,8 +50,7 @@ public:
 
     // Loads every row of an executed query in one forward pass. `formats` maps field names
     // (any case) to the format wanted; other fields get one from their type and the schema.
-    void load(QSqlQuery &query, const QHash<QString, GridFormat> &formats,
-              const GridLoadProgress &progress = {});
+    void load(RowReader &reader, const QHash<QString, GridFormat> &formats, const GridLoadProgress &progress = {});
     // Loads rows computed in memory (values by field, in `names` order). A field without a
     // format in `formats` takes one from the type of its first non-null value.
     void loadRows(const QStringList &names, const QList<QVariantList> &rows, const QHash<QString, GridFormat> &formats);

@@ -5,6 +5,7 @@
 #include "core/bills/stockposting.h"
 #include "core/data/helpers.h"
 #include "core/data/numbering.h"
+#include "core/data/rowreader.h"
 
 #include <QSqlRecord>
 #include <algorithm>
@@ -617,10 +618,11 @@ Outcome BillService::postBill(const BillType &type, const QString &code, bool re
     std::vector<StoredLine> lines;
     {
         const QString amount = type.isStockTake() ? u"0"_s : u"SpMoney"_s;
-        QSqlQuery q = m_db.exec(u"SELECT SH, SpCode, SpName, SpKg, SpDw, SpColor, SpQty, "_s + amount + u" FROM "_s
-                                    + type.linesTable() + u" WHERE BillCode = :c ORDER BY SH"_s,
-                                {{u":c"_s, code}});
-        while (Database::next(q)) {
+        RowReader q(m_db,
+                    u"SELECT SH, SpCode, SpName, SpKg, SpDw, SpColor, SpQty, "_s + amount + u" FROM "_s
+                        + type.linesTable() + u" WHERE BillCode = :c ORDER BY SH"_s,
+                    {{u":c"_s, code}});
+        while (q.next()) {
             StoredLine l;
             l.SH = q.value(0).toInt();
             l.SpCode = q.value(1).toString();

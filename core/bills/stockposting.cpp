@@ -62,12 +62,21 @@ void StockPosting::post(const StockDelta &d)
     std::optional<QSqlQuery> &q = d.SpColor ? m_withColor : m_plain;
     if (!q)
         q = m_db.prepare(upsertSql(d.SpColor.has_value()));
-    QVariantMap p{{u":id"_s, d.stockId},      {u":code"_s, d.SpCode},      {u":name"_s, d.SpName},
-                  {u":kg"_s, d.SpKg},         {u":dw"_s, d.SpDw},          {u":cnt"_s, d.count.toVariant()},
-                  {u":cq"_s, d.cosQty.toVariant()}, {u":cm"_s, d.money.toVariant()}};
+    // Bound one by one: a posting runs once per bill line, and a map of the values would be
+    // built and walked for every one of them. (By name: Qt formats a name for every
+    // positional bind.)
+    q->bindValue(u":id"_s, d.stockId);
+    q->bindValue(u":code"_s, d.SpCode);
+    q->bindValue(u":name"_s, d.SpName);
+    q->bindValue(u":kg"_s, d.SpKg);
+    q->bindValue(u":dw"_s, d.SpDw);
+    q->bindValue(u":cnt"_s, m_db.toSql(d.count.toVariant()));
+    q->bindValue(u":cq"_s, m_db.toSql(d.cosQty.toVariant()));
+    q->bindValue(u":cm"_s, m_db.toSql(d.money.toVariant()));
     if (d.SpColor)
-        p.insert(u":color"_s, *d.SpColor);
-    m_db.run(*q, p);
+        q->bindValue(u":color"_s, *d.SpColor);
+    if (!q->exec())
+        throw DbError(q->lastError().text(), q->lastError());
 }
 
 std::vector<StockRow> stockRows(Database &db, std::optional<int> warehouse, const QString &goodsCode)

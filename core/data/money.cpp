@@ -64,6 +64,14 @@ Money Money::fromDouble(double value)
     // NaN and the infinities are no amount at all.
     if (!std::isfinite(value))
         overflow();
+    // A value a hair off a whole ten-thousandth (every sum a REAL column holds) is that
+    // ten-thousandth: the decimal text below comes to the same, without formatting it.
+    const double scaled = value * double(Scale);
+    if (std::fabs(scaled) < 9e14) {
+        const double whole = std::nearbyint(scaled);
+        if (std::fabs(scaled - whole) < 1e-6)
+            return fromUnits(std::int64_t(whole));
+    }
     // Through the decimal text, so 0.1 + 0.2 stored as REAL comes back as 0.3; a value
     // beyond the range reads as too large.
     Money m;

@@ -1,5 +1,7 @@
 #include "core/reports/reportquery.h"
 
+#include "core/data/rowreader.h"
+
 #include <QSqlRecord>
 
 using namespace Qt::StringLiterals;
@@ -188,13 +190,15 @@ void readResult(Database &db, const Statement &statement, const std::vector<Repo
                 ReportResult *result)
 {
     ReportResult r = emptyResult(columns);
-    QSqlQuery q = db.exec(statement.sql, statement.params);
+    RowReader q(db, statement.sql, statement.params);
     const int n = int(columns.size());
-    while (Database::next(q)) {
+    while (q.next()) {
         QVariantList row;
         row.reserve(n);
         for (int i = 0; i < n; ++i) {
-            row << typedValue(q.value(i), columns[i].type);
+            // Text goes in straight from the engine, without a QVariant first.
+            row << (columns[i].type == ValueType::Text && q.isText(i) ? QVariant(q.text(i))
+                                                                      : typedValue(q.value(i), columns[i].type));
             if (r.footer[i] && row.back().isValid())
                 *r.footer[i] += row.back().value<Money>();
         }

@@ -1,5 +1,7 @@
 #include "core/reports/stockview.h"
 
+#include "core/data/rowreader.h"
+
 #include "core/data/dataservices.h"
 
 using namespace Qt::StringLiterals;
@@ -90,9 +92,9 @@ StockView loadStockView(Database &db, const StockViewQuery &query)
                           u"b.SpCode, b.SpName, b.SpKg, "
                           u"b.SpDw, b.SpCount, b.SpCosQty, b.SpMoney FROM ZlCKInfo c, StockInfo b, ZlSpInfo a WHERE "_s
                         + where.join(u" AND "_s) + u" ORDER BY b.StockID, b.SpCode"_s;
-    QSqlQuery q = db.exec(sql, p);
+    RowReader q(db, sql, p);
     StockView v;
-    while (Database::next(q)) {
+    while (q.next()) {
         StockViewRow r;
         r.stockId = q.value(0).toInt();
         r.CKName = q.value(1).toString();

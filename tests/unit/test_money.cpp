@@ -113,6 +113,32 @@ private slots:
             QCOMPARE(Money::fromVariant(value).units(), result);
     }
 
+    // A REAL reads as its decimal text (eight places) rounded to four, whichever way the
+    // reading goes.
+    void realReadsAsItsDecimalText_data()
+    {
+        QTest::addColumn<double>("value");
+        QTest::newRow("0.1 + 0.2") << 0.1 + 0.2;
+        QTest::newRow("a sum of many lines") << 1234.5678 * 3 - 0.0001;
+        QTest::newRow("negative") << -987654.3211;
+        QTest::newRow("negative zero") << -0.0;
+        QTest::newRow("half a ten-thousandth") << 0.00005;
+        QTest::newRow("just under half") << 0.0000499999;
+        QTest::newRow("between ten-thousandths") << 2.71828182;
+        QTest::newRow("a hair above a whole") << 5.0000000001;
+        QTest::newRow("large") << 89999999999.9999;
+        QTest::newRow("large, between") << 12345678901.23456;
+        QTest::newRow("the fast reading's edge") << 9e10 - 0.0001;
+    }
+    void realReadsAsItsDecimalText()
+    {
+        QFETCH(double, value);
+        Money viaText;
+        QVERIFY(Money::parse(QString::number(value, 'f', 8), &viaText));
+        QCOMPARE(Money::fromDouble(value).units(), viaText.units());
+        QCOMPARE(Money::fromVariant(QVariant(value)).units(), viaText.units());
+    }
+
     void parseTellsTooLargeFromNotANumber_data()
     {
         QTest::addColumn<QString>("text");
