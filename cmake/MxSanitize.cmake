@@ -8,9 +8,12 @@ add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined
   -fno-omit-frame-pointer -O1 -g1)
 add_link_options(-fsanitize=address,undefined)
 
-# The runtimes write every report (of a test and of each program it starts, such as
+# ASan and LSan write every report (of a test and of each program it starts, such as
 # mxstock-cli, whose stderr the test keeps to itself) to <folder>/<test>.<pid>; the test
 # sanitizer_reports runs after the others, prints them and fails when there is any.
+# GCC's UBSan runtime writes to stderr whatever log_path says, so it aborts instead: a
+# child that reaches undefined behaviour dies by a signal, which no test takes for an
+# expected exit code.
 set(MX_SANITIZER_REPORTS ${CMAKE_BINARY_DIR}/sanitizer-reports)
 set(MX_SANITIZER_SUPPRESSIONS ${CMAKE_SOURCE_DIR}/tools/sanitizers)
 
@@ -20,7 +23,7 @@ function(mx_sanitize_test test)
   set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT
     "ASAN_OPTIONS=log_path=${log}:detect_leaks=1:check_initialization_order=1"
     "LSAN_OPTIONS=suppressions=${MX_SANITIZER_SUPPRESSIONS}/lsan.supp:print_suppressions=0"
-    "UBSAN_OPTIONS=log_path=${log}:print_stacktrace=1:halt_on_error=1")
+    "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:abort_on_error=1")
   set_property(TEST ${test} APPEND PROPERTY FIXTURES_REQUIRED mx_sanitizer_reports)
 endfunction()
 

@@ -269,7 +269,7 @@ private slots:
         QTest::addColumn<QString>("file");
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QString>("error");
-        QTest::newRow("zip without workbook") << u"x.xlsx"_s << QByteArray("PK\x03\x04 not really a zip", 24)
+        QTest::newRow("zip without workbook") << u"x.xlsx"_s << QByteArray("PK\x03\x04 not really a zip")
                                               << u"不是有效的 Excel 工作簿（.xlsx）文件"_s;
         QTest::newRow("text named xls") << u"x.xls"_s << QByteArray("hello") << u"不支持的文件格式"_s;
         QTest::newRow("csv neither utf-8 nor gbk")
