@@ -21,7 +21,7 @@ set(MX_SANITIZER_SUPPRESSIONS ${CMAKE_SOURCE_DIR}/tools/sanitizers)
 function(mx_sanitize_test test)
   set(log ${MX_SANITIZER_REPORTS}/${test})
   set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT
-    "ASAN_OPTIONS=log_path=${log}:detect_leaks=1:check_initialization_order=1"
+    "ASAN_OPTIONS=log_path=${log}:detect_leaks=1:check_initialization_order=1:suppressions=${MX_SANITIZER_SUPPRESSIONS}/asan.supp"
     "LSAN_OPTIONS=suppressions=${MX_SANITIZER_SUPPRESSIONS}/lsan.supp:print_suppressions=0"
     "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:abort_on_error=1")
   set_property(TEST ${test} APPEND PROPERTY FIXTURES_REQUIRED mx_sanitizer_reports)

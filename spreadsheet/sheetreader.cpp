@@ -252,6 +252,10 @@ bool readXlsRows(const QString &path, QList<RawSheet> *sheets, QString *error)
         // Whatever FreeXL or a sanitizer says while failing is not the program's output.
         if (const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC); null >= 0)
             ::dup2(null, STDERR_FILENO);
+        // A crash in FreeXL simply ends the child, which the parent expects; no handler
+        // (such as a sanitizer's) turns it into a report of this program.
+        ::signal(SIGSEGV, SIG_DFL);
+        ::signal(SIGBUS, SIG_DFL);
         QList<RawSheet> read;
         QString why;
         const bool ok = readXlsRowsHere(fileName, &read, &why);
