@@ -6,9 +6,12 @@
 #include "core/bills/billservice.h"
 #include "core/data/helpers.h"
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QTextStream>
 #include <QThread>
 #include <functional>
@@ -335,6 +338,22 @@ int runClient(const QStringList &args)
     }
     log.flush();
     return 0;
+}
+
+std::vector<std::unique_ptr<QProcess>> startClients(bool server, const QString &location, const QString &goFile,
+                                                    int count, int seconds, quint32 firstSeed, const QString &logDir)
+{
+    std::vector<std::unique_ptr<QProcess>> children;
+    for (int i = 1; i <= count; ++i) {
+        auto p = std::make_unique<QProcess>();
+        p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        p->start(QCoreApplication::applicationFilePath(),
+                 {u"--child"_s, server ? u"929"_s : u"326"_s, location, goFile, QString::number(i),
+                  QString::number(seconds), QString::number(firstSeed + quint32(i)),
+                  QDir(logDir).filePath(u"client%1.log"_s.arg(i))});
+        children.push_back(std::move(p));
+    }
+    return children;
 }
 
 } // namespace clients

@@ -9,6 +9,11 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+#include <vector>
+
+class QProcess;
+
 namespace clients {
 
 // The shared master data: three warehouses, six goods, three partners, two banks and one
@@ -27,5 +32,10 @@ QString verdictName(Verdict v);
 // the time is up, one log line per operation:
 //   kind TAB verdict TAB microseconds TAB TABLE:CODE TAB text
 int runClient(const QStringList &args);
+
+// Starts `count` client processes of this program (runClient's arguments), numbered from
+// 1, each with seed firstSeed + its number and its log file clientN.log in logDir.
+std::vector<std::unique_ptr<QProcess>> startClients(bool server, const QString &location, const QString &goFile,
+                                                    int count, int seconds, quint32 firstSeed, const QString &logDir);
 
 } // namespace clients

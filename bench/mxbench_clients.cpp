@@ -55,16 +55,7 @@ int runParent(const QStringList &args)
     }
     QTemporaryDir dir;
     const QString go = dir.filePath(u"go"_s);
-    std::vector<std::unique_ptr<QProcess>> children;
-    for (int i = 1; i <= clients; ++i) {
-        auto p = std::make_unique<QProcess>();
-        p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        p->start(QCoreApplication::applicationFilePath(),
-                 {u"--child"_s, server ? u"929"_s : u"326"_s, bench.name(), go, QString::number(i),
-                  QString::number(seconds), QString::number(seed + quint32(i)),
-                  dir.filePath(u"client%1.log"_s.arg(i))});
-        children.push_back(std::move(p));
-    }
+    auto children = clients::startClients(server, bench.name(), go, clients, seconds, seed, dir.path());
     for (auto &p : children) {
         if (!p->waitForReadyRead(60000) || QString::fromUtf8(p->readLine()).trimmed() != u"ready"_s) {
             out << "a client did not start: " << QString::fromUtf8(p->readAll()) << Qt::endl;

@@ -24,15 +24,7 @@ private slots:
         const QString location = server ? set.params().CurDBName : set.tdm().accountSetFile();
         QTemporaryDir dir;
         const QString go = dir.filePath(u"go"_s);
-        std::vector<std::unique_ptr<QProcess>> children;
-        for (int i = 1; i <= clients; ++i) {
-            auto p = std::make_unique<QProcess>();
-            p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-            p->start(QCoreApplication::applicationFilePath(),
-                     {u"--child"_s, server ? u"929"_s : u"326"_s, location, go, QString::number(i), u"5"_s,
-                      QString::number(1000 + i), dir.filePath(u"client%1.log"_s.arg(i))});
-            children.push_back(std::move(p));
-        }
+        auto children = clients::startClients(server, location, go, clients, 5, 1000, dir.path());
         for (auto &p : children) {
             QVERIFY(p->waitForReadyRead(60000));
             QCOMPARE(QString::fromUtf8(p->readLine()).trimmed(), u"ready"_s);
