@@ -192,13 +192,28 @@ void readResult(Database &db, const Statement &statement, const std::vector<Repo
     ReportResult r = emptyResult(columns);
     RowReader q(db, statement.sql, statement.params);
     const int n = int(columns.size());
+    // The last date text of each column and its value: rows come ordered by date, so a date
+    // mostly repeats the row before, and each new local time asks the C library's time zone
+    // (a file check per call).
+    std::vector<std::pair<QString, QVariant>> lastDate(static_cast<size_t>(n));
     while (q.next()) {
         QVariantList row;
         row.reserve(n);
         for (int i = 0; i < n; ++i) {
-            // Text goes in straight from the engine, without a QVariant first.
-            row << (columns[i].type == ValueType::Text && q.isText(i) ? QVariant(q.text(i))
-                                                                      : typedValue(q.value(i), columns[i].type));
+            const ValueType type = columns[i].type;
+            if (type == ValueType::Text && q.isText(i)) {
+                // Text goes in straight from the engine, without a QVariant first.
+                row << QVariant(q.text(i));
+            } else if (type == ValueType::Date && q.isText(i)) {
+                auto &[text, value] = lastDate[size_t(i)];
+                if (QString t = q.text(i); t != text || !value.isValid()) {
+                    value = typedValue(QVariant(t), type);
+                    text = std::move(t);
+                }
+                row << value;
+            } else {
+                row << typedValue(q.value(i), type);
+            }
             if (r.footer[i] && row.back().isValid())
                 *r.footer[i] += row.back().value<Money>();
         }

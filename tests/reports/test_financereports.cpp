@@ -217,6 +217,8 @@ private slots:
         QCOMPARE(footer(r, u"Amount"_s), sum);
         for (const auto &row : r.rows) {
             const Entry *e = f.byCode(row[0].toString());
+            // Dates repeat from row to row and change between them: each row has its own.
+            QCOMPARE(row[1].toDateTime(), e->when);
             QCOMPARE(row[2].toString(), kinds.at(e->table));
             QCOMPARE(row[3].toInt(), f.bank[e->bank]);
         }
