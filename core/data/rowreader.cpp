@@ -1,9 +1,12 @@
 #include "core/data/rowreader.h"
 
+#include "core/data/pgvalues.h"
+
 #include <QCoreApplication>
 #include <QSqlDriver>
 #include <QSqlField>
 #include <QSqlRecord>
+#include <libpq-fe.h>
 #include <sqlite3.h>
 
 using namespace Qt::StringLiterals;
@@ -99,7 +102,23 @@ int liteColumnType(sqlite3_stmt *s, int i, bool haveRow)
     }
 }
 
+pg_conn *pgHandle(Database &db)
+{
+    if (db.edition() != Edition::Server || !db.isOpen())
+        return nullptr;
+    const QVariant h = db.handle().driver()->handle();
+    // Qt names the driver's handle by libpq's struct ("pg_conn*"), or by its typedef.
+    if (!h.isValid() || (qstrcmp(h.typeName(), "pg_conn*") != 0 && qstrcmp(h.typeName(), "PGconn*") != 0))
+        return nullptr;
+    return *static_cast<pg_conn *const *>(h.constData());
+}
+
 } // namespace
+
+void RowReader::PgResultFree::operator()(pg_result *r) const
+{
+    PQclear(r);
+}
 
 RowReader::RowReader(Database &db, const QString &sql, const QVariantMap &params)
 {
@@ -112,6 +131,10 @@ RowReader::RowReader(Database &db, const QString &sql, const QVariantMap &params
             sqlite3_finalize(m_stmt); // the destructor does not run for a throwing constructor
             throw;
         }
+        return;
+    }
+    if (pg_conn *conn = pgHandle(db)) {
+        execPg(conn, db, sql, params);
         return;
     }
     m_own = db.exec(sql, params);
@@ -166,6 +189,60 @@ void RowReader::prepareLite(Database &db, const QString &sql, const QVariantMap 
     }
 }
 
+// Runs the statement as the driver would: with parameters it is prepared first (each
+// ":name" as a parameter of its own, untyped), so a statement the server refuses fails as
+// "unable to prepare" and one that fails while it runs as "unable to create query". Any
+// result still pending on the connection (a driver query read only in part) is taken off it
+// first by libpq, as the driver itself does before it sends a new statement; that query's
+// next fetch then fails as it would after any other statement. Encoding and date style
+// stay as the driver set them.
+void RowReader::execPg(pg_conn *conn, Database &db, const QString &sql, const QVariantMap &params)
+{
+    m_precision = db.handle().driver()->numericalPrecisionPolicy();
+    if (params.isEmpty()) {
+        m_pg.reset(PQexecParams(conn, sql.toUtf8().constData(), 0, nullptr, nullptr, nullptr, nullptr, 0));
+    } else {
+        const pg::NumberedSql s = pg::numberParameters(sql);
+        std::vector<std::optional<QByteArray>> texts;
+        std::vector<const char *> values;
+        texts.reserve(size_t(s.names.size()));
+        for (const QString &name : s.names) {
+            // Keys come with or without their ':'; a name without a value is NULL, as the driver binds it.
+            auto it = params.constFind(name);
+            if (it == params.cend())
+                it = params.constFind(name.mid(1));
+            texts.push_back(it == params.cend() ? std::nullopt : pg::parameterText(db.toSql(it.value())));
+        }
+        for (const auto &t : texts)
+            values.push_back(t ? t->constData() : nullptr);
+        const int n = int(values.size());
+        const std::unique_ptr<pg_result, PgResultFree> prepared(PQprepare(conn, "", s.sql.constData(), n, nullptr));
+        if (PQresultStatus(prepared.get()) != PGRES_COMMAND_OK)
+            throw pg::error(conn, prepared.get(), "Unable to prepare statement");
+        m_pg.reset(PQexecPrepared(conn, "", n, values.data(), nullptr, nullptr, 0));
+    }
+    if (!m_pg)
+        throw pg::error(conn, nullptr, "Unable to send query");
+    const ExecStatusType status = PQresultStatus(m_pg.get());
+    if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK)
+        throw pg::error(conn, m_pg.get(), "Unable to create query");
+    m_rowCount = PQntuples(m_pg.get());
+    const int columns = PQnfields(m_pg.get());
+    for (int i = 0; i < columns; ++i) {
+        m_names.push_back(QString::fromUtf8(PQfname(m_pg.get(), i)));
+        m_oids.push_back(PQftype(m_pg.get(), i));
+        m_types.push_back(pg::columnType(m_oids.back()));
+    }
+}
+
+QVariant RowReader::valuePg(int i) const
+{
+    if (PQgetisnull(m_pg.get(), m_row, i))
+        return QVariant(QMetaType(m_types[size_t(i)]));
+    return pg::value(PQgetvalue(m_pg.get(), m_row, i), PQgetlength(m_pg.get(), m_row, i), m_oids[size_t(i)],
+                     m_precision);
+}
+
 bool RowReader::stepLite()
 {
     if (m_done)
@@ -181,6 +258,14 @@ bool RowReader::stepLite()
 
 bool RowReader::next()
 {
+    if (m_pg) {
+        if (m_row + 1 >= m_rowCount) {
+            m_row = m_rowCount;
+            return false;
+        }
+        ++m_row;
+        return true;
+    }
     if (!m_stmt)
         return Database::next(*m_query);
     if (m_pending) {
@@ -192,6 +277,8 @@ bool RowReader::next()
 
 bool RowReader::isNull(int i) const
 {
+    if (m_pg)
+        return PQgetisnull(m_pg.get(), m_row, i);
     if (!m_stmt)
         return m_query->isNull(i);
     return sqlite3_column_type(m_stmt, i) == SQLITE_NULL;
@@ -199,6 +286,10 @@ bool RowReader::isNull(int i) const
 
 bool RowReader::isText(int i) const
 {
+    if (m_pg) {
+        const bool highPrecision = m_oids[size_t(i)] == pg::NumericOid && m_precision == QSql::HighPrecision;
+        return !PQgetisnull(m_pg.get(), m_row, i) && (m_types[size_t(i)] == QMetaType::QString || highPrecision);
+    }
     if (!m_stmt)
         return !m_query->isNull(i) && m_query->value(i).typeId() == QMetaType::QString;
     return sqlite3_column_type(m_stmt, i) == SQLITE_TEXT;
@@ -206,6 +297,8 @@ bool RowReader::isText(int i) const
 
 QString RowReader::text(int i) const
 {
+    if (m_pg)
+        return QString::fromUtf8(PQgetvalue(m_pg.get(), m_row, i), PQgetlength(m_pg.get(), m_row, i));
     if (!m_stmt)
         return m_query->value(i).toString();
     const auto *p = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, i));
@@ -214,6 +307,8 @@ QString RowReader::text(int i) const
 
 QVariant RowReader::value(int i) const
 {
+    if (m_pg)
+        return valuePg(i);
     if (!m_stmt)
         return m_query->value(i);
     switch (sqlite3_column_type(m_stmt, i)) {

@@ -5,23 +5,26 @@
 #include <QSqlQuery>
 #include <QString>
 #include <QVariant>
+#include <memory>
 #include <optional>
 #include <vector>
 
 struct sqlite3_stmt;
+struct pg_conn;
+struct pg_result;
 
 namespace mx {
 
-// Reads the rows of a SELECT, for the loops over large results (lists, reports). On the
-// stand-alone edition it steps the engine's own statement on the connection's handle, so
-// no value is converted to UTF-16, wrapped and cached by the driver before it is read;
-// elsewhere it reads through the driver. value() gives what QSqlQuery::value would; text()
-// a text value straight from the engine.
+// Reads the rows of a SELECT, for the loops over large results (lists, reports). It runs
+// the statement on the engine's own handle of the driver's connection (SQLite's statement,
+// libpq's result on the server edition), so no value is converted to UTF-16, wrapped and
+// cached by the driver before it is read; on any other driver it reads through the driver.
+// value() gives what QSqlQuery::value would; text() a text value straight from the engine.
 class RowReader {
 public:
     // Runs the statement with named parameters (":name" keys). Throws DbError.
     RowReader(Database &db, const QString &sql, const QVariantMap &params = {});
-    // Reads a query the caller has run already.
+    // Reads a query the caller has run already, through the driver.
     explicit RowReader(QSqlQuery &query);
     ~RowReader();
     RowReader(const RowReader &) = delete;
@@ -42,12 +45,24 @@ public:
     QVariant value(int i) const;
 
 private:
+    struct PgResultFree {
+        void operator()(pg_result *r) const;
+    };
     void prepareLite(Database &db, const QString &sql, const QVariantMap &params);
     bool stepLite();
+    void execPg(pg_conn *conn, Database &db, const QString &sql, const QVariantMap &params);
+    QVariant valuePg(int i) const;
 
     sqlite3_stmt *m_stmt = nullptr;
     bool m_pending = false; // the first row, stepped to learn the column types, is unread
     bool m_done = false;
+    // The server's whole result: read at once, as its own client does, and leaving the
+    // connection free for other statements while the rows are read.
+    std::unique_ptr<pg_result, PgResultFree> m_pg;
+    int m_row = -1;
+    int m_rowCount = 0;
+    int m_precision = 0; // the driver's QSql::NumericalPrecisionPolicy, for NUMERIC columns
+    std::vector<unsigned> m_oids;
     std::optional<QSqlQuery> m_own;
     QSqlQuery *m_query = nullptr;
     std::vector<QString> m_names;

@@ -1,0 +1,237 @@
+#include "core/data/pgvalues.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QSqlError>
+#include <cmath>
+#include <libpq-fe.h>
+
+using namespace Qt::StringLiterals;
+
+namespace mx::pg {
+
+int columnType(unsigned oid)
+{
+    switch (oid) {
+    case BoolOid:
+        return QMetaType::Bool;
+    case Int8Oid:
+        return QMetaType::LongLong;
+    case Int2Oid:
+    case Int4Oid:
+    case OidOid:
+    case RegprocOid:
+    case XidOid:
+    case CidOid:
+        return QMetaType::Int;
+    case NumericOid:
+    case Float4Oid:
+    case Float8Oid:
+        return QMetaType::Double;
+    case AbstimeOid:
+    case ReltimeOid:
+    case DateOid:
+        return QMetaType::QDate;
+    case TimeOid:
+    case TimeTzOid:
+        return QMetaType::QTime;
+    case TimestampOid:
+    case TimestampTzOid:
+        return QMetaType::QDateTime;
+    case ByteaOid:
+        return QMetaType::QByteArray;
+    default:
+        return QMetaType::QString;
+    }
+}
+
+namespace {
+
+bool isNameChar(QChar c)
+{
+    const char16_t u = c.unicode();
+    return (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9') || u == u'_';
+}
+
+// The end of the quoted text or name that starts at i: quotes doubled inside it stay in it,
+// and so do backslash-escaped ones in an E'...' text.
+qsizetype quotedEnd(const QString &sql, qsizetype i)
+{
+    const QChar quote = sql[i];
+    const bool escapes =
+        quote == u'\'' && i > 0 && (sql[i - 1] == u'E' || sql[i - 1] == u'e') && (i < 2 || !isNameChar(sql[i - 2]));
+    const qsizetype n = sql.size();
+    for (qsizetype j = i + 1; j < n; ++j) {
+        if (escapes && sql[j] == u'\\')
+            ++j;
+        else if (sql[j] == quote && j + 1 < n && sql[j + 1] == quote)
+            ++j;
+        else if (sql[j] == quote)
+            return j + 1;
+    }
+    return n;
+}
+
+// A timestamp as the driver reads it: ISO text, a zone offset given in hours completed to
+// minutes, taken in local time.
+QVariant dateTimeValue(const char *val, int len)
+{
+    QString text = QString::fromLatin1(val, len);
+    if (text.size() < 10)
+        return QDateTime();
+    const QChar sign = text[text.size() - 3];
+    if (sign == u'-' || sign == u'+')
+        text += u":00"_s;
+    return QDateTime::fromString(text, Qt::ISODate).toLocalTime();
+}
+
+// A NUMERIC, REAL or DOUBLE PRECISION value as the driver gives it: NUMERIC as text under
+// the high-precision policy, else a double (or an integer under the integer policies).
+QVariant numberValue(const char *val, int len, bool numeric, int precision)
+{
+    if (numeric && precision == QSql::HighPrecision)
+        return QString::fromLatin1(val, len);
+    bool ok = false;
+    double d = QByteArray::fromRawData(val, len).toDouble(&ok);
+    if (!ok) {
+        if (qstricmp(val, "NaN") == 0)
+            d = qQNaN();
+        else if (qstricmp(val, "Infinity") == 0)
+            d = qInf();
+        else if (qstricmp(val, "-Infinity") == 0)
+            d = -qInf();
+        else
+            return QVariant();
+    }
+    if (numeric && precision == QSql::LowPrecisionInt64)
+        return QVariant(qlonglong(d));
+    if (numeric && precision == QSql::LowPrecisionInt32)
+        return QVariant(int(d));
+    return QVariant(d);
+}
+
+} // namespace
+
+// Names are read as the driver reads them (letters, digits and '_' after a ':' that does not
+// follow another, so "::" casts stay); quoted texts, quoted names and comments are copied
+// as they stand.
+NumberedSql numberParameters(const QString &sql)
+{
+    NumberedSql out;
+    QString text;
+    text.reserve(sql.size() + 16);
+    const qsizetype n = sql.size();
+    qsizetype i = 0;
+    while (i < n) {
+        const QChar c = sql[i];
+        qsizetype end = i + 1;
+        if (c == u'\'' || c == u'"') {
+            end = quotedEnd(sql, i);
+        } else if (c == u'-' && i + 1 < n && sql[i + 1] == u'-') {
+            end = sql.indexOf(u'\n', i);
+            end = end < 0 ? n : end;
+        } else if (c == u'/' && i + 1 < n && sql[i + 1] == u'*') {
+            end = sql.indexOf(u"*/"_s, i + 2);
+            end = end < 0 ? n : end + 2;
+        } else if (c == u':' && (i == 0 || sql[i - 1] != u':') && i + 1 < n && isNameChar(sql[i + 1])) {
+            while (end < n && isNameChar(sql[end]))
+                ++end;
+            out.names << sql.mid(i, end - i);
+            text += u'$' + QString::number(out.names.size());
+            i = end;
+            continue;
+        }
+        text += QStringView(sql).sliced(i, end - i);
+        i = end;
+    }
+    out.sql = text.toUtf8();
+    return out;
+}
+
+std::optional<QByteArray> parameterText(const QVariant &v)
+{
+    if (!v.isValid() || v.isNull())
+        return std::nullopt;
+    switch (v.typeId()) {
+    case QMetaType::QString: {
+        const QString &text = *static_cast<const QString *>(v.constData());
+        if (text.isNull())
+            return std::nullopt;
+        return text.toUtf8();
+    }
+    case QMetaType::QByteArray: {
+        const QByteArray &bytes = *static_cast<const QByteArray *>(v.constData());
+        if (bytes.isNull())
+            return std::nullopt;
+        return "\\x" + bytes.toHex();
+    }
+    case QMetaType::Bool:
+        return v.toBool() ? QByteArray("true") : QByteArray("false");
+    case QMetaType::Double:
+    case QMetaType::Float: {
+        const double d = v.toDouble();
+        if (std::isnan(d))
+            return QByteArray("NaN");
+        if (std::isinf(d))
+            return d > 0 ? QByteArray("Infinity") : QByteArray("-Infinity");
+        return v.toString().toLatin1();
+    }
+    case QMetaType::QDate:
+        if (!v.toDate().isValid())
+            return std::nullopt;
+        return v.toDate().toString(Qt::ISODate).toLatin1();
+    case QMetaType::QTime:
+        if (!v.toTime().isValid())
+            return std::nullopt;
+        return v.toTime().toString(u"hh:mm:ss.zzz"_s).toLatin1();
+    default:
+        return v.toString().toUtf8();
+    }
+}
+
+QVariant value(const char *val, int len, unsigned oid, int precision)
+{
+    switch (columnType(oid)) {
+    case QMetaType::Bool:
+        return QVariant(val[0] == 't');
+    case QMetaType::LongLong:
+        // The driver gives a non-negative BIGINT as an unsigned number.
+        if (val[0] == '-')
+            return QByteArray::fromRawData(val, len).toLongLong();
+        return QByteArray::fromRawData(val, len).toULongLong();
+    case QMetaType::Int:
+        return atoi(val);
+    case QMetaType::Double:
+        return numberValue(val, len, oid == NumericOid, precision);
+    case QMetaType::QDate:
+        return QDate::fromString(QString::fromLatin1(val, len), Qt::ISODate);
+    case QMetaType::QTime:
+        return QTime::fromString(QString::fromLatin1(val, len), Qt::ISODate);
+    case QMetaType::QDateTime:
+        return dateTimeValue(val, len);
+    case QMetaType::QByteArray: {
+        size_t size = 0;
+        unsigned char *bytes = PQunescapeBytea(reinterpret_cast<const unsigned char *>(val), &size);
+        QByteArray out(reinterpret_cast<const char *>(bytes), qsizetype(size));
+        PQfreemem(bytes);
+        return out;
+    }
+    default:
+        return QString::fromUtf8(val, len);
+    }
+}
+
+DbError error(pg_conn *conn, const pg_result *result, const char *driverText)
+{
+    QString message = QString::fromUtf8(PQerrorMessage(conn));
+    QString code;
+    if (result) {
+        code = QString::fromLatin1(PQresultErrorField(result, PG_DIAG_SQLSTATE));
+        message += u'(' + code + u')';
+    }
+    const QSqlError e(u"QPSQL: "_s + QCoreApplication::translate("QPSQLResult", driverText), message,
+                      QSqlError::StatementError, code);
+    return DbError(e.text(), e);
+}
+
+} // namespace mx::pg
