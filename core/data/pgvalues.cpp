@@ -72,10 +72,50 @@ qsizetype quotedEnd(const QString &sql, qsizetype i)
     return n;
 }
 
+// n decimal digits at p as a number; -1 when one is no digit.
+int digits(const char *p, int n)
+{
+    int v = 0;
+    for (int i = 0; i < n; ++i) {
+        if (p[i] < '0' || p[i] > '9')
+            return -1;
+        v = v * 10 + (p[i] - '0');
+    }
+    return v;
+}
+
+// The "yyyy-MM-dd" the server writes in its ISO date style, read without building a text
+// first (a list reads hundreds of thousands); nothing when the text has another form (a
+// year past 9999, BC, infinity), which the driver's own reading then takes.
+std::optional<QDate> isoDate(const char *val, int len)
+{
+    if (len < 10 || val[4] != '-' || val[7] != '-')
+        return std::nullopt;
+    const int y = digits(val, 4), m = digits(val + 5, 2), d = digits(val + 8, 2);
+    if (y < 0 || m < 0 || d < 0)
+        return std::nullopt;
+    return QDate(y, m, d);
+}
+
+QVariant dateValue(const char *val, int len)
+{
+    if (len == 10)
+        if (const std::optional<QDate> d = isoDate(val, len))
+            return *d;
+    return QDate::fromString(QString::fromLatin1(val, len), Qt::ISODate);
+}
+
 // A timestamp as the driver reads it: ISO text, a zone offset given in hours completed to
-// minutes, taken in local time.
+// minutes, taken in local time. The common "yyyy-MM-dd hh:mm:ss" is read directly into the
+// same local date and time.
 QVariant dateTimeValue(const char *val, int len)
 {
+    if (len == 19 && val[10] == ' ' && val[13] == ':' && val[16] == ':') {
+        const std::optional<QDate> d = isoDate(val, len);
+        const int h = digits(val + 11, 2), m = digits(val + 14, 2), s = digits(val + 17, 2);
+        if (d && h >= 0 && h < 24 && m >= 0 && s >= 0)
+            return QDateTime(*d, QTime(h, m, s));
+    }
     QString text = QString::fromLatin1(val, len);
     if (text.size() < 10)
         return QDateTime();
@@ -204,7 +244,7 @@ QVariant value(const char *val, int len, unsigned oid, int precision)
     case QMetaType::Double:
         return numberValue(val, len, oid == NumericOid, precision);
     case QMetaType::QDate:
-        return QDate::fromString(QString::fromLatin1(val, len), Qt::ISODate);
+        return dateValue(val, len);
     case QMetaType::QTime:
         return QTime::fromString(QString::fromLatin1(val, len), Qt::ISODate);
     case QMetaType::QDateTime:

@@ -201,6 +201,14 @@ void TestRowReader::sameAsDriver_data()
            u"TIMESTAMPTZ '2024-03-15 08:30:05+08' AS tstz, '\\x00ff5c27e4b8ad'::bytea AS ba, ''::bytea AS empty, "
            u"'{\"a\": 1}'::json AS js, 42::oid AS o, 'a'::name AS nm"_s
         << QVariantMap() << 1;
+    QTest::newRow("dates and times in every form the server writes")
+        << server
+        << u"SELECT TIMESTAMP '2024-12-31 23:59:59' AS last, TIMESTAMP '0099-01-02 03:04:05' AS early, "
+           u"TIMESTAMP '10000-01-01 00:00:00' AS far, TIMESTAMP '2024-01-01 12:00:00 BC' AS bc, "
+           u"TIMESTAMP '2024-06-01 12:00:00.000001' AS micro, 'infinity'::timestamp AS inf, "
+           u"'-infinity'::timestamp AS ninf, DATE '0099-01-02' AS d1, DATE '10000-01-01' AS d2, "
+           u"DATE '2024-01-01 BC' AS d3, 'infinity'::date AS d4, TIME '23:59:59.999999' AS t1"_s
+        << QVariantMap() << 1;
     QTest::newRow("NULLs of every server type")
         << server
         << u"SELECT NULL::smallint, NULL::int, NULL::bigint, NULL::numeric(19,4), NULL::real, NULL::float8, "
