@@ -1,5 +1,5 @@
 // bench_reports: every report over one year, the stock view, the ledger of one goods item
-// over a year and both rebuilds on a large account set, each beside the same statement
+// over a year and both rebuilds on a large account set, each beside the same statements
 // run by the engine's own client (sqlite3, psql) with its output thrown away. Prints the
 // peak memory per step.
 //
@@ -30,6 +30,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTextStream>
+#include <algorithm>
 #include <functional>
 #include <sys/resource.h>
 
@@ -87,9 +88,12 @@ benchline::Sample bare(const mx::Database &db, const QString &sql)
         QTextStream(stderr) << "bare statement failed: " << p.readAllStandardError() << "\n";
     if (server) {
         const QString said = QString::fromUtf8(p.readAllStandardOutput());
-        const auto m = QRegularExpression(u"Time: ([0-9.]+) ms"_s).match(said);
-        if (m.hasMatch())
-            return {m.captured(1).toDouble(), -1};
+        // Several statements: the sum of their times.
+        double ms = -1;
+        for (const auto &m : QRegularExpression(u"Time: ([0-9.]+) ms"_s).globalMatch(said))
+            ms = std::max(ms, 0.0) + m.captured(1).toDouble();
+        if (ms >= 0)
+            return {ms, -1};
     }
     return whole;
 }
@@ -205,7 +209,9 @@ int main(int argc, char **argv)
     for (bool cost : {false, true}) {
         if (!wanted(cost ? u"rebuild-cost"_s : u"rebuild-stock"_s))
             continue;
-        const QString sql = mx::reports::movementsSql(db.dialect(), cost);
+        // The rebuild's own statements in one transaction, as it runs them.
+        const QString sql = (onServer ? u"BEGIN;\n"_s : u"BEGIN IMMEDIATE;\n"_s)
+                            + mx::reports::rebuildStatements(db.dialect(), cost).join(u";\n"_s) + u";\nCOMMIT"_s;
         step(cost ? u"rebuild-cost"_s : u"rebuild-stock"_s, runs, onServer, [&] { return bare(db, sql); }, [&] {
             const auto o = cost ? mx::reports::rebuildCost(db) : mx::reports::rebuildStock(db);
             return o.ok ? 1 : 0;

@@ -60,6 +60,45 @@ QString movementsSql(const Dialect &dialect, bool cost)
            + branches.join(u" UNION ALL "_s) + u") m GROUP BY m.StockID, m.SpCode"_s;
 }
 
+QStringList rebuildStatements(const Dialect &dialect, bool cost)
+{
+    QStringList v;
+    // Audits post through StockInfo: holding it until the commit makes them wait for the
+    // rebuild, and the rebuild for audits already posting (the stand-alone edition's
+    // transaction holds the write lock from its start anyway).
+    if (const QString lock = dialect.lockOneWriter({u"StockInfo"_s}); !lock.isEmpty())
+        v << lock;
+    // One pass over the summed movements and the stock finds the rows whose figures differ
+    // (0 where nothing moved) and the movements without a row; only those are written, so
+    // rebuilding a stock that is right writes nothing. The stock is joined as the table
+    // itself so each movement looks its row up by the key's index.
+    const QStringList figures = cost ? QStringList{u"SpCosQty"_s, u"SpMoney"_s} : QStringList{u"SpCount"_s};
+    const QStringList moved = cost ? QStringList{u"Qty"_s, u"Amount"_s} : QStringList{u"Qty"_s};
+    QStringList old, target, differs, set;
+    for (qsizetype i = 0; i < figures.size(); ++i) {
+        old << u"s."_s + figures[i] + u" AS Old"_s + moved[i];
+        target << u"CASE WHEN m.Moved IS NULL THEN 0 ELSE m."_s + moved[i] + u" END AS "_s + moved[i];
+        differs << u"j.Old"_s + moved[i] + u" IS DISTINCT FROM j."_s + moved[i];
+        set << figures[i] + u" = d."_s + moved[i];
+    }
+    // The row's own id (valid until the row is written, as the lock keeps other writers out).
+    const QString rowId = dialect.edition() == Edition::Server ? u"ctid"_s : u"rowid"_s;
+    v << u"CREATE TEMP TABLE mx_diff AS SELECT j.* FROM (SELECT s."_s + rowId + u" AS StockRow, "_s + old.join(u", "_s)
+             + u", m.StockID, m.SpCode, m.SpName, m.SpKg, m.SpDw, "_s + target.join(u", "_s)
+             + u" FROM (SELECT 1 AS Moved, q.* FROM ("_s + movementsSql(dialect, cost)
+             + u") q) m FULL JOIN StockInfo s ON m.StockID = s.StockID AND m.SpCode = s.SpCode) j "
+               u"WHERE j.StockRow IS NULL OR "_s
+             + differs.join(u" OR "_s);
+    v << u"UPDATE StockInfo SET "_s + set.join(u", "_s) + u" FROM mx_diff d WHERE StockInfo."_s + rowId
+             + u" = d.StockRow"_s;
+    // No row of these keys exists, and none can be added before the commit.
+    v << u"INSERT INTO StockInfo (StockID, SpCode, SpName, SpKg, SpDw, SpCount, SpCosQty, SpMoney) "
+         u"SELECT StockID, SpCode, SpName, SpKg, SpDw, "_s
+             + (cost ? u"0, Qty, Amount"_s : u"Qty, 0, 0"_s) + u" FROM mx_diff WHERE StockRow IS NULL"_s;
+    v << u"DROP TABLE mx_diff"_s;
+    return v;
+}
+
 namespace {
 
 Outcome rebuild(Database &db, bool cost, const QString &done, const QString &failed)
@@ -68,37 +107,8 @@ Outcome rebuild(Database &db, bool cost, const QString &done, const QString &fai
         return Outcome::warning(failed + u"系统正忙...请稍后再试。"_s);
     try {
         Transaction tx(db);
-        // Audits post through StockInfo: holding it until the commit makes them
-        // wait for the rebuild, and the rebuild for audits already posting (the
-        // stand-alone edition's transaction holds the write lock from its start
-        // anyway).
-        if (db.edition() == Edition::Server)
-            db.exec(u"LOCK TABLE StockInfo IN SHARE ROW EXCLUSIVE MODE"_s);
-        // The movements are summed once into a table of this connection; then only rows
-        // whose figures differ are written, so rebuilding a stock that is right writes
-        // nothing and a few wrong rows cost a few writes.
-        db.exec(u"CREATE TEMP TABLE mx_moves AS "_s + movementsSql(db.dialect(), cost));
-        // Each stock row looks its movement up by key; without this SQLite scans the table
-        // once per stock row.
-        db.exec(u"CREATE UNIQUE INDEX mx_moves_key ON mx_moves (StockID, SpCode)"_s);
-        const QString zero = cost ? u"SpCosQty = 0, SpMoney = 0"_s : u"SpCount = 0"_s;
-        const QString nonZero =
-            cost ? u"(COALESCE(SpCosQty, 1) <> 0 OR COALESCE(SpMoney, 1) <> 0)"_s : u"COALESCE(SpCount, 1) <> 0"_s;
-        db.exec(u"UPDATE StockInfo SET "_s + zero + u" WHERE "_s + nonZero
-                + u" AND NOT EXISTS (SELECT 1 FROM mx_moves r WHERE r.StockID = StockInfo.StockID "
-                  u"AND r.SpCode = StockInfo.SpCode)"_s);
-        // "WHERE 1 = 1" keeps SQLite from reading ON CONFLICT as a join's ON.
-        const QString insert =
-            u"INSERT INTO StockInfo (StockID, SpCode, SpName, SpKg, SpDw, SpCount, "
-            u"SpCosQty, SpMoney) "
-            u"SELECT r.StockID, r.SpCode, r.SpName, r.SpKg, r.SpDw, "_s
-            + (cost ? u"0, r.Qty, r.Amount"_s : u"r.Qty, 0, 0"_s)
-            + u" FROM mx_moves r WHERE 1 = 1 ON CONFLICT (StockID, SpCode) DO UPDATE SET "_s
-            + (cost ? u"SpCosQty = excluded.SpCosQty, SpMoney = excluded.SpMoney WHERE StockInfo.SpCosQty IS "
-                      u"DISTINCT FROM excluded.SpCosQty OR StockInfo.SpMoney IS DISTINCT FROM excluded.SpMoney"_s
-                    : u"SpCount = excluded.SpCount WHERE StockInfo.SpCount IS DISTINCT FROM excluded.SpCount"_s);
-        db.exec(insert);
-        db.exec(u"DROP TABLE mx_moves"_s);
+        for (const QString &sql : rebuildStatements(db.dialect(), cost))
+            db.exec(sql);
         tx.commit();
     } catch (const DbError &e) {
         return Outcome::warning(failed + e.message());

@@ -29,7 +29,10 @@ Outcome rebuildStock(Database &db);
 Outcome rebuildCost(Database &db);
 
 // The SELECT of the audited movements per warehouse and goods (StockID, SpCode,
-// SpName, SpKg, SpDw, Qty[, Amount]): for the benchmark's bare statement.
+// SpName, SpKg, SpDw, Qty[, Amount]).
 QString movementsSql(const Dialect &dialect, bool cost);
+// The statements a rebuild runs in its transaction, in order (also for the benchmark's
+// bare run).
+QStringList rebuildStatements(const Dialect &dialect, bool cost);
 
 } // namespace mx::reports

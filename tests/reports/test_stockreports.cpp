@@ -275,12 +275,20 @@ private slots:
         db.exec(u"UPDATE StockInfo SET SpCount = 999, SpCosQty = 5, SpMoney = 77"_s);
         db.exec(u"DELETE FROM StockInfo WHERE StockID = :w AND SpCode = 'G1'"_s, {{u":w"_s, w1}});
         setStock(db, w2, u"STALE"_s, "12", "12", "24");
+        // Figures lost (NULL) on a row that moved, and a row without a warehouse, which no
+        // movement can match.
+        const auto [lostWh, lostCode] = posted.rbegin()->first;
+        db.exec(u"UPDATE StockInfo SET SpCount = NULL, SpCosQty = NULL, SpMoney = NULL "
+                u"WHERE StockID = :w AND SpCode = :c"_s,
+                {{u":w"_s, lostWh}, {u":c"_s, lostCode}});
+        db.exec(u"INSERT INTO StockInfo (StockID, SpCode, SpCount, SpCosQty, SpMoney) VALUES (NULL, 'G1', 3, 3, 6)"_s);
         QVERIFY(mx::reports::rebuildStock(db).ok);
         const mx::Outcome cost = mx::reports::rebuildCost(db);
         QVERIFY2(cost.ok, qPrintable(cost.text));
         QCOMPARE(cost.text, u"成本计算完成。请在本窗口中点击刷新按钮查看最新库存状态。"_s);
         StockMap want = posted;
         want[{w2, u"STALE"_s}] = {};
+        want[{0, u"G1"_s}] = {}; // the row without a warehouse
         QCOMPARE(allStock(db), want);
     }
 
