@@ -68,6 +68,10 @@ QStringList rebuildStatements(const Dialect &dialect, bool cost)
     // transaction holds the write lock from its start anyway).
     if (const QString lock = dialect.lockOneWriter({u"StockInfo"_s}); !lock.isEmpty())
         v << lock;
+    // The statement below runs once: the server would compile it to machine code for its
+    // size, which takes longer than running it (half the rebuild on a large account set).
+    if (dialect.edition() == Edition::Server)
+        v << u"SET LOCAL jit = off"_s;
     // One pass over the summed movements and the stock finds the rows whose figures differ
     // (0 where nothing moved) and the movements without a row; only those are written, so
     // rebuilding a stock that is right writes nothing. The stock is joined as the table
