@@ -50,7 +50,7 @@ function(mx_add_test)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 600)
   endif()
-  set(env "QT_QPA_PLATFORM=offscreen" "MX_APP_DIR=${MX_APP_DIR}" "LANG=C.UTF-8")
+  set(env "QT_QPA_PLATFORM=offscreen" "MX_APP_DIR=${MX_APP_DIR}" "MX_SOURCE_DIR=${CMAKE_SOURCE_DIR}" "LANG=C.UTF-8")
   if(T_DATABASE)
     add_test(NAME ${T_NAME}_sqlite COMMAND ${T_NAME})
     set_tests_properties(${T_NAME}_sqlite PROPERTIES TIMEOUT ${T_TIMEOUT}

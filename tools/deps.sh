@@ -30,6 +30,10 @@ mx_install_missing() {
 # mx_build DIR TYPE [extra cmake args]: configures once, then builds only what changed.
 mx_build() {
   local dir="$1" type="$2"; shift 2
+  # One compiler cache for every clone: paths inside the tree are hashed relative to it and
+  # precompiled headers are accepted, so a fresh clone builds mostly from the cache.
+  export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$MX_ROOT}" CCACHE_NOHASHDIR=1 \
+    CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}"
   if [ ! -f "$dir/build.ninja" ]; then
     cmake -S "$MX_ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE="$type" \
       -DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache "$@" || return 1

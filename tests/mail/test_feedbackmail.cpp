@@ -2,6 +2,7 @@
 // arrives, what the user sees on success and on failure, and the checks before
 // anything is sent.
 #include "client/admin/tfrmsendmail.h"
+#include "tests/support/sourcedir.h"
 #include "client/shell/moduleregistry.h"
 #include "core/admin/feedbackmail.h"
 #include "core/data/inifile.h"
@@ -65,7 +66,7 @@ struct MailFixture {
     {
         return smtp.start(
             u"/usr/bin/python3"_s,
-            QStringList{QStringLiteral(MX_SOURCE_DIR) + u"/tests/mail/smtpserver.py"_s, QString::number(port), box}
+            QStringList{mx::test::sourceDir() + u"/tests/mail/smtpserver.py"_s, QString::number(port), box}
                 + login,
             port);
     }

@@ -2,6 +2,7 @@
 // both editions, over the finance fixture: opened from the finance menu, their rows and
 // footers, the account filter, the statement's partner, refusals, "查看" and printing.
 #include "client/bills/refillcombobox.h"
+#include "tests/support/sourcedir.h"
 #include "client/bills/tfrmbasebillinput.h"
 #include "client/masterdata/modal.h"
 #include "client/reports/tfrmbankdetail.h"
@@ -154,7 +155,7 @@ private slots:
         QDir().mkpath(QFileInfo(file).absolutePath());
         QFile::remove(file);
         QVERIFY(
-            QFile::copy(QStringLiteral(MX_SOURCE_DIR) + u"/resources/Reports/"_s + QFileInfo(file).fileName(), file));
+            QFile::copy(mx::test::sourceDir() + u"/resources/Reports/"_s + QFileInfo(file).fileName(), file));
         QStringList printed;
         {
             mx::ModalRunnerScope modal([&](QDialog *d) {

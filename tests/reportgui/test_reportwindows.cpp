@@ -3,6 +3,7 @@
 // filters through the pickers, the refusals on an empty result, the state options, the
 // bill behind "查看", printing in the grid's order and the error box of a failing load.
 #include "client/bills/tfrmbasebillinput.h"
+#include "tests/support/sourcedir.h"
 #include "client/masterdata/modal.h"
 #include "client/masterdata/pickerwindows.h"
 #include "client/reports/tfrmreport.h"
@@ -486,7 +487,7 @@ private slots:
         const QString file = mx::templatePath(f.set.appPath(), def->printKind);
         QDir().mkpath(QFileInfo(file).absolutePath());
         QVERIFY(
-            QFile::copy(QStringLiteral(MX_SOURCE_DIR) + u"/resources/Reports/"_s + QFileInfo(file).fileName(), file));
+            QFile::copy(mx::test::sourceDir() + u"/resources/Reports/"_s + QFileInfo(file).fileName(), file));
         TfrmReportWindow w(f.ctx, *def);
         mx::DataGrid *g = w.grid();
         const int qtyCol = g->columnOfField(u"SpQty"_s);

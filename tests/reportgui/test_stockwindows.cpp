@@ -2,6 +2,7 @@
 // threshold, ShowZero, filters, rebuilds), the in/out ledger and the stock warning list
 // from the menu and at start-up.
 #include "client/bills/refillcombobox.h"
+#include "tests/support/sourcedir.h"
 #include "client/masterdata/modal.h"
 #include "client/reports/tfrminoutdetail.h"
 #include "client/reports/tfrmreport.h"
@@ -318,7 +319,7 @@ private slots:
         const QString file = mx::templatePath(f.set.appPath(), mx::TBillType::btStockView);
         QDir().mkpath(QFileInfo(file).absolutePath());
         QVERIFY(
-            QFile::copy(QStringLiteral(MX_SOURCE_DIR) + u"/resources/Reports/"_s + QFileInfo(file).fileName(), file));
+            QFile::copy(mx::test::sourceDir() + u"/resources/Reports/"_s + QFileInfo(file).fileName(), file));
         mx::TfrmViewStock w(f.ctx);
         mx::DataGrid *g = w.grid();
         const int qtyCol = g->columnOfField(u"库存数量"_s);

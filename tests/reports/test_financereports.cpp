@@ -3,6 +3,7 @@
 // partner statements with their running balance, checked row by row and in their sums by
 // plain arithmetic over the fixture, and against the balances the audits posted.
 #include "core/data/passwordhash.h"
+#include "tests/support/sourcedir.h"
 #include "core/reports/bankreports.h"
 #include "core/reports/partnerstatement.h"
 #include "core/reports/reportquery.h"
@@ -459,7 +460,7 @@ private slots:
         const QString pdf = QDir(f.set.appPath()).filePath(u"statement.pdf"_s);
         const QString tpl = mx::templatePath(f.set.appPath(), mx::TBillType::btFKCount);
         QDir().mkpath(QFileInfo(tpl).absolutePath());
-        QVERIFY(QFile::copy(QStringLiteral(MX_SOURCE_DIR) + u"/resources/Reports/"_s + QFileInfo(tpl).fileName(), tpl));
+        QVERIFY(QFile::copy(mx::test::sourceDir() + u"/resources/Reports/"_s + QFileInfo(tpl).fileName(), tpl));
         r = runCli(f.set, QStringList{u"report"_s, u"应付供应商账款对账单"_s, u"--filter"_s, u"UnitCode=S01"_s,
                                       u"--format"_s, u"pdf"_s, u"--out"_s, pdf}
                               + jan);

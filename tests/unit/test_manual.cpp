@@ -3,6 +3,7 @@
 // nothing from outside, and every item of the main menu is described, so a new module
 // cannot go undocumented.
 #include "core/data/menucatalogue.h"
+#include "tests/support/sourcedir.h"
 
 #include <QtTest>
 
@@ -50,7 +51,7 @@ QString visibleText(const QString &html)
 QString programTexts()
 {
     QString all;
-    const QString root = QStringLiteral(MX_SOURCE_DIR) + u"/"_s;
+    const QString root = mx::test::sourceDir() + u"/"_s;
     for (const QString &folder : {u"client"_s, u"core"_s, u"cli"_s, u"resources/nav"_s}) {
         QDirIterator it(root + folder, {u"*.cpp"_s, u"*.h"_s, u"*.html"_s}, QDir::Files, QDirIterator::Subdirectories);
         while (it.hasNext()) {
@@ -93,7 +94,7 @@ private slots:
     void everyDeliveredPictureIsShown()
     {
         const QStringList sources = attributeValues(m_html, u"src"_s);
-        const QDir images(QStringLiteral(MX_SOURCE_DIR) + u"/resources/help/images"_s);
+        const QDir images(mx::test::sourceDir() + u"/resources/help/images"_s);
         const QStringList files = images.entryList(QDir::Files);
         QVERIFY(!files.isEmpty());
         for (const QString &file : files)

@@ -1,4 +1,5 @@
 #include "tests/updater/updatefixture.h"
+#include "tests/support/sourcedir.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -138,7 +139,7 @@ bool UpdateFixture::startServer()
 bool UpdateFixture::startDyingServer(const QString &name)
 {
     return server.start(u"/usr/bin/python3"_s,
-                        {QStringLiteral(MX_SOURCE_DIR) + u"/tests/updater/dyingserver.py"_s, QString::number(port),
+                        {mx::test::sourceDir() + u"/tests/updater/dyingserver.py"_s, QString::number(port),
                          tmp.filePath(u"srv"_s), name},
                         port);
 }
