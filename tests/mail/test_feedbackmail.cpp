@@ -2,7 +2,6 @@
 // arrives, what the user sees on success and on failure, and the checks before
 // anything is sent.
 #include "client/admin/tfrmsendmail.h"
-#include "tests/support/sourcedir.h"
 #include "client/shell/moduleregistry.h"
 #include "core/admin/feedbackmail.h"
 #include "core/data/inifile.h"
@@ -10,6 +9,7 @@
 #include "core/data/settings.h"
 #include "tests/support/localpeer.h"
 #include "tests/support/recordingsink.h"
+#include "tests/support/sourcedir.h"
 
 #include <QDir>
 #include <QLabel>

@@ -2,7 +2,6 @@
 // both editions, over the finance fixture: opened from the finance menu, their rows and
 // footers, the account filter, the statement's partner, refusals, "查看" and printing.
 #include "client/bills/refillcombobox.h"
-#include "tests/support/sourcedir.h"
 #include "client/bills/tfrmbasebillinput.h"
 #include "client/masterdata/modal.h"
 #include "client/reports/tfrmbankdetail.h"
@@ -14,6 +13,7 @@
 #include "client/widgets/datagrid.h"
 #include "tests/reports/financereportfixture.h"
 #include "tests/support/recordingsink.h"
+#include "tests/support/sourcedir.h"
 
 #include <QComboBox>
 #include <QDir>

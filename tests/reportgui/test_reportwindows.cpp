@@ -3,7 +3,6 @@
 // filters through the pickers, the refusals on an empty result, the state options, the
 // bill behind "查看", printing in the grid's order and the error box of a failing load.
 #include "client/bills/tfrmbasebillinput.h"
-#include "tests/support/sourcedir.h"
 #include "client/masterdata/modal.h"
 #include "client/masterdata/pickerwindows.h"
 #include "client/reports/tfrmreport.h"
@@ -15,6 +14,7 @@
 #include "core/data/menucatalogue.h"
 #include "reportguifixture.h"
 #include "spreadsheet/sheetreader.h"
+#include "tests/support/sourcedir.h"
 
 #include <QCheckBox>
 #include <QComboBox>

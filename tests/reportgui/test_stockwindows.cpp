@@ -2,7 +2,6 @@
 // threshold, ShowZero, filters, rebuilds), the in/out ledger and the stock warning list
 // from the menu and at start-up.
 #include "client/bills/refillcombobox.h"
-#include "tests/support/sourcedir.h"
 #include "client/masterdata/modal.h"
 #include "client/reports/tfrminoutdetail.h"
 #include "client/reports/tfrmreport.h"
@@ -11,6 +10,7 @@
 #include "client/shell/tfrmmain.h"
 #include "client/widgets/datagrid.h"
 #include "reportguifixture.h"
+#include "tests/support/sourcedir.h"
 
 #include <QCheckBox>
 #include <QComboBox>

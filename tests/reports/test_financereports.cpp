@@ -3,12 +3,12 @@
 // partner statements with their running balance, checked row by row and in their sums by
 // plain arithmetic over the fixture, and against the balances the audits posted.
 #include "core/data/passwordhash.h"
-#include "tests/support/sourcedir.h"
 #include "core/reports/bankreports.h"
 #include "core/reports/partnerstatement.h"
 #include "core/reports/reportquery.h"
 #include "tests/reports/financereportfixture.h"
 #include "tests/support/clirun.h"
+#include "tests/support/sourcedir.h"
 
 #include <QtTest>
 #include <algorithm>
