@@ -7,6 +7,7 @@
 #include "benchdb.h"
 #include "benchline.h"
 #include "core/bills/billservice.h"
+#include "core/data/timezone.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -258,6 +259,7 @@ struct BarePg {
 
 int main(int argc, char **argv)
 {
+    mx::readTimeZoneOnce(); // as the programs do
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     auto option = [&](const QString &name, const QString &def) {
