@@ -128,10 +128,16 @@ for ED in $EDITIONS; do
     for ((TRIAL = 1; TRIAL <= TRIALS; TRIAL++)); do
       fresh_trial || exit 1
       # One kill in ten before the program has started up, the rest spread over the
-      # operation itself and a little beyond its end.
+      # operation itself (from the end of the start-up to the end of the run) and a
+      # margin either side. The two times are measured apart and the load changes them,
+      # so the window never closes, even when a run came out shorter than a start-up.
       R=$((RANDOM * 32768 + RANDOM))
       if [ $((TRIAL % 10)) = 0 ]; then DELAY=$((R % (UP + 1)))
-      else LO=$((UP * 9 / 10)) HI=$((DUR * 11 / 10)); DELAY=$((LO + R % (HI - LO + 1))); fi
+      else
+        END=$((DUR > UP ? DUR : UP)); MARGIN=$(((END - UP) / 10 + 20))
+        LO=$((UP > MARGIN ? UP - MARGIN : 0)) HI=$((END + MARGIN))
+        DELAY=$((LO + R % (HI - LO + 1)))
+      fi
       start_op
       sleep "$(printf '%d.%03d' $((DELAY / 1000)) $((DELAY % 1000)))"
       kill -9 "$OP_PID" 2>/dev/null
