@@ -113,6 +113,45 @@ pg_conn *pgHandle(Database &db)
     return *static_cast<pg_conn *const *>(h.constData());
 }
 
+// A decimal text of at most eleven digits before the point and four after ("-12.5", "3",
+// "7.2500", further zeros allowed) as Money; nothing for any other text. Read through a
+// double, as the driver gives a number, such a text comes to the same ten-thousandths.
+std::optional<Money> shortDecimal(const char *p, const char *end)
+{
+    const bool negative = p < end && *p == '-';
+    p += negative ? 1 : 0;
+    std::int64_t whole = 0;
+    int digits = 0;
+    for (; p < end && *p >= '0' && *p <= '9'; ++p) {
+        if (++digits > 11)
+            return std::nullopt;
+        whole = whole * 10 + (*p - '0');
+    }
+    if (digits == 0)
+        return std::nullopt;
+    std::int64_t frac = 0;
+    int fracDigits = 0;
+    if (p < end && *p == '.') {
+        const char *const point = p++;
+        for (; p < end && *p >= '0' && *p <= '9'; ++p) {
+            if (fracDigits < 4) {
+                frac = frac * 10 + (*p - '0');
+                ++fracDigits;
+            } else if (*p != '0') {
+                return std::nullopt;
+            }
+        }
+        if (p == point + 1)
+            return std::nullopt;
+    }
+    if (p != end)
+        return std::nullopt;
+    for (; fracDigits < 4; ++fracDigits)
+        frac *= 10;
+    const std::int64_t units = whole * Money::Scale + frac;
+    return Money::fromUnits(negative ? -units : units);
+}
+
 } // namespace
 
 void RowReader::PgResultFree::operator()(pg_result *r) const
@@ -323,6 +362,51 @@ QVariant RowReader::value(int i) const
     default:
         return text(i);
     }
+}
+
+std::optional<QByteArrayView> RowReader::bytes(int i) const
+{
+    if (m_pg) {
+        if (PQgetisnull(m_pg.get(), m_row, i))
+            return std::nullopt;
+        return QByteArrayView(PQgetvalue(m_pg.get(), m_row, i), PQgetlength(m_pg.get(), m_row, i));
+    }
+    if (m_stmt && sqlite3_column_type(m_stmt, i) == SQLITE_TEXT) {
+        const auto *p = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, i));
+        return QByteArrayView(p, sqlite3_column_bytes(m_stmt, i));
+    }
+    return std::nullopt;
+}
+
+Money RowReader::money(int i) const
+{
+    if (m_pg) {
+        // The integer policies cut a NUMERIC's decimals off: that stays the driver's read.
+        const bool cut = m_oids[size_t(i)] == pg::NumericOid
+                         && (m_precision == QSql::LowPrecisionInt32 || m_precision == QSql::LowPrecisionInt64);
+        const char *p = PQgetvalue(m_pg.get(), m_row, i);
+        if (!cut)
+            if (const auto m = shortDecimal(p, p + PQgetlength(m_pg.get(), m_row, i)))
+                return *m;
+        return Money::fromVariant(valuePg(i));
+    }
+    if (m_stmt) {
+        switch (sqlite3_column_type(m_stmt, i)) {
+        case SQLITE_INTEGER:
+            return Money::fromInt(sqlite3_column_int64(m_stmt, i));
+        case SQLITE_FLOAT:
+            return Money::fromDouble(sqlite3_column_double(m_stmt, i));
+        case SQLITE_TEXT: {
+            const auto *p = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, i));
+            if (const auto m = shortDecimal(p, p + sqlite3_column_bytes(m_stmt, i)))
+                return *m;
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    return Money::fromVariant(value(i));
 }
 
 } // namespace mx

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "core/data/database.h"
+#include "core/data/money.h"
 
+#include <QByteArrayView>
 #include <QSqlQuery>
 #include <QString>
 #include <QVariant>
@@ -43,6 +45,16 @@ public:
     bool isText(int i) const;
     QString text(int i) const;
     QVariant value(int i) const;
+    // The bytes of a non-NULL value as the engine holds them, when it holds text: every
+    // value on the server edition (its text form), a TEXT value on SQLite; nothing
+    // otherwise. Valid until next(): a reader compares them with the row before without
+    // converting them.
+    std::optional<QByteArrayView> bytes(int i) const;
+    // A non-NULL value as Money::fromVariant(value(i)) reads it, without the QVariant: a
+    // short decimal text is read digit by digit, engine numbers straight.
+    Money money(int i) const;
+    // The number of rows when the whole result is at hand (the server edition), else -1.
+    int sizeHint() const { return m_pg ? m_rowCount : -1; }
 
 private:
     struct PgResultFree {

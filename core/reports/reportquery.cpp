@@ -192,32 +192,51 @@ void readResult(Database &db, const Statement &statement, const std::vector<Repo
     ReportResult r = emptyResult(columns);
     RowReader q(db, statement.sql, statement.params);
     const int n = int(columns.size());
-    // The last date text of each column and its value: rows come ordered by date, so a date
-    // mostly repeats the row before, and each new local time asks the C library's time zone
-    // (a file check per call).
-    std::vector<std::pair<QString, QVariant>> lastDate(static_cast<size_t>(n));
+    if (const int rows = q.sizeHint(); rows > 0)
+        r.rows.reserve(rows);
+    // The last bytes of each text and date column and their value: rows come ordered by date
+    // and bill, so a bill's texts and its date mostly repeat the row before. The repeat shares
+    // the value already built: no conversion, no new string, and no local time asked of the C
+    // library's time zone (a file check per call).
+    std::vector<std::pair<QByteArray, QVariant>> last(static_cast<size_t>(n));
+    auto repeatOrRead = [&](int i, QByteArrayView bytes, auto &&read) -> const QVariant & {
+        auto &[seen, value] = last[size_t(i)];
+        if (!value.isValid() || bytes != QByteArrayView(seen)) {
+            value = read();
+            seen.resize(0);
+            seen.append(bytes);
+        }
+        return value;
+    };
     while (q.next()) {
         QVariantList row;
         row.reserve(n);
         for (int i = 0; i < n; ++i) {
             const ValueType type = columns[i].type;
+            if (type == ValueType::Number) {
+                if (q.isNull(i)) {
+                    row.append(QVariant());
+                    continue;
+                }
+                const Money m = q.money(i);
+                if (r.footer[i])
+                    *r.footer[i] += m;
+                row.append(QVariant::fromValue(m));
+                continue;
+            }
+            const auto bytes = (type == ValueType::Text || type == ValueType::Date) ? q.bytes(i) : std::nullopt;
             if (type == ValueType::Text && q.isText(i)) {
                 // Text goes in straight from the engine, without a QVariant first.
-                row << QVariant(q.text(i));
-            } else if (type == ValueType::Date && q.isText(i)) {
-                auto &[text, value] = lastDate[size_t(i)];
-                if (QString t = q.text(i); t != text || !value.isValid()) {
-                    value = typedValue(QVariant(t), type);
-                    text = std::move(t);
-                }
-                row << value;
+                row.append(bytes ? repeatOrRead(i, *bytes, [&] { return QVariant(q.text(i)); }) : QVariant(q.text(i)));
+            } else if (type == ValueType::Date && bytes) {
+                row.append(repeatOrRead(i, *bytes, [&] { return typedValue(q.value(i), type); }));
             } else {
-                row << typedValue(q.value(i), type);
+                row.append(typedValue(q.value(i), type));
             }
             if (r.footer[i] && row.back().isValid())
                 *r.footer[i] += row.back().value<Money>();
         }
-        r.rows << row;
+        r.rows.append(std::move(row));
     }
     *result = std::move(r);
 }

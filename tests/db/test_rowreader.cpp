@@ -10,6 +10,7 @@
 #include <QSqlRecord>
 #include <QtTest>
 #include <cmath>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -66,6 +67,36 @@ void compareValue(const QVariant &got, const QVariant &want, int column)
     QVERIFY2(got == want, QByteArray(where + ": " + got.toString().left(80).toUtf8() + " instead of "
                                      + want.toString().left(80).toUtf8())
                               .constData());
+}
+
+// A value as Money, or nothing when reading it fails (a number too large, NaN).
+template <class Read>
+std::optional<mx::Money> moneyOrFailure(Read &&read)
+{
+    try {
+        return read();
+    } catch (const mx::DbError &) {
+        return std::nullopt;
+    }
+}
+
+// The reader's own number and bytes of a non-NULL value agree with the driver's value: the
+// same Money (or the same failure), and the text's own bytes.
+void compareDirectReads(const mx::RowReader &r, const QVariant &want, int column)
+{
+    const QByteArray where = "column " + QByteArray::number(column);
+    const auto direct = moneyOrFailure([&] { return r.money(column); });
+    const auto driver = moneyOrFailure([&] { return mx::Money::fromVariant(want); });
+    QVERIFY2(direct.has_value() == driver.has_value(), where.constData());
+    if (driver)
+        QVERIFY2(direct->units() == driver->units(),
+                 QByteArray(where + ": " + direct->toSqlText().toUtf8() + " instead of " + driver->toSqlText().toUtf8())
+                     .constData());
+    if (r.isText(column)) {
+        const auto bytes = r.bytes(column);
+        QVERIFY2(bytes.has_value(), where.constData());
+        QCOMPARE(QString::fromUtf8(*bytes), r.text(column));
+    }
 }
 
 } // namespace
@@ -141,6 +172,10 @@ void TestRowReader::compareWithDriver(const QString &sql, const QVariantMap &par
             if (QTest::currentTestFailed())
                 return;
             QCOMPARE(r.isNull(i), row[i].isNull());
+            if (!row[i].isNull())
+                compareDirectReads(r, row[i], i);
+            if (QTest::currentTestFailed())
+                return;
             QCOMPARE(r.isText(i), !row[i].isNull() && row[i].typeId() == QMetaType::QString);
             if (r.isText(i))
                 QCOMPARE(r.text(i), row[i].toString());
@@ -186,6 +221,13 @@ void TestRowReader::sameAsDriver_data()
                                       << 1;
     QTest::newRow("expressions without a declared type")
         << 0 << u"SELECT COUNT(*) AS n, MAX(CKid) AS top, 'text' AS t, SUM(BillMoney) AS total FROM CKJH"_s
+        << QVariantMap() << 1;
+    QTest::newRow("numbers and number-like texts of every shape")
+        << 0
+        << u"SELECT '12' AS a, ' 7 ' AS b, '1,234.5' AS c, '-0' AS d, '007.50000' AS e, '1.23456' AS f, "
+           u"'-99999999999.9999' AS g, '123456789012' AS h, '12.' AS i, '.5' AS j, '+3' AS k, 'x1' AS l, "
+           u"'' AS m, '99999999999999999999' AS n, 5 AS o, -2.5 AS p, 123456789012345 AS q, 0.1 AS r, "
+           u"-99999999999.9999 AS s, 1.00005 AS t, 2.000050 AS u FROM CKJH WHERE BillCode = 'JH.001'"_s
         << QVariantMap() << 1;
     QTest::newRow("no rows") << 0 << u"SELECT BillCode, CKid FROM CKJH WHERE 1 = 0"_s << QVariantMap() << 0;
     QTest::newRow("no rows, bound") << 0 << u"SELECT BillCode, CKid FROM CKJH WHERE BillCode = :c"_s
