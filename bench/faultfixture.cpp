@@ -28,7 +28,9 @@ namespace {
 // Sizes that keep one trial within a few seconds on a shared machine while the operation
 // still takes a good part of the program's run (its start-up and log-in take the rest).
 constexpr int BillLines = 2000;      // lines of the audited or un-audited bill
-constexpr int RebuildBills = 10;     // bills of BillLines lines behind a rebuild
+// Bills of BillLines lines behind a rebuild: the server edition rebuilds so fast that a
+// smaller set would end before most kills could land inside it.
+constexpr int RebuildBills = 10, RebuildBillsServer = 60;
 constexpr int SettledBills = 1000;   // deliveries one receipt settles
 constexpr int ImportRows = 4000;     // rows of the import sheet
 constexpr int FillerGoods = 30000;   // goods with long notes: a backup of tens of MB
@@ -245,7 +247,7 @@ bool prepare(const QString &dir, const QString &op, const QString &server, QStri
     } else if (op == u"receipt"_s) {
         fx.args = QStringList{u"audit"_s, u"SXSK"_s, enterReceipt(db)};
     } else if (op == u"rebuild"_s) {
-        for (int b = 0; b < RebuildBills; ++b)
+        for (int b = 0, n = server.isEmpty() ? RebuildBills : RebuildBillsServer; b < n; ++b)
             enterPurchase(db, true, b + 1);
         // The rows are off by one, as after a lost posting: the rebuild sets every one.
         db.exec(u"UPDATE StockInfo SET SpCount = SpCount + 1"_s);
