@@ -130,7 +130,7 @@ Outcome restoreAccountSet(Database &db, const QString &liveFile, const QString &
     QString dir = backupDir;
     if (!dir.endsWith(u'/'))
         dir += u'/';
-    const QString safety = dir + safetyCopyName(when);
+    const QString safety = files::unusedName(dir + safetyCopyName(when));
     Outcome refusal; // what stopped the restore before the rename
     bool safetyTaken = false;
     QString err;

@@ -221,7 +221,7 @@ Outcome restoreServerAccountSet(Database &db, const QString &source, const QStri
     } catch (const DbError &e) {
         return Outcome::error(u"数据恢复失败，"_s + e.message());
     }
-    const QString safety = withSlash(backupDir) + serverSafetyCopyName(when);
+    const QString safety = files::unusedName(withSlash(backupDir) + serverSafetyCopyName(when));
     QString err;
     if (!dumpTo(db, safety, &err))
         return Outcome::error(u"数据恢复失败，无法先备份当前账套："_s + err);

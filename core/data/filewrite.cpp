@@ -90,4 +90,18 @@ bool writeThenRename(const QString &target, Existing mode, const FileStep &write
     return ok;
 }
 
+QString unusedName(const QString &path)
+{
+    if (!QFileInfo::exists(path))
+        return path;
+    const QFileInfo info(path);
+    const QString stem = info.path() + u'/' + info.completeBaseName() + u" ("_s;
+    const QString suffix = info.suffix().isEmpty() ? QString() : u'.' + info.suffix();
+    for (int n = 2;; ++n) {
+        const QString candidate = stem + QString::number(n) + u')' + suffix;
+        if (!QFileInfo::exists(candidate))
+            return candidate;
+    }
+}
+
 } // namespace mx::files

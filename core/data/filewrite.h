@@ -21,6 +21,11 @@ using FileStep = std::function<bool(const QString &tmp, QString *error)>;
 bool writeThenRename(const QString &target, Existing mode, const FileStep &write, QString *error,
                      const FileStep &beforeRename = {});
 
+// `path` when nothing stands under it, else the first free "name (2).ext", "name (3).ext"…
+// in the same folder: copies named after the time to the second (a restore's safety copy)
+// do not refuse a second run within that second.
+QString unusedName(const QString &path);
+
 // Test seam: called with each path after it was flushed to disk. Unset in the program.
 void setSyncObserver(std::function<void(const QString &path)> observer);
 

@@ -197,6 +197,32 @@ private slots:
         QCOMPARE(QDir(set.appPath() + u"data"_s).entryList({u"*.tmp"_s}, QDir::Files), QStringList());
     }
 
+    // A second restore within the same second (a retry after a crash, a script) keeps the
+    // first safety copy and takes the next free name instead of failing on it.
+    void restoresInOneSecondKeepEverySafetyCopy()
+    {
+        if (!standAlone())
+            QSKIP("file restores are for the stand-alone edition");
+        mx::test::TestAccountSet set;
+        MX_REQUIRE_ACCOUNT_SET(set);
+        QTemporaryDir dir;
+        const QString good = dir.filePath(u"good.mdb"_s);
+        QVERIFY(mx::maintenance::backupAccountSet(set.db(), set.tdm().accountSetFile(), good).ok);
+        const QString folder = set.appPath() + u"Backup"_s;
+        QStringList copies;
+        for (int i = 0; i < 3; ++i) {
+            QString safety;
+            const mx::Outcome o =
+                mx::maintenance::restoreAccountSet(set.db(), set.tdm().accountSetFile(), good, folder, When, &safety);
+            QVERIFY2(o.ok, qPrintable(o.text));
+            copies << QFileInfo(safety).fileName();
+        }
+        QCOMPARE(copies, (QStringList{u"恢复前 2024-03-05 10_20_30.MDB"_s, u"恢复前 2024-03-05 10_20_30 (2).MDB"_s,
+                                      u"恢复前 2024-03-05 10_20_30 (3).MDB"_s}));
+        for (const QString &copy : copies)
+            QVERIFY2(mx::maintenance::verifyAccountSetFile(folder + u'/' + copy), qPrintable(copy));
+    }
+
     // Anything but a sound account set is refused before the live file is touched.
     void restoreRefuses_data()
     {

@@ -181,6 +181,26 @@ private slots:
         QCOMPARE(banks(), QStringList{u"备份后"_s});
     }
 
+    // A second restore within the same second (a retry right after a crash, a script)
+    // keeps the first safety dump and takes the next free name instead of failing on it.
+    void restoresInOneSecondKeepEverySafetyDump()
+    {
+        const QString dump = m_dir.filePath(u"同秒.dump"_s);
+        QVERIFY(cli({u"backup"_s, dump}).code == 0);
+        const QDateTime when(QDate(2024, 3, 5), QTime(10, 20, 30));
+        QStringList copies;
+        auto db = open();
+        for (int i = 0; i < 2; ++i) {
+            QString safety;
+            const mx::Outcome o =
+                mx::maintenance::restoreServerAccountSet(*db, dump, m_app + u"Backup"_s, when, &safety);
+            QVERIFY2(o.ok, qPrintable(o.text));
+            QVERIFY(mx::maintenance::verifyServerDump(safety));
+            copies << QFileInfo(safety).fileName();
+        }
+        QCOMPARE(copies, (QStringList{u"恢复前 2024-03-05 10_20_30.dump"_s, u"恢复前 2024-03-05 10_20_30 (2).dump"_s}));
+    }
+
     void refusedRestoreChangesNothing_data()
     {
         QTest::addColumn<QString>("kind");
