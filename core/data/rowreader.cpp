@@ -159,7 +159,7 @@ void RowReader::PgResultFree::operator()(pg_result *r) const
     PQclear(r);
 }
 
-RowReader::RowReader(Database &db, const QString &sql, const QVariantMap &params)
+RowReader::RowReader(Database &db, const QString &sql, const QVariantMap &params, Fetch fetch)
 {
     if (!db.isOpen())
         throw DbError(u"数据库连接未打开。"_s);
@@ -173,7 +173,12 @@ RowReader::RowReader(Database &db, const QString &sql, const QVariantMap &params
         return;
     }
     if (pg_conn *conn = pgHandle(db)) {
-        execPg(conn, db, sql, params);
+        try {
+            execPg(conn, db, sql, params, fetch);
+        } catch (...) {
+            endStream();
+            throw;
+        }
         return;
     }
     m_own = db.exec(sql, params);
@@ -198,6 +203,17 @@ RowReader::~RowReader()
 {
     if (m_stmt)
         sqlite3_finalize(m_stmt);
+    endStream();
+}
+
+// Takes a stream's remaining results off the connection, so the next statement finds it free.
+void RowReader::endStream()
+{
+    if (!m_conn)
+        return;
+    while (pg_result *r = PQgetResult(m_conn))
+        PQclear(r);
+    m_conn = nullptr;
 }
 
 void RowReader::prepareLite(Database &db, const QString &sql, const QVariantMap &params)
@@ -235,10 +251,17 @@ void RowReader::prepareLite(Database &db, const QString &sql, const QVariantMap 
 // first by libpq, as the driver itself does before it sends a new statement; that query's
 // next fetch then fails as it would after any other statement. Encoding and date style
 // stay as the driver set them.
-void RowReader::execPg(pg_conn *conn, Database &db, const QString &sql, const QVariantMap &params)
+void RowReader::execPg(pg_conn *conn, Database &db, const QString &sql, const QVariantMap &params, Fetch fetch)
 {
     m_precision = db.handle().driver()->numericalPrecisionPolicy();
-    if (params.isEmpty()) {
+    if (params.isEmpty() && fetch == Fetch::Streamed) {
+        // What PQexec does before it sends: a result still pending is taken off first.
+        while (pg_result *r = PQgetResult(conn))
+            PQclear(r);
+        if (!PQsendQueryParams(conn, sql.toUtf8().constData(), 0, nullptr, nullptr, nullptr, nullptr, 0))
+            throw pg::error(conn, nullptr, "Unable to send query");
+        m_conn = conn;
+    } else if (params.isEmpty()) {
         m_pg.reset(PQexecParams(conn, sql.toUtf8().constData(), 0, nullptr, nullptr, nullptr, nullptr, 0));
     } else {
         const pg::NumberedSql s = pg::numberParameters(sql);
@@ -258,12 +281,27 @@ void RowReader::execPg(pg_conn *conn, Database &db, const QString &sql, const QV
         const std::unique_ptr<pg_result, PgResultFree> prepared(PQprepare(conn, "", s.sql.constData(), n, nullptr));
         if (PQresultStatus(prepared.get()) != PGRES_COMMAND_OK)
             throw pg::error(conn, prepared.get(), "Unable to prepare statement");
-        m_pg.reset(PQexecPrepared(conn, "", n, values.data(), nullptr, nullptr, 0));
+        if (fetch == Fetch::Streamed) {
+            if (!PQsendQueryPrepared(conn, "", n, values.data(), nullptr, nullptr, 0))
+                throw pg::error(conn, nullptr, "Unable to send query");
+            m_conn = conn;
+        } else {
+            m_pg.reset(PQexecPrepared(conn, "", n, values.data(), nullptr, nullptr, 0));
+        }
+    }
+    if (m_conn) {
+        // Row by row from here; the first result tells the columns (a result without rows,
+        // or an error, is the whole answer).
+        if (!PQsetSingleRowMode(conn))
+            throw pg::error(conn, nullptr, "Unable to send query");
+        m_pg.reset(PQgetResult(conn));
+        if (PQresultStatus(m_pg.get()) != PGRES_SINGLE_TUPLE)
+            endStream();
     }
     if (!m_pg)
         throw pg::error(conn, nullptr, "Unable to send query");
     const ExecStatusType status = PQresultStatus(m_pg.get());
-    if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK)
+    if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK && status != PGRES_SINGLE_TUPLE)
         throw pg::error(conn, m_pg.get(), "Unable to create query");
     m_rowCount = PQntuples(m_pg.get());
     const int columns = PQnfields(m_pg.get());
@@ -299,6 +337,8 @@ bool RowReader::next()
 {
     if (m_pg) {
         if (m_row + 1 >= m_rowCount) {
+            if (m_conn)
+                return nextStreamed();
             m_row = m_rowCount;
             return false;
         }
@@ -312,6 +352,28 @@ bool RowReader::next()
         return true;
     }
     return stepLite();
+}
+
+// The stream's next row, or its end. A stream that ends without the server's closing
+// result (another statement took the connection's results) or with an error throws: its
+// rows would otherwise come out short.
+bool RowReader::nextStreamed()
+{
+    std::unique_ptr<pg_result, PgResultFree> r(PQgetResult(m_conn));
+    const ExecStatusType status = r ? PQresultStatus(r.get()) : PGRES_FATAL_ERROR;
+    if (status == PGRES_SINGLE_TUPLE) {
+        m_pg = std::move(r);
+        m_row = 0;
+        return true;
+    }
+    pg_conn *const conn = m_conn;
+    endStream();
+    m_row = m_rowCount;
+    if (status != PGRES_TUPLES_OK)
+        throw pg::error(conn, r.get(), r ? "Unable to create query" : "Unable to get result");
+    m_pg = std::move(r); // the closing result, without rows
+    m_rowCount = m_row = 0;
+    return false;
 }
 
 bool RowReader::isNull(int i) const

@@ -24,8 +24,15 @@ namespace mx {
 // value() gives what QSqlQuery::value would; text() a text value straight from the engine.
 class RowReader {
 public:
+    // How the server edition's rows come: Whole, the result at once, leaving the connection
+    // free for other statements while the rows are read; Streamed, row by row as the server
+    // sends them, so they are read while the rest is still on its way and no whole result
+    // is held. A streamed reader keeps the connection busy until its last row: no other
+    // statement may run on it until the reader is at its end or gone (the destructor takes
+    // the rest off), and one that did would end the reader's rows with an error.
+    enum class Fetch { Whole, Streamed };
     // Runs the statement with named parameters (":name" keys). Throws DbError.
-    RowReader(Database &db, const QString &sql, const QVariantMap &params = {});
+    RowReader(Database &db, const QString &sql, const QVariantMap &params = {}, Fetch fetch = Fetch::Whole);
     // Reads a query the caller has run already, through the driver.
     explicit RowReader(QSqlQuery &query);
     ~RowReader();
@@ -54,7 +61,7 @@ public:
     // short decimal text is read digit by digit, engine numbers straight.
     Money money(int i) const;
     // The number of rows when the whole result is at hand (the server edition), else -1.
-    int sizeHint() const { return m_pg ? m_rowCount : -1; }
+    int sizeHint() const { return m_pg && !m_conn ? m_rowCount : -1; }
 
 private:
     struct PgResultFree {
@@ -62,7 +69,9 @@ private:
     };
     void prepareLite(Database &db, const QString &sql, const QVariantMap &params);
     bool stepLite();
-    void execPg(pg_conn *conn, Database &db, const QString &sql, const QVariantMap &params);
+    void execPg(pg_conn *conn, Database &db, const QString &sql, const QVariantMap &params, Fetch fetch);
+    bool nextStreamed();
+    void endStream();
     QVariant valuePg(int i) const;
 
     sqlite3_stmt *m_stmt = nullptr;
@@ -71,6 +80,9 @@ private:
     // The server's whole result: read at once, as its own client does, and leaving the
     // connection free for other statements while the rows are read.
     std::unique_ptr<pg_result, PgResultFree> m_pg;
+    // A streamed reader's connection until the server's last result is taken; m_pg then
+    // holds one row at a time.
+    pg_conn *m_conn = nullptr;
     int m_row = -1;
     int m_rowCount = 0;
     int m_precision = 0; // the driver's QSql::NumericalPrecisionPolicy, for NUMERIC columns

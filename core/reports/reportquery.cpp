@@ -190,7 +190,7 @@ void readResult(Database &db, const Statement &statement, const std::vector<Repo
                 ReportResult *result)
 {
     ReportResult r = emptyResult(columns);
-    RowReader q(db, statement.sql, statement.params);
+    RowReader q(db, statement.sql, statement.params, RowReader::Fetch::Streamed);
     const int n = int(columns.size());
     if (const int rows = q.sizeHint(); rows > 0)
         r.rows.reserve(rows);

@@ -92,7 +92,7 @@ StockView loadStockView(Database &db, const StockViewQuery &query)
                           u"b.SpCode, b.SpName, b.SpKg, "
                           u"b.SpDw, b.SpCount, b.SpCosQty, b.SpMoney FROM ZlCKInfo c, StockInfo b, ZlSpInfo a WHERE "_s
                         + where.join(u" AND "_s) + u" ORDER BY b.StockID, b.SpCode"_s;
-    RowReader q(db, sql, p);
+    RowReader q(db, sql, p, RowReader::Fetch::Streamed);
     StockView v;
     while (q.next()) {
         StockViewRow r;

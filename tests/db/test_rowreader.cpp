@@ -28,6 +28,8 @@ private slots:
     void insideTransaction();
     void statementsWhileReading();
     void afterPartlyReadQuery();
+    void streamedReaderLeftPartWay();
+    void statementWhileStreaming();
     void numberParameters_data();
     void numberParameters();
     void serverSyntaxAroundParameters();
@@ -40,7 +42,9 @@ private:
         QList<QVariantList> rows;
     };
     DriverRows driverRows(const QString &sql, const QVariantMap &params);
+    // Compares the reader's rows with the driver's, reading them whole and streamed.
     void compareWithDriver(const QString &sql, const QVariantMap &params);
+    void compareWithDriver(const QString &sql, const QVariantMap &params, mx::RowReader::Fetch fetch);
     bool skipOnEdition(int edition);
 
     std::unique_ptr<mx::test::TestAccountSet> m_set;
@@ -157,9 +161,20 @@ TestRowReader::DriverRows TestRowReader::driverRows(const QString &sql, const QV
 
 void TestRowReader::compareWithDriver(const QString &sql, const QVariantMap &params)
 {
+    for (const auto fetch : {mx::RowReader::Fetch::Whole, mx::RowReader::Fetch::Streamed}) {
+        compareWithDriver(sql, params, fetch);
+        if (QTest::currentTestFailed()) {
+            qWarning("reading %s", fetch == mx::RowReader::Fetch::Whole ? "whole" : "streamed");
+            return;
+        }
+    }
+}
+
+void TestRowReader::compareWithDriver(const QString &sql, const QVariantMap &params, mx::RowReader::Fetch fetch)
+{
     // The driver's rows first: the server edition reads one result at a time.
     const DriverRows want = driverRows(sql, params);
-    mx::RowReader r(m_set->db(), sql, params);
+    mx::RowReader r(m_set->db(), sql, params, fetch);
     QCOMPARE(r.columnCount(), want.names.size());
     for (int i = 0; i < want.names.size(); ++i) {
         QCOMPARE(r.columnName(i), want.names[i]);
@@ -355,8 +370,8 @@ void TestRowReader::errors()
         driverError = e.sqlError();
     }
     QVERIFY(driverError);
-    try {
-        mx::RowReader r(m_set->db(), sql, params);
+    for (const auto fetch : {mx::RowReader::Fetch::Whole, mx::RowReader::Fetch::Streamed}) try {
+        mx::RowReader r(m_set->db(), sql, params, fetch);
         while (r.next()) {
         }
         QFAIL("no DbError");
@@ -446,6 +461,50 @@ void TestRowReader::afterPartlyReadQuery()
         QCOMPARE(q.value(0).toString(), u"JH.002"_s);
     } catch (const mx::DbError &) {
         QCOMPARE(m_set->edition(), mx::Edition::Server);
+    }
+    QCOMPARE(db.scalar(u"SELECT COUNT(*) FROM CKJH"_s).toInt(), 3);
+}
+
+// A streamed reader left after its first row gives the connection back whole: the next
+// statements and readers see all their rows.
+void TestRowReader::streamedReaderLeftPartWay()
+{
+    mx::Database &db = m_set->db();
+    const QString sql = u"SELECT BillCode FROM CKJH WHERE CKid > :k ORDER BY BillCode"_s;
+    {
+        mx::RowReader r(db, sql, {{u":k"_s, 0}}, mx::RowReader::Fetch::Streamed);
+        QVERIFY(r.next());
+        QCOMPARE(r.text(0), u"JH.001"_s);
+    }
+    QCOMPARE(db.scalar(u"SELECT COUNT(*) FROM CKJH"_s).toInt(), 3);
+    mx::RowReader again(db, sql, {{u":k"_s, 0}}, mx::RowReader::Fetch::Streamed);
+    QStringList codes;
+    while (again.next())
+        codes << again.text(0);
+    QCOMPARE(codes, QStringList({u"JH.001"_s, u"JH.002"_s, u"JH.003"_s}));
+    QVERIFY(!again.next());
+}
+
+// A statement run on the connection while a streamed reader is open takes the server's
+// results: the reader then fails loudly (its rows never end short as if all were read), and
+// the statement itself gets its own answer.
+void TestRowReader::statementWhileStreaming()
+{
+    mx::Database &db = m_set->db();
+    mx::RowReader r(db, u"SELECT BillCode FROM CKJH ORDER BY BillCode"_s, {}, mx::RowReader::Fetch::Streamed);
+    QVERIFY(r.next());
+    QCOMPARE(r.text(0), u"JH.001"_s);
+    QCOMPARE(db.scalar(u"SELECT COUNT(*) FROM CKJH WHERE CKid > :k"_s, {{u":k"_s, 1}}).toInt(), 2);
+    QStringList codes{r.text(0)};
+    try {
+        while (r.next())
+            codes << r.text(0);
+        QCOMPARE(m_set->edition(), mx::Edition::Access);
+        QCOMPARE(codes, QStringList({u"JH.001"_s, u"JH.002"_s, u"JH.003"_s}));
+    } catch (const mx::DbError &e) {
+        QCOMPARE(m_set->edition(), mx::Edition::Server);
+        QVERIFY(!e.message().isEmpty());
+        QVERIFY(!r.next());
     }
     QCOMPARE(db.scalar(u"SELECT COUNT(*) FROM CKJH"_s).toInt(), 3);
 }
