@@ -64,31 +64,43 @@ GridFormat moneyKindOf(const QString &name)
     return GridFormat::Money;
 }
 
-int digits(QStringView s, qsizetype pos, int n, bool *ok)
+char16_t unit(QChar c)
+{
+    return c.unicode();
+}
+char16_t unit(char c)
+{
+    return static_cast<unsigned char>(c);
+}
+
+// Digits of a text as it is held (QStringView) or as the engine gives it (QByteArrayView).
+template <class View>
+int digits(View s, qsizetype pos, int n, bool *ok)
 {
     int v = 0;
     for (int i = 0; i < n; ++i) {
-        const QChar c = pos + i < s.size() ? s[pos + i] : QChar();
+        const char16_t c = pos + i < s.size() ? unit(s[pos + i]) : u'\0';
         if (c < u'0' || c > u'9') {
             *ok = false;
             return 0;
         }
-        v = v * 10 + (c.unicode() - '0');
+        v = v * 10 + (c - u'0');
     }
     return v;
 }
 
 // "yyyy-MM-dd[ hh:mm:ss[.zzz]]" as SQLite stores it, without the cost of a format parse.
-std::optional<std::int64_t> parseSqlDateTime(QStringView s)
+template <class View>
+std::optional<std::int64_t> parseSqlDateTime(View s)
 {
     bool ok = true;
-    if (s.size() < 10 || s[4] != u'-' || s[7] != u'-')
+    if (s.size() < 10 || unit(s[4]) != u'-' || unit(s[7]) != u'-')
         return std::nullopt;
     const QDate d(digits(s, 0, 4, &ok), digits(s, 5, 2, &ok), digits(s, 8, 2, &ok));
     if (!ok || !d.isValid())
         return std::nullopt;
     std::int64_t ms = d.toJulianDay() * MsPerDay;
-    if (s.size() >= 19 && (s[10] == u' ' || s[10] == u'T')) {
+    if (s.size() >= 19 && (unit(s[10]) == u' ' || unit(s[10]) == u'T')) {
         const int h = digits(s, 11, 2, &ok), m = digits(s, 14, 2, &ok), sec = digits(s, 17, 2, &ok);
         if (!ok || h > 23 || m > 59 || sec > 59)
             return std::nullopt;
@@ -130,7 +142,7 @@ std::optional<std::int64_t> toNaiveMs(const QVariant &v)
     if (v.typeId() == QMetaType::QDate)
         return v.toDate().toJulianDay() * MsPerDay;
     const QString s = v.toString().trimmed();
-    if (auto ms = parseSqlDateTime(s))
+    if (auto ms = parseSqlDateTime(QStringView(s)))
         return ms;
     const QDateTime dt = dateTimeFromSql(v);
     if (dt.isValid())
@@ -237,14 +249,35 @@ void GridStore::load(RowReader &reader, const QHash<QString, GridFormat> &format
         const GridFormat wanted = formats.value(f.name.toLower(), GridFormat::Auto);
         f.format = wanted != GridFormat::Auto ? wanted : formatFor(f.name, reader.columnType(i));
     }
+    // The last text of each column with its bytes: a list repeats its classes, units and
+    // brands row after row, and a repeat shares the string already made (no conversion,
+    // no new memory).
+    struct LastText {
+        QByteArray bytes;
+        QString text;
+        bool valid = false;
+    };
+    std::vector<LastText> last(static_cast<size_t>(n));
     while (reader.next()) {
         for (int i = 0; i < n; ++i) {
             Field &f = m_fields[size_t(i)];
             // Text into a text column, the bulk of a list, goes in without a QVariant.
             if (f.format == GridFormat::Text && reader.isText(i)) {
                 f.nulls.push_back(false);
-                f.texts.push_back(reader.text(i));
-            } else {
+                LastText &l = last[size_t(i)];
+                const auto bytes = reader.bytes(i);
+                if (!bytes) {
+                    f.texts.push_back(reader.text(i));
+                } else if (l.valid && *bytes == QByteArrayView(l.bytes)) {
+                    f.texts.push_back(l.text);
+                } else {
+                    l.text = reader.text(i);
+                    l.bytes.resize(0);
+                    l.bytes.append(*bytes);
+                    l.valid = true;
+                    f.texts.push_back(l.text);
+                }
+            } else if (!readDirect(f, reader, i)) {
                 pushValue(f, reader.value(i));
             }
         }
@@ -281,6 +314,39 @@ void GridStore::loadRows(const QStringList &names, const QList<QVariantList> &ro
             pushValue(m_fields[size_t(i)], row.value(i));
         ++m_count;
     }
+}
+
+// Money and plain dates and times go in straight from the engine's value, as setValue
+// would store them, without a QVariant or a local time in between; false leaves the cell
+// to pushValue.
+bool GridStore::readDirect(Field &f, const RowReader &reader, int i)
+{
+    switch (f.format) {
+    case GridFormat::Money:
+    case GridFormat::Price:
+    case GridFormat::Count:
+        if (reader.isNull(i))
+            return false;
+        f.nums.push_back(reader.money(i).units());
+        break;
+    case GridFormat::Date:
+    case GridFormat::DateTime: {
+        // Only the exact "yyyy-MM-dd" and "yyyy-MM-dd hh:mm:ss": fractions and zones take the
+        // long way.
+        const auto bytes = reader.bytes(i);
+        if (!bytes || (bytes->size() != 10 && bytes->size() != 19))
+            return false;
+        const std::optional<std::int64_t> ms = parseSqlDateTime(*bytes);
+        if (!ms)
+            return false;
+        f.nums.push_back(f.format == GridFormat::Date ? *ms / MsPerDay : *ms);
+        break;
+    }
+    default:
+        return false;
+    }
+    f.nulls.push_back(false);
+    return true;
 }
 
 void GridStore::pushValue(Field &f, const QVariant &v)

@@ -90,6 +90,7 @@ public:
 
 private:
     void setValue(Field &f, size_t record, const QVariant &v);
+    bool readDirect(Field &f, const RowReader &reader, int i);
     void pushValue(Field &f, const QVariant &v);
 
     std::vector<Field> m_fields;

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QSqlError>
+#include <charconv>
 #include <cmath>
 #include <libpq-fe.h>
 
@@ -131,8 +132,13 @@ QVariant numberValue(const char *val, int len, bool numeric, int precision)
 {
     if (numeric && precision == QSql::HighPrecision)
         return QString::fromLatin1(val, len);
-    bool ok = false;
-    double d = QByteArray::fromRawData(val, len).toDouble(&ok);
+    // The server writes the shortest text that reads back exactly, and from_chars reads it
+    // to the same double as the driver's parser, without copying it first.
+    double d = 0;
+    const auto [end, ec] = std::from_chars(val, val + len, d);
+    bool ok = ec == std::errc() && end == val + len;
+    if (!ok)
+        d = QByteArray::fromRawData(val, len).toDouble(&ok);
     if (!ok) {
         if (qstricmp(val, "NaN") == 0)
             d = qQNaN();

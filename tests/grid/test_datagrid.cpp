@@ -101,6 +101,57 @@ private slots:
                  int(Qt::AlignRight | Qt::AlignVCenter));
     }
 
+    // Money and dates go into the grid straight from the engine's text: every cell reads and
+    // shows as it does through the driver's values, odd values included.
+    void engineCellsMatchTheDriver()
+    {
+        mx::test::TestAccountSet set;
+        MX_REQUIRE_ACCOUNT_SET(set);
+        mx::Database &db = set.db();
+        const bool server = set.edition() == mx::Edition::Server;
+        const QString insert = u"INSERT INTO ZlSpInfo (SpCode, SpName, SpPrice, InputDate) VALUES (:c, 'x', :p, "_s;
+        struct Row {
+            QString price;   // a Money text, or empty for NULL
+            QString date;    // SQL text of the date value
+        };
+        QList<Row> rows{{u"0.1"_s, u"'2024-03-05 10:00:00'"_s},
+                        {u"-1234567.8912"_s, u"'2024-03-05'"_s},
+                        {u"99999999999.9999"_s, u"'1999-12-31 23:59:59'"_s},
+                        {QString(), u"NULL"_s},
+                        {u"0"_s, u"'2024-03-05 10:00:00.250'"_s}};
+        if (!server) // a text column on the stand-alone edition holds anything
+            rows << Row{u"3"_s, u"'not a date'"_s} << Row{u"4"_s, u"''"_s} << Row{u"5"_s, u"'2024-02-30 10:00:00'"_s};
+        int n = 0;
+        for (const Row &r : rows) {
+            mx::Money m;
+            QVERIFY(r.price.isEmpty() || mx::Money::parse(r.price, &m));
+            db.exec(insert + r.date + u')',
+                    {{u":c"_s, u"E%1"_s.arg(++n)}, {u":p"_s, r.price.isEmpty() ? QVariant() : m.toVariant()}});
+        }
+        const QString sql = u"SELECT SpCode, SpPrice, InputDate, InputDate AS Day FROM ZlSpInfo ORDER BY SpCode"_s;
+        const QList<mx::GridColumn> columns{{u"SpCode"_s, u"编码"_s},
+                                            {u"SpPrice"_s, u"单价"_s},
+                                            {u"InputDate"_s, u"时间"_s, mx::GridFormat::DateTime},
+                                            {u"Day"_s, u"日期"_s, mx::GridFormat::Date}};
+        DataGrid engine, driver;
+        engine.setColumns(columns);
+        driver.setColumns(columns);
+        engine.open(db, sql);
+        QSqlQuery q = db.exec(sql);
+        driver.load(q);
+        QCOMPARE(engine.rowCount(), rows.size());
+        QCOMPARE(driver.rowCount(), rows.size());
+        for (int r = 0; r < rows.size(); ++r)
+            for (int c = 0; c < columns.size(); ++c) {
+                QCOMPARE(engine.text(r, c), driver.text(r, c));
+                QCOMPARE(engine.value(r, columns[c].field), driver.value(r, columns[c].field));
+            }
+        QCOMPARE(engine.text(1, 1), u"-1234567.89"_s);
+        QCOMPARE(engine.text(0, 2), u"2024-03-05 10:00:00"_s);
+        QCOMPARE(engine.text(1, 3), u"2024-03-05"_s);
+        QCOMPARE(engine.text(3, 1), QString());
+    }
+
     void footerSumsAreExact_data()
     {
         QTest::addColumn<QStringList>("prices");
