@@ -23,7 +23,7 @@
 #include "core/data/settings.h"
 #include "core/data/sysparams.h"
 #include "core/data/tdm.h"
-#include "core/data/timezone.h"
+#include "core/data/processsetup.h"
 
 #include "benchline.h"
 
@@ -142,7 +142,7 @@ void fill(mx::Database &db, int bills, int lines, int year)
 
 int main(int argc, char **argv)
 {
-    mx::readTimeZoneOnce(); // as the programs do
+    mx::setUpProcess(); // as the programs do
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);

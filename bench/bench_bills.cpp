@@ -7,7 +7,7 @@
 #include "benchdb.h"
 #include "benchline.h"
 #include "core/bills/billservice.h"
-#include "core/data/timezone.h"
+#include "core/data/processsetup.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -259,7 +259,7 @@ struct BarePg {
 
 int main(int argc, char **argv)
 {
-    mx::readTimeZoneOnce(); // as the programs do
+    mx::setUpProcess(); // as the programs do
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     auto option = [&](const QString &name, const QString &def) {

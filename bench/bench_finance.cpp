@@ -9,7 +9,7 @@
 #include "benchdb.h"
 #include "benchline.h"
 #include "core/bills/billservice.h"
-#include "core/data/timezone.h"
+#include "core/data/processsetup.h"
 #include "core/reports/bankreports.h"
 #include "financegen.h"
 
@@ -124,7 +124,7 @@ std::vector<QByteArray> auditStatements(bool server, const QString &code, const 
 
 int main(int argc, char **argv)
 {
-    mx::readTimeZoneOnce(); // as the programs do
+    mx::setUpProcess(); // as the programs do
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     auto option = [&](const QString &name, const QString &def) {

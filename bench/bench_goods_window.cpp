@@ -19,7 +19,7 @@
 #include "client/widgets/datagrid.h"
 #include "client/widgets/gridexport.h"
 #include "core/data/tdm.h"
-#include "core/data/timezone.h"
+#include "core/data/processsetup.h"
 #include "core/masterdata/registerservice.h"
 
 #include <QApplication>
@@ -54,7 +54,7 @@ void report(const char *step, qint64 ms, const QString &extra = {})
 
 int main(int argc, char **argv)
 {
-    mx::readTimeZoneOnce(); // as the programs do
+    mx::setUpProcess(); // as the programs do
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);

@@ -8,7 +8,7 @@
 // edition uses the server of PGHOST/PGPORT/PGUSER (tools/pgtest.sh pgstart).
 #include "core/data/accountsetstore.h"
 #include "core/data/database.h"
-#include "core/data/timezone.h"
+#include "core/data/processsetup.h"
 #include "core/masterdata/goodsimport.h"
 #include "spreadsheet/sheetwriter.h"
 #include "spreadsheet/workbook.h"
@@ -136,7 +136,7 @@ int runFile(mx::Database &db, const QString &path, const QString &kind, int cls)
 
 int main(int argc, char **argv)
 {
-    mx::readTimeZoneOnce(); // as the programs do
+    mx::setUpProcess(); // as the programs do
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     auto option = [&](const QString &name, const QString &def) {

@@ -8,7 +8,7 @@
 #include "client/widgets/datagrid.h"
 #include "client/widgets/gridexport.h"
 #include "core/data/database.h"
-#include "core/data/timezone.h"
+#include "core/data/processsetup.h"
 
 #include <QApplication>
 #include <QDir>
@@ -44,7 +44,7 @@ void report(const char *step, qint64 ms, const QString &extra = {})
 
 int main(int argc, char **argv)
 {
-    mx::readTimeZoneOnce(); // as the programs do
+    mx::setUpProcess(); // as the programs do
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);

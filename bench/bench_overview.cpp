@@ -13,7 +13,7 @@
 #include "benchdb.h"
 #include "benchline.h"
 #include "core/data/database.h"
-#include "core/data/timezone.h"
+#include "core/data/processsetup.h"
 #include "core/reports/overview.h"
 
 #include <QCoreApplication>
@@ -79,7 +79,7 @@ double median(std::vector<double> v)
 
 int main(int argc, char **argv)
 {
-    mx::readTimeZoneOnce(); // as the programs do
+    mx::setUpProcess(); // as the programs do
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     const int fileAt = args.indexOf(u"--db"_s), serverAt = args.indexOf(u"--server"_s);

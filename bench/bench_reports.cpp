@@ -16,7 +16,7 @@
 #include "core/data/database.h"
 #include "core/data/inifile.h"
 #include "core/data/settings.h"
-#include "core/data/timezone.h"
+#include "core/data/processsetup.h"
 #include "core/reports/ledger.h"
 #include "core/reports/rebuild.h"
 #include "core/reports/reportquery.h"
@@ -148,7 +148,7 @@ void step(const QString &name, int runs, bool server, const std::function<benchl
 
 int main(int argc, char **argv)
 {
-    mx::readTimeZoneOnce(); // as the programs do
+    mx::setUpProcess(); // as the programs do
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     const int fileAt = args.indexOf(u"--db"_s), serverAt = args.indexOf(u"--server"_s);

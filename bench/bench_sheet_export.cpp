@@ -5,7 +5,7 @@
 // source and the cell conversion cost on top of the library itself.
 //   bench_sheet_export [--keep DIR]
 #include "core/data/money.h"
-#include "core/data/timezone.h"
+#include "core/data/processsetup.h"
 #include "spreadsheet/sheetreader.h"
 #include "spreadsheet/sheetwriter.h"
 
@@ -101,7 +101,7 @@ qint64 bareXlsx(const QString &path, const GridSource &src)
 
 int main(int argc, char **argv)
 {
-    mx::readTimeZoneOnce(); // as the programs do
+    mx::setUpProcess(); // as the programs do
     QCoreApplication app(argc, argv);
     QTemporaryDir temp;
     QString dir = temp.path();

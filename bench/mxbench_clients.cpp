@@ -12,7 +12,7 @@
 #include "benchdb.h"
 #include "clientsaudit.h"
 #include "clientswork.h"
-#include "core/data/timezone.h"
+#include "core/data/processsetup.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -92,7 +92,7 @@ int runParent(const QStringList &args)
 
 int main(int argc, char **argv)
 {
-    mx::readTimeZoneOnce(); // as the programs do
+    mx::setUpProcess(); // as the programs do
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.value(1) == u"--child"_s)

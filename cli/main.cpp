@@ -3,7 +3,7 @@
 #include "cli/command.h"
 #include "cli/session.h"
 #include "core/data/appfolders.h"
-#include "core/data/timezone.h"
+#include "core/data/processsetup.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -63,7 +63,7 @@ bool printsDocuments(int argc, char **argv)
 
 int main(int argc, char **argv)
 {
-    mx::readTimeZoneOnce();
+    mx::setUpProcess();
     // Printing lays out text, which needs the GUI application; it runs on the offscreen
     // platform (no window is shown), the other commands without it.
     std::unique_ptr<QCoreApplication> guard;

@@ -11,7 +11,7 @@
 #include "core/data/accountsetstore.h"
 #include "core/data/appfolders.h"
 #include "core/data/settings.h"
-#include "core/data/timezone.h"
+#include "core/data/processsetup.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -57,7 +57,7 @@ int runClient(int argc, char **argv)
 {
     QElapsedTimer started;
     started.start();
-    readTimeZoneOnce();
+    setUpProcess();
     QApplication app(argc, argv);
     applyLook(app);
 

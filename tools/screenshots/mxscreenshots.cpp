@@ -14,7 +14,7 @@
 #include "client/shell/tfrmselectdb.h"
 #include "core/data/helpers.h"
 #include "core/data/settings.h"
-#include "core/data/timezone.h"
+#include "core/data/processsetup.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -341,7 +341,7 @@ void takeAll(ClientContext &ctx)
 
 int main(int argc, char **argv)
 {
-    readTimeZoneOnce();
+    setUpProcess();
     QApplication app(argc, argv);
     applyLook(app);
     // A blinking text cursor would make two runs' pictures differ.
