@@ -23,8 +23,8 @@ endfunction()
 # DATABASE registers the test twice: on a fresh SQLite account set (name_sqlite) and
 # on the private PostgreSQL server that ./test starts (name_pg).
 # GUI: the test drives windows and links mxclient and Qt Widgets (support: mxtestsupport).
-# Without it the test links no widgets (support: mxtestcore) and also runs in the
-# sanitizer build (MX_SANITIZE), which leaves GUI tests out.
+# Without it the test links no widgets (support: mxtestcore). Both kinds also run in the
+# sanitizer build (MX_SANITIZE), with the runtime options of mx_sanitize_test.
 function(mx_add_test)
   cmake_parse_arguments(T "DATABASE;GUI" "NAME;TIMEOUT" "SOURCES;LIBS" ${ARGN})
   if(T_GUI AND NOT TARGET mxtestsupport)

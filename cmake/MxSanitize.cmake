@@ -1,6 +1,9 @@
-# The sanitizer build (MX_SANITIZE=ON): everything that runs without widgets, compiled with
-# AddressSanitizer (with LeakSanitizer) and UndefinedBehaviorSanitizer. Qt and the other
-# system libraries stay uninstrumented; their faults surface only where our code touches them.
+# The sanitizer build (MX_SANITIZE=ON): the libraries (mxclient with the windows too), the
+# command-line program, the updater and every mx_add_test, GUI tests included, compiled
+# with AddressSanitizer (with LeakSanitizer) and UndefinedBehaviorSanitizer. The program
+# mxstock, its package, the screenshots and the benchmarks are not built there. Qt and the
+# other system libraries stay uninstrumented; their faults surface only where our code
+# touches them.
 # -fno-sanitize-recover=undefined: undefined behaviour ends the process instead of being
 # printed and passed over, so the test that reached it fails.
 # -O1 -g1: line numbers in the reports, and a quicker build than the release -O3.

@@ -63,8 +63,11 @@ void showBars(QChart *chart, const QString &title, QAbstractBarSeries *series, c
               bool horizontal)
 {
     chart->removeAllSeries();
-    for (auto *axis : chart->axes())
+    // A removed axis is handed back to the caller; kept, each refresh would leak two.
+    for (auto *axis : chart->axes()) {
         chart->removeAxis(axis);
+        delete axis;
+    }
     chart->setTitle(title);
     chart->addSeries(series);
     auto *names = new QBarCategoryAxis;

@@ -15,6 +15,7 @@
 #include <QGraphicsView>
 #include <QImage>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -27,6 +28,19 @@ namespace {
 
 const QDate Today = QDate::currentDate();
 const QDate ThisMonth(Today.year(), Today.month(), 1);
+
+// The axes the page's charts hold now (Qt Charts keeps them below each chart).
+QList<QPointer<QObject>> chartAxes(QWidget *page)
+{
+    QList<QPointer<QObject>> axes;
+    for (auto *view : page->findChildren<QGraphicsView *>())
+        for (QGraphicsItem *item : view->scene()->items())
+            if (QGraphicsObject *chart = item->toGraphicsObject(); chart && chart->inherits("QChart"))
+                for (QObject *child : chart->findChildren<QObject *>())
+                    if (child->inherits("QAbstractAxis"))
+                        axes << child;
+    return axes;
+}
 
 struct Fixture {
     mx::test::ClientFixture f;
@@ -126,8 +140,14 @@ private slots:
         // Refreshed on demand: a new audited delivery shows after "刷新".
         bill(x.f.set, u"SXCH"_s, x.main, Today, {u"G2 1 7"_s});
         QCOMPARE(mx::TfrmOverview::shown(page.chartMonths).values[0][11], sales[11]);
+        const auto oldAxes = chartAxes(&page);
+        QCOMPARE(oldAxes.size(), 3 * 2);
         QTest::mouseClick(page.btnRefresh, Qt::LeftButton);
         QCOMPARE(mx::TfrmOverview::shown(page.chartMonths).values[0][11], sales[11] + 7);
+        // The axes replaced are gone, not left behind on every refresh.
+        QCOMPARE(chartAxes(&page).size(), 3 * 2);
+        for (const auto &axis : oldAxes)
+            QVERIFY(axis.isNull());
         QVERIFY(x.f.sink.boxes.isEmpty());
     }
 
