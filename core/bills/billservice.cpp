@@ -472,21 +472,43 @@ Outcome BillService::store(const BillType &type, const BillDraft &draft, const Q
     if (Outcome o = warehousesExist(m_db, type, draft); !o)
         return o;
     const QString cols = type.isStockTake() ? u"SpPDQty, SpSysQty, SpQty"_s : u"SpQty, SpPrice, SpMoney"_s;
-    QSqlQuery ins = m_db.prepare(u"INSERT INTO "_s + type.linesTable()
-                                 + u" (BillCode, SH, SpCode, SpName, SpKg, SpDw, "_s + cols
-                                 + u", SpNote) VALUES (:c, :sh, :code, :name, :kg, :dw, :a, :b, :d, :note)"_s);
-    for (const auto &l : lines) {
-        QVariantMap p{{u":c"_s, code},        {u":sh"_s, l.SH},     {u":code"_s, l.SpCode},
-                      {u":name"_s, l.SpName}, {u":kg"_s, l.SpKg},   {u":dw"_s, l.SpDw},
-                      {u":note"_s, l.SpNote}};
-        if (type.isStockTake()) {
-            p.insert(u":a"_s, l.pdQty.toVariant());
-            p.insert(u":b"_s, l.sysQty.toVariant());
-            p.insert(u":d"_s, l.qty.toVariant());
-        } else {
-            p.insert(u":a"_s, l.qty.toVariant());
-            p.insert(u":b"_s, l.price.toVariant());
-            p.insert(u":d"_s, l.amount.toVariant());
+    // On the server edition each statement is a round trip, and a bill of a thousand lines
+    // spent most of its saving waiting for them: there a hundred lines go to a statement.
+    // SQLite runs in the process: one line to a statement prepared once (it looks bound
+    // names up one by one, so a long statement costs more than it saves).
+    const size_t perInsert = m_db.edition() == Edition::Server ? 100 : 1;
+    static const QStringList Names{u":c"_s,  u":sh"_s, u":code"_s, u":name"_s, u":kg"_s,
+                                   u":dw"_s, u":a"_s,  u":b"_s,    u":d"_s,    u":note"_s};
+    std::vector<QStringList> names(std::min(perInsert, lines.size())); // per line of a statement
+    QStringList rowTexts;
+    for (size_t k = 0; k < names.size(); ++k) {
+        for (const QString &n : Names)
+            names[k] << n + QString::number(k);
+        rowTexts << u'(' + names[k].join(u", "_s) + u')';
+    }
+    const QString insert = u"INSERT INTO "_s + type.linesTable() + u" (BillCode, SH, SpCode, SpName, SpKg, SpDw, "_s
+                           + cols + u", SpNote) VALUES "_s;
+    QSqlQuery ins;
+    QString prepared;
+    for (size_t from = 0; from < lines.size(); from += perInsert) {
+        const size_t count = std::min(lines.size() - from, perInsert);
+        QVariantMap p;
+        for (size_t k = 0; k < count; ++k) {
+            const ParsedLine &l = lines[from + k];
+            const bool take = type.isStockTake();
+            const QVariant values[] = {code,   l.SH,   l.SpCode,
+                                       l.SpName, l.SpKg, l.SpDw,
+                                       (take ? l.pdQty : l.qty).toVariant(),
+                                       (take ? l.sysQty : l.price).toVariant(),
+                                       (take ? l.qty : l.amount).toVariant(),
+                                       l.SpNote};
+            for (qsizetype v = 0; v < Names.size(); ++v)
+                p.insert(names[k][v], values[v]);
+        }
+        const QString sql = insert + rowTexts.mid(0, qsizetype(count)).join(u", "_s);
+        if (sql != prepared) {
+            ins = m_db.prepare(sql);
+            prepared = sql;
         }
         m_db.run(ins, p);
     }

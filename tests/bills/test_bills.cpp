@@ -361,6 +361,73 @@ private slots:
                  u"李四"_s);
     }
 
+    void longBillsKeepEveryLine_data()
+    {
+        QTest::addColumn<QString>("typeCode");
+        QTest::addColumn<int>("first");
+        QTest::addColumn<int>("edited");
+        QTest::newRow("receipt: 250 lines, then 101") << u"CKJH"_s << 250 << 101;
+        QTest::newRow("receipt: 100 lines, then 1") << u"CKJH"_s << 100 << 1;
+        QTest::newRow("stock-take: 101 lines, then 200") << u"KCPD"_s << 101 << 200;
+    }
+    // Lines are stored a hundred to a statement on the server: every line comes back in its
+    // place with its own values, on a first save and on an edit, across statement borders.
+    void longBillsKeepEveryLine()
+    {
+        QFETCH(QString, typeCode);
+        QFETCH(int, first);
+        QFETCH(int, edited);
+        FIXTURE(f);
+        const auto &t = *findBillType(typeCode);
+        auto linesOf = [&](int count, int salt) {
+            std::vector<mx::bills::BillLine> lines;
+            for (int i = 1; i <= count; ++i) {
+                const QString qty = QString::number(i * salt) + u".25"_s;
+                mx::bills::BillLine l = t.isStockTake() ? takeLine(u"G1"_s, qty, QString::number(i))
+                                                        : goodsLine(u"G1"_s, qty, QString::number(salt) + u".5"_s);
+                l.SpNote = u"第%1行 it's \\ :c0 \"q\""_s.arg(i * salt);
+                lines.push_back(l);
+            }
+            return lines;
+        };
+        auto stored = [&](const QString &code) {
+            QStringList rows;
+            const QString qty = t.isStockTake() ? u"SpPDQty, SpSysQty, SpQty"_s : u"SpQty, SpPrice, SpMoney"_s;
+            QSqlQuery q = f.db().exec(u"SELECT SH, SpCode, "_s + qty + u", SpNote FROM "_s + t.linesTable()
+                                          + u" WHERE BillCode = :c ORDER BY SH"_s,
+                                      {{u":c"_s, code}});
+            while (q.next()) {
+                QStringList cells{q.value(0).toString(), q.value(1).toString()};
+                for (int c = 2; c < 5; ++c)
+                    cells << mx::Money::fromVariant(q.value(c)).toPlainString();
+                rows << (cells << q.value(5).toString()).join(u'|');
+            }
+            return rows;
+        };
+        auto expected = [&](const std::vector<mx::bills::BillLine> &lines) {
+            QStringList rows;
+            for (size_t i = 0; i < lines.size(); ++i) {
+                const auto &l = lines[i];
+                const QStringList amounts = t.isStockTake() ? QStringList{l.SpPDQty, l.SpSysQty, l.SpQty}
+                                                            : QStringList{l.SpQty, l.SpPrice, l.SpMoney};
+                QStringList cells{QString::number(i + 1), l.SpCode};
+                for (const QString &a : amounts)
+                    cells << m(qPrintable(a)).toPlainString();
+                rows << (cells << l.SpNote).join(u'|');
+            }
+            return rows;
+        };
+        mx::bills::BillDraft d = draft(t, f.w1);
+        d.lines = linesOf(first, 1);
+        mx::Outcome o = f.service->saveNew(t, d);
+        QVERIFY2(o.ok, qPrintable(o.text));
+        QCOMPARE(stored(d.BillCode), expected(d.lines));
+        d.lines = linesOf(edited, 3);
+        o = f.service->saveEdit(t, d);
+        QVERIFY2(o.ok, qPrintable(o.text));
+        QCOMPARE(stored(d.BillCode), expected(d.lines));
+    }
+
     void auditedBillsRefuseEditAndDelete_data()
     {
         QTest::addColumn<QString>("code");
