@@ -291,7 +291,7 @@ int main(int argc, char **argv)
         out << "SELECT: " << sql << "\n";
         const QString what = u"receipt list, a year of %1 bills"_s.arg(bills);
         benchline::emitLine(what, server, windowLoad, bareLoad);
-        benchline::emitLine(what + u" (QtSql reading alone)"_s, server, qtLoad, bareLoad);
+        benchline::emitLine(what + u" (reference: QtSql reading alone)"_s, server, qtLoad, bareLoad);
     }
     if (server) {
         mx::Database admin(u"bench-drop"_s);

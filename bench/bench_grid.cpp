@@ -83,7 +83,8 @@ int main(int argc, char **argv)
     benchline::Series load, bare, driver;
     for (int r = 0; r < runs; ++r) {
         bare.add(benchline::bareClient(server, server ? serverDb : file, sql));
-        // The same rows read through the Qt driver, every value a QVariant first.
+        // The same rows read through the Qt driver, every value a QVariant first: a reference
+        // only, no window reads its rows that way any more.
         driver.add(benchline::measure([&] {
             QSqlQuery q = db.exec(sql);
             grid.load(q);
@@ -103,7 +104,7 @@ int main(int argc, char **argv)
     report("load through the Qt driver", qint64(driver.medianWall()),
            u"cpu %1 ms"_s.arg(driver.medianCpu(), 0, 'f', 1));
     benchline::emitLine(u"grid load, %1 rows of ZlSpInfo"_s.arg(grid.rowCount()), server, load, bare);
-    benchline::emitLine(u"grid load through the Qt driver"_s, server, driver, bare);
+    benchline::emitLine(u"grid load through the Qt driver (reference)"_s, server, driver, bare);
 
     t.restart();
     grid.titleClick(grid.columnOfField(u"SpName"_s));

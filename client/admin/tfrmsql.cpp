@@ -69,7 +69,7 @@ void TfrmSQL::BitBtn1Click()
     }
     if (m_query->isChecked()) {
         m_grid->closeData();
-        const Outcome o = sqltool::runQuery(m_ctx.db(), text, [this](QSqlQuery &q) { m_grid->load(q); });
+        const Outcome o = sqltool::runQuery(m_ctx.db(), text, [this](RowReader &rows) { m_grid->load(rows); });
         showOutcome(o, this);
     } else if (m_update->isChecked()) {
         const QStringList statements = sqltool::updateStatements(text);

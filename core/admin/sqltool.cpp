@@ -57,7 +57,7 @@ QString confirmText(int statements)
            + u" 条更新命令，任何一条失败则全部不执行。更新后的数据不能自动恢复，是否继续？"_s;
 }
 
-Outcome runQuery(Database &db, const QString &sql, const std::function<void(QSqlQuery &)> &consume)
+Outcome runQuery(Database &db, const QString &sql, const std::function<void(RowReader &)> &consume)
 {
     if (db.inTransaction())
         return Outcome::warning(Busy);
@@ -78,14 +78,14 @@ Outcome runQuery(Database &db, const QString &sql, const std::function<void(QSql
                     }
                 }
             } reset{db};
-            QSqlQuery q = db.exec(statement);
-            consume(q);
+            RowReader rows(db, statement);
+            consume(rows);
         } else {
             // Never committed: a READ ONLY transaction that is rolled back afterwards.
             Transaction tx(db);
             db.exec(u"SET TRANSACTION READ ONLY"_s);
-            QSqlQuery q = db.exec(statement);
-            consume(q);
+            RowReader rows(db, statement);
+            consume(rows);
         }
     } catch (const DbError &e) {
         return Outcome::warning(u"查询失败："_s + e.message());

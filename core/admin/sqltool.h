@@ -2,6 +2,7 @@
 
 #include "core/data/database.h"
 #include "core/data/outcome.h"
+#include "core/data/rowreader.h"
 
 #include <QStringList>
 #include <functional>
@@ -18,9 +19,10 @@ QStringList updateStatements(const QString &text);
 QString confirmText(int statements);
 
 // Runs `sql` read-only (SQLite: query_only; PostgreSQL: a READ ONLY transaction) and
-// hands the executed query to `consume`, which reads its rows before the guard ends.
+// hands its rows to `consume`, which reads them before the guard ends (through the
+// engine's own handle, as the lists read theirs).
 // Refused while a transaction is open; an error gives "查询失败：" + message.
-Outcome runQuery(Database &db, const QString &sql, const std::function<void(QSqlQuery &)> &consume);
+Outcome runQuery(Database &db, const QString &sql, const std::function<void(RowReader &)> &consume);
 
 // Runs the statements in order in one transaction: the first error rolls every line
 // back and gives "更新失败：" + line number + message; success gives "更新成功。".

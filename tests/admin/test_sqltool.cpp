@@ -69,6 +69,10 @@ private slots:
         run(dlg, Query, u"SELECT COUNT(*) FROM ZlCKInfo"_s);
         QVERIFY(f.sink.boxes.isEmpty());
         QCOMPARE(grid->rowCount(), 1);
+        // A colon in the text is no parameter.
+        run(dlg, Query, u"SELECT CKName || ':a' AS n FROM ZlCKInfo WHERE CKName <> ':b' ORDER BY ID"_s);
+        QVERIFY2(f.sink.boxes.isEmpty(), qPrintable(f.sink.lastText()));
+        QCOMPARE(grid->model()->index(1, 0).data().toString().trimmed(), u"二号仓:a"_s);
     }
 
     // Whatever the text, query mode changes nothing; the connection writes again afterwards.
@@ -205,7 +209,7 @@ private slots:
         Fixture f;
         MX_REQUIRE_ACCOUNT_SET(f.set);
         mx::Transaction tx(f.set.db());
-        const mx::Outcome q = mx::sqltool::runQuery(f.set.db(), u"SELECT 1"_s, [](QSqlQuery &) {});
+        const mx::Outcome q = mx::sqltool::runQuery(f.set.db(), u"SELECT 1"_s, [](mx::RowReader &) {});
         QVERIFY(!q.ok);
         QCOMPARE(q.text, u"系统正忙。。。请稍后再试。"_s);
         const mx::Outcome u = mx::sqltool::runUpdates(f.set.db(), {u"DELETE FROM ZlCKInfo"_s});
