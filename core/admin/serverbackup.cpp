@@ -6,6 +6,7 @@
 #include "core/data/filewrite.h"
 #include "core/data/schema.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -13,6 +14,7 @@
 #include <QSet>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QThread>
 
 using namespace Qt::StringLiterals;
 
@@ -156,6 +158,22 @@ int otherSessions(Database &db)
         .toInt();
 }
 
+// Whether no other client works in the account set. A session that has just closed (a
+// client that quit a moment ago, a tool that has just finished) stays listed until its
+// server process has ended, so the others get a few seconds to go; one still there then
+// is a client at work.
+bool othersGone(Database &db)
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (otherSessions(db) > 0) {
+        if (waited.elapsed() > 3000)
+            return false;
+        QThread::msleep(50);
+    }
+    return true;
+}
+
 } // namespace
 
 QString serverBackupFileName(const QString &chosen)
@@ -216,7 +234,7 @@ Outcome restoreServerAccountSet(Database &db, const QString &source, const QStri
         return Outcome::error(u"数据恢复失败，"_s + v.text);
     try {
         // Other clients working in the account set would see its tables vanish under them.
-        if (otherSessions(db) > 0)
+        if (!othersGone(db))
             return Outcome::error(RestoreFailed);
     } catch (const DbError &e) {
         return Outcome::error(u"数据恢复失败，"_s + e.message());

@@ -284,15 +284,20 @@ private slots:
             QThread::msleep(20);
         QVERIFY(!running(tool));
         QCOMPARE(banks(), QStringList{u"现在"_s});
-        // The server lets go of the dead tool's session; then the restore runs through.
+        // The server lets go of the dead tool's session once it has rolled back its work
+        // (seconds on a loaded machine; until then a restore is refused as "busy"); then the
+        // restore runs through.
         mx::Database admin(u"sessions"_s);
         QString err;
         QVERIFY2(admin.openServer(mx::test::pgConfig(), u"postgres"_s, &err), qPrintable(err));
+        auto sessions = [&] {
+            return admin.scalar(u"SELECT COUNT(*) FROM pg_stat_activity WHERE datname = :d"_s, {{u":d"_s, m_name}})
+                .toInt();
+        };
         t.restart();
-        while (admin.scalar(u"SELECT COUNT(*) FROM pg_stat_activity WHERE datname = :d"_s, {{u":d"_s, m_name}}).toInt()
-                   > 0
-               && t.elapsed() < 10000)
+        while (sessions() > 0 && t.elapsed() < 120000)
             QThread::msleep(50);
+        QCOMPARE(sessions(), 0);
         QThread::sleep(1); // the safety dump of the second run gets its own name
         const mx::test::CliRun again = cli({u"restore"_s, dump});
         QVERIFY2(again.code == 0, qPrintable(again.err));
