@@ -249,34 +249,16 @@ void GridStore::load(RowReader &reader, const QHash<QString, GridFormat> &format
         const GridFormat wanted = formats.value(f.name.toLower(), GridFormat::Auto);
         f.format = wanted != GridFormat::Auto ? wanted : formatFor(f.name, reader.columnType(i));
     }
-    // The last text of each column with its bytes: a list repeats its classes, units and
-    // brands row after row, and a repeat shares the string already made (no conversion,
-    // no new memory).
-    struct LastText {
-        QByteArray bytes;
-        QString text;
-        bool valid = false;
-    };
-    std::vector<LastText> last(static_cast<size_t>(n));
+    // A list repeats its classes, units and brands row after row.
+    std::vector<LastValue<QString>> last(static_cast<size_t>(n));
     while (reader.next()) {
         for (int i = 0; i < n; ++i) {
             Field &f = m_fields[size_t(i)];
             // Text into a text column, the bulk of a list, goes in without a QVariant.
             if (f.format == GridFormat::Text && reader.isText(i)) {
                 f.nulls.push_back(false);
-                LastText &l = last[size_t(i)];
                 const auto bytes = reader.bytes(i);
-                if (!bytes) {
-                    f.texts.push_back(reader.text(i));
-                } else if (l.valid && *bytes == QByteArrayView(l.bytes)) {
-                    f.texts.push_back(l.text);
-                } else {
-                    l.text = reader.text(i);
-                    l.bytes.resize(0);
-                    l.bytes.append(*bytes);
-                    l.valid = true;
-                    f.texts.push_back(l.text);
-                }
+                f.texts.push_back(bytes ? last[size_t(i)].of(*bytes, [&] { return reader.text(i); }) : reader.text(i));
             } else if (!readDirect(f, reader, i)) {
                 pushValue(f, reader.value(i));
             }

@@ -488,6 +488,7 @@ Outcome BillService::store(const BillType &type, const BillDraft &draft, const Q
     }
     const QString insert = u"INSERT INTO "_s + type.linesTable() + u" (BillCode, SH, SpCode, SpName, SpKg, SpDw, "_s
                            + cols + u", SpNote) VALUES "_s;
+    const bool take = type.isStockTake();
     QSqlQuery ins;
     QString prepared;
     for (size_t from = 0; from < lines.size(); from += perInsert) {
@@ -495,7 +496,6 @@ Outcome BillService::store(const BillType &type, const BillDraft &draft, const Q
         QVariantMap p;
         for (size_t k = 0; k < count; ++k) {
             const ParsedLine &l = lines[from + k];
-            const bool take = type.isStockTake();
             const QVariant values[] = {code,   l.SH,   l.SpCode,
                                        l.SpName, l.SpKg, l.SpDw,
                                        (take ? l.pdQty : l.qty).toVariant(),

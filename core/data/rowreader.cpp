@@ -152,6 +152,13 @@ std::optional<Money> shortDecimal(const char *p, const char *end)
     return Money::fromUnits(negative ? -units : units);
 }
 
+// Takes every result still pending off the connection, as PQexec does before it sends.
+void takeResultsOff(pg_conn *conn)
+{
+    while (pg_result *r = PQgetResult(conn))
+        PQclear(r);
+}
+
 } // namespace
 
 void RowReader::PgResultFree::operator()(pg_result *r) const
@@ -211,8 +218,7 @@ void RowReader::endStream()
 {
     if (!m_conn)
         return;
-    while (pg_result *r = PQgetResult(m_conn))
-        PQclear(r);
+    takeResultsOff(m_conn);
     m_conn = nullptr;
 }
 
@@ -255,9 +261,7 @@ void RowReader::execPg(pg_conn *conn, Database &db, const QString &sql, const QV
 {
     m_precision = db.handle().driver()->numericalPrecisionPolicy();
     if (params.isEmpty() && fetch == Fetch::Streamed) {
-        // What PQexec does before it sends: a result still pending is taken off first.
-        while (pg_result *r = PQgetResult(conn))
-            PQclear(r);
+        takeResultsOff(conn);
         if (!PQsendQueryParams(conn, sql.toUtf8().constData(), 0, nullptr, nullptr, nullptr, nullptr, 0))
             throw pg::error(conn, nullptr, "Unable to send query");
         m_conn = conn;

@@ -60,8 +60,6 @@ public:
     // A non-NULL value as Money::fromVariant(value(i)) reads it, without the QVariant: a
     // short decimal text is read digit by digit, engine numbers straight.
     Money money(int i) const;
-    // The number of rows when the whole result is at hand (the server edition), else -1.
-    int sizeHint() const { return m_pg && !m_conn ? m_rowCount : -1; }
 
 private:
     struct PgResultFree {
@@ -91,6 +89,32 @@ private:
     QSqlQuery *m_query = nullptr;
     std::vector<QString> m_names;
     std::vector<int> m_types;
+};
+
+// The value last made from a column's bytes (RowReader::bytes), kept for the next row: a
+// result ordered by bill or class repeats its texts and dates row after row, and a repeat
+// shares the value already made (no conversion, no new string, no local time asked of the
+// C library's time zone).
+template <class T>
+class LastValue {
+public:
+    // The kept value when `bytes` equal the last ones, else make()'s, kept with them.
+    template <class Make>
+    const T &of(QByteArrayView bytes, Make &&make)
+    {
+        if (!m_held || bytes != QByteArrayView(m_bytes)) {
+            m_value = make();
+            m_bytes.resize(0);
+            m_bytes.append(bytes);
+            m_held = true;
+        }
+        return m_value;
+    }
+
+private:
+    QByteArray m_bytes;
+    T m_value{};
+    bool m_held = false;
 };
 
 } // namespace mx

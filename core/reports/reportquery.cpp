@@ -192,22 +192,9 @@ void readResult(Database &db, const Statement &statement, const std::vector<Repo
     ReportResult r = emptyResult(columns);
     RowReader q(db, statement.sql, statement.params, RowReader::Fetch::Streamed);
     const int n = int(columns.size());
-    if (const int rows = q.sizeHint(); rows > 0)
-        r.rows.reserve(rows);
-    // The last bytes of each text and date column and their value: rows come ordered by date
-    // and bill, so a bill's texts and its date mostly repeat the row before. The repeat shares
-    // the value already built: no conversion, no new string, and no local time asked of the C
-    // library's time zone (a file check per call).
-    std::vector<std::pair<QByteArray, QVariant>> last(static_cast<size_t>(n));
-    auto repeatOrRead = [&](int i, QByteArrayView bytes, auto &&read) -> const QVariant & {
-        auto &[seen, value] = last[size_t(i)];
-        if (!value.isValid() || bytes != QByteArrayView(seen)) {
-            value = read();
-            seen.resize(0);
-            seen.append(bytes);
-        }
-        return value;
-    };
+    // Rows come ordered by date and bill, so a bill's texts and its date mostly repeat the
+    // row before.
+    std::vector<LastValue<QVariant>> last(static_cast<size_t>(n));
     while (q.next()) {
         QVariantList row;
         row.reserve(n);
@@ -227,9 +214,9 @@ void readResult(Database &db, const Statement &statement, const std::vector<Repo
             const auto bytes = (type == ValueType::Text || type == ValueType::Date) ? q.bytes(i) : std::nullopt;
             if (type == ValueType::Text && q.isText(i)) {
                 // Text goes in straight from the engine, without a QVariant first.
-                row.append(bytes ? repeatOrRead(i, *bytes, [&] { return QVariant(q.text(i)); }) : QVariant(q.text(i)));
+                row.append(bytes ? last[size_t(i)].of(*bytes, [&] { return QVariant(q.text(i)); }) : QVariant(q.text(i)));
             } else if (type == ValueType::Date && bytes) {
-                row.append(repeatOrRead(i, *bytes, [&] { return typedValue(q.value(i), type); }));
+                row.append(last[size_t(i)].of(*bytes, [&] { return typedValue(q.value(i), type); }));
             } else {
                 row.append(typedValue(q.value(i), type));
             }
