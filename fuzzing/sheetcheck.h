@@ -23,11 +23,15 @@ inline void checkTable(const TextTable &t)
     for (const TextRow &r : t.rows) {
         MX_FUZZ_CHECK(r.number > last, t.name);
         last = r.number;
-        MX_FUZZ_CHECK(r.cells.size() == t.header.size(), t.name);
+        MX_FUZZ_CHECK(r.cells.size() <= t.header.size(), t.name);
         bool any = false;
         for (const QString &c : r.cells) {
             MX_FUZZ_CHECK(c == c.trimmed(), c);
             any = any || !c.isEmpty();
+        }
+        for (auto it = r.faults.cbegin(); it != r.faults.cend(); ++it) {
+            MX_FUZZ_CHECK(it.key() >= 0 && it.key() < t.header.size(), t.name);
+            any = true;
         }
         MX_FUZZ_CHECK(any, t.name);
     }

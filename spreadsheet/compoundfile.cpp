@@ -1,6 +1,7 @@
 #include "spreadsheet/compoundfile.h"
 
 #include <QByteArray>
+#include <QFile>
 #include <QIODevice>
 #include <QList>
 #include <QtEndian>
@@ -181,6 +182,181 @@ bool writeCompoundFile(QIODevice *out, const QString &streamName, qint64 streamS
         if (!writeAll(out, difat, error))
             return false;
     }
+    return true;
+}
+
+namespace {
+
+constexpr qint64 MaxCompoundBytes = 512ll * 1024 * 1024;
+
+quint32 get32(const QByteArray &b, qint64 at) { return qFromLittleEndian<quint32>(b.constData() + at); }
+quint16 get16(const QByteArray &b, qint64 at) { return qFromLittleEndian<quint16>(b.constData() + at); }
+
+QString damaged(const QString &detail)
+{
+    return u"文件不完整或已损坏（%1），无法读取。"_s.arg(detail);
+}
+
+// Follows a chain of sectors through a table of next-sector numbers; every sector once at
+// most, every number inside the table.
+bool chain(const QList<quint32> &table, quint32 start, QList<quint32> *out, QString *error)
+{
+    out->clear();
+    quint32 s = start;
+    while (s != EndOfChain) {
+        if (s >= quint32(table.size()) || out->size() > table.size()) {
+            if (error)
+                *error = damaged(u"扇区链断开"_s);
+            return false;
+        }
+        out->append(s);
+        s = table.at(s);
+    }
+    return true;
+}
+
+} // namespace
+
+bool readCompoundStream(const QString &path, const QString &name, QByteArray *stream, QStringList *names,
+                        bool *missing, QString *error)
+{
+    stream->clear();
+    names->clear();
+    *missing = false;
+    auto fail = [error](const QString &text) {
+        if (error)
+            *error = text;
+        return false;
+    };
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return fail(u"文件“%1”无法打开：%2"_s.arg(path, f.errorString()));
+    if (f.size() > MaxCompoundBytes)
+        return fail(u"文件过大（超过 512 MB），无法读取。"_s);
+    const QByteArray file = f.readAll();
+    static const char signature[] = "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1";
+    if (file.size() < 512 || !file.startsWith(QByteArrayView(signature, 8)))
+        return fail(u"不是 Excel 97-2003 工作簿（.xls）文件。"_s);
+    const quint16 shift = get16(file, 30);
+    if ((shift != 9 && shift != 12) || get16(file, 32) != 6)
+        return fail(damaged(u"文件头无效"_s));
+    const qint64 sectorSize = qint64(1) << shift;
+    const qint64 sectors = (file.size() - sectorSize + sectorSize - 1) / sectorSize;
+    auto sectorAt = [&](quint32 s) { return sectorSize + qint64(s) * sectorSize; };
+    auto readSector = [&](quint32 s, QByteArray *into) {
+        const qint64 at = sectorAt(s);
+        if (s >= sectors || at >= file.size())
+            return false;
+        QByteArray part = file.mid(at, sectorSize);
+        part.resize(sectorSize, '\0'); // a last sector cut short reads as zeros, as other readers do
+        into->append(part);
+        return true;
+    };
+
+    // The sectors of the FAT: 109 in the header, the rest in the DIFAT chain.
+    QList<quint32> fatSectors;
+    const quint32 fatCount = get32(file, 44);
+    for (int i = 0; i < HeaderDifatEntries && quint32(fatSectors.size()) < fatCount; ++i)
+        fatSectors.append(get32(file, 76 + 4 * i));
+    quint32 difat = get32(file, 68);
+    for (qint64 guard = 0; quint32(fatSectors.size()) < fatCount && difat < sectors; ++guard) {
+        if (guard > sectors)
+            return fail(damaged(u"DIFAT 链循环"_s));
+        QByteArray d;
+        readSector(difat, &d);
+        const int perSector = int(sectorSize / 4) - 1;
+        for (int i = 0; i < perSector && quint32(fatSectors.size()) < fatCount; ++i)
+            fatSectors.append(get32(d, 4 * i));
+        difat = get32(d, 4 * perSector);
+    }
+    if (quint32(fatSectors.size()) < fatCount || fatCount > sectors)
+        return fail(damaged(u"扇区分配表不完整"_s));
+    QList<quint32> fat;
+    {
+        QByteArray bytes;
+        for (quint32 s : fatSectors) {
+            if (!readSector(s, &bytes))
+                return fail(damaged(u"扇区分配表超出文件末尾"_s));
+        }
+        fat.reserve(bytes.size() / 4);
+        for (qint64 i = 0; i + 4 <= bytes.size(); i += 4)
+            fat.append(get32(bytes, i));
+    }
+    auto readChain = [&](quint32 start, QByteArray *out, QString *why) {
+        QList<quint32> list;
+        if (!chain(fat, start, &list, why))
+            return false;
+        for (quint32 s : list) {
+            if (!readSector(s, out)) {
+                if (why)
+                    *why = damaged(u"数据超出文件末尾"_s);
+                return false;
+            }
+        }
+        return true;
+    };
+
+    QByteArray dir;
+    QString why;
+    if (!readChain(get32(file, 48), &dir, &why))
+        return fail(why);
+    struct Entry {
+        QString name;
+        quint8 type;
+        quint32 start;
+        quint64 size;
+    };
+    QList<Entry> entries;
+    for (qint64 at = 0; at + 128 <= dir.size(); at += 128) {
+        const int len = std::min<int>(get16(dir, at + 64), 64);
+        QString n;
+        for (int i = 0; i + 2 < len; i += 2)
+            n += QChar(get16(dir, at + i));
+        quint64 size = get32(dir, at + 120);
+        if (sectorSize == 4096)
+            size |= quint64(get32(dir, at + 124)) << 32;
+        entries.append({n, quint8(dir.at(at + 66)), get32(dir, at + 116), size});
+    }
+    if (entries.isEmpty() || entries.first().type != 5)
+        return fail(damaged(u"目录无效"_s));
+    const Entry *found = nullptr;
+    for (const Entry &e : entries) {
+        if (e.type == 1 || e.type == 2) {
+            names->append(e.name);
+            if (e.type == 2 && !found && e.name.compare(name, Qt::CaseInsensitive) == 0)
+                found = &e;
+        }
+    }
+    if (!found) {
+        *missing = true;
+        return fail(u"文件中没有“%1”数据流。"_s.arg(name));
+    }
+    if (found->size > quint64(file.size()))
+        return fail(damaged(u"数据流长度超出文件"_s));
+    const quint32 cutoff = get32(file, 56);
+    if (found->size >= cutoff) {
+        if (!readChain(found->start, stream, &why))
+            return fail(why);
+    } else {
+        // A small stream lives in the mini stream: 64-byte sectors inside the root's stream.
+        QByteArray mini, miniFatBytes;
+        if (!readChain(entries.first().start, &mini, &why) || !readChain(get32(file, 60), &miniFatBytes, &why))
+            return fail(why);
+        QList<quint32> miniFat;
+        for (qint64 i = 0; i + 4 <= miniFatBytes.size(); i += 4)
+            miniFat.append(get32(miniFatBytes, i));
+        QList<quint32> list;
+        if (!chain(miniFat, found->start, &list, &why))
+            return fail(why);
+        for (quint32 s : list) {
+            if (qint64(s + 1) * 64 > mini.size())
+                return fail(damaged(u"数据超出文件末尾"_s));
+            stream->append(mini.constData() + qint64(s) * 64, 64);
+        }
+    }
+    if (quint64(stream->size()) < found->size)
+        return fail(damaged(u"数据流不完整"_s));
+    stream->truncate(qsizetype(found->size));
     return true;
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -15,5 +17,16 @@ namespace mx::sheet {
 // a smaller one would belong in the mini stream, where Excel does not look for a workbook.
 bool writeCompoundFile(QIODevice *out, const QString &streamName, qint64 streamSize,
                        const std::function<bool(QIODevice *)> &writeStream, QString *error);
+
+} // namespace mx::sheet
+
+namespace mx::sheet {
+
+// Reads the stream `name` (case-insensitive) below the root of a Compound File (version 3
+// or 4). False with the reason when the file is no Compound File, the stream is missing
+// (*missing set then) or the file is cut short or damaged. *names receives every entry
+// below the root, so a caller can say what the file is instead.
+bool readCompoundStream(const QString &path, const QString &name, QByteArray *stream, QStringList *names,
+                        bool *missing, QString *error);
 
 } // namespace mx::sheet

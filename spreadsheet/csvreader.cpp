@@ -1,10 +1,12 @@
 // Comma-separated text as one sheet named after the file. Spreadsheet programs on Chinese
-// systems save CSV in GBK; others in UTF-8, often with a BOM: the bytes decide.
+// systems save CSV in GBK (GB18030); others in UTF-8, often with a BOM: the bytes decide,
+// or the user names the encoding.
 #include "spreadsheet/workbookkinds.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QStringDecoder>
+#include <QStringEncoder>
 
 #include <iconv.h>
 
@@ -49,7 +51,8 @@ bool decodeGbk(const QByteArray &bytes, QString *text)
 QList<TextRow> parseCsv(const QString &text)
 {
     QList<TextRow> rows;
-    TextRow row{1, {}};
+    TextRow row;
+    row.number = 1;
     QString field;
     bool quoted = false;
     bool fieldStarted = false;
@@ -62,7 +65,8 @@ QList<TextRow> parseCsv(const QString &text)
     auto endRecord = [&] {
         endField();
         rows.append(std::move(row));
-        row = TextRow{int(rows.size()) + 1, {}};
+        row = TextRow();
+        row.number = int(rows.size()) + 1;
     };
     for (qsizetype i = 0; i < n; ++i) {
         const QChar ch = text.at(i);
@@ -97,8 +101,74 @@ QList<TextRow> parseCsv(const QString &text)
     return rows;
 }
 
+// Encodes text as GB18030, where every character has its bytes.
+bool encodeGb18030(const QString &text, QByteArray *out)
+{
+    QStringEncoder encoder("GB18030");
+    if (encoder.isValid()) {
+        *out = encoder.encode(text);
+        return !encoder.hasError();
+    }
+    iconv_t cd = iconv_open("GB18030", "UTF-8");
+    if (cd == iconv_t(-1))
+        return false;
+    QByteArray in = text.toUtf8();
+    out->resize(in.size() * 2 + 4);
+    char *src = in.data();
+    size_t inLeft = size_t(in.size());
+    char *dst = out->data();
+    size_t outLeft = size_t(out->size());
+    const bool ok = iconv(cd, &src, &inLeft, &dst, &outLeft) != size_t(-1) && inLeft == 0;
+    iconv_close(cd);
+    out->resize(out->size() - qsizetype(outLeft));
+    return ok;
+}
+
+// How unlikely a text is in a goods list, from its GB18030 bytes: the common characters
+// (ASCII, the symbols and the first level of hanzi of GB2312) cost nothing, the second
+// level 1, anything else (rare hanzi, letters of other scripts, controls) 3.
+qint64 implausibility(const QByteArray &gb)
+{
+    qint64 cost = 0;
+    const qsizetype n = gb.size();
+    for (qsizetype i = 0; i < n;) {
+        const quint8 b = quint8(gb.at(i));
+        if (b < 0x80) {
+            cost += (b < 0x20 && b != '\t' && b != '\r' && b != '\n') ? 3 : 0;
+            ++i;
+            continue;
+        }
+        if (i + 1 < n && quint8(gb.at(i + 1)) >= 0x30 && quint8(gb.at(i + 1)) <= 0x39) { // four bytes
+            cost += 3;
+            i += 4;
+            continue;
+        }
+        const quint8 t = i + 1 < n ? quint8(gb.at(i + 1)) : 0;
+        if (t >= 0xA1 && t <= 0xFE && ((b >= 0xA1 && b <= 0xA9) || (b >= 0xB0 && b <= 0xD7)))
+            cost += 0;
+        else if (t >= 0xA1 && t <= 0xFE && b >= 0xD8 && b <= 0xF7)
+            cost += 1;
+        else
+            cost += 3;
+        i += 2;
+    }
+    return cost;
+}
+
+QString encodingName(const QString &name)
+{
+    const QString n = name.trimmed().toUpper().remove(u'-').remove(u'_');
+    if (n == u"UTF8"_s)
+        return u"UTF-8"_s;
+    if (n == u"GB18030"_s || n == u"GBK"_s || n == u"GB2312"_s || n == u"CP936"_s)
+        return u"GB18030"_s;
+    return {};
+}
+
 class CsvWorkbook : public WorkbookReader {
 public:
+    explicit CsvWorkbook(const QString &encoding = {}) : m_encoding(encoding) {}
+
     bool open(const QString &path, QString *error)
     {
         QFile f(path);
@@ -110,8 +180,9 @@ public:
         if (bytes.size() != f.size())
             return fail(error, u"文件“%1”读取失败：%2"_s.arg(path, f.errorString()));
         m_name = QFileInfo(path).completeBaseName();
-        return decodeCsvText(bytes, &m_text, error);
+        return decodeCsvText(bytes, m_encoding, &m_text, &m_encoding, error);
     }
+    QString encoding() const override { return m_encoding; }
     QStringList sheetNames() const override { return {m_name}; }
     bool readSheet(int index, TextTable *table, QString *error) override
     {
@@ -121,30 +192,74 @@ public:
     }
 
 private:
+    QString m_encoding;
     QString m_name;
     QString m_text;
 };
 
 } // namespace
 
-bool decodeCsvText(const QByteArray &bytes, QString *text, QString *error)
+bool decodeCsvText(const QByteArray &bytes, const QString &encoding, QString *text, QString *used, QString *error)
 {
-    QByteArrayView data(bytes);
-    if (data.startsWith("\xEF\xBB\xBF"))
-        data = data.sliced(3);
-    QStringDecoder utf8(QStringDecoder::Utf8);
-    *text = utf8.decode(data);
-    if (!utf8.hasError())
-        return true;
-    if (decodeGbk(data.toByteArray(), text))
-        return true;
     text->clear();
-    return fail(error, u"文件中的文字编码无法识别，请另存为 UTF-8 或 GBK 编码的 CSV 文件。"_s);
+    QByteArrayView data(bytes);
+    const bool bom = data.startsWith("\xEF\xBB\xBF");
+    if (bom)
+        data = data.sliced(3);
+    const QString wanted = encoding.trimmed().isEmpty() ? QString() : encodingName(encoding);
+    if (!encoding.trimmed().isEmpty() && wanted.isEmpty())
+        return fail(error, u"不支持的文字编码“%1”，请使用 UTF-8 或 GB18030（GBK）。"_s.arg(encoding.trimmed()));
+
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    const QString asUtf8 = utf8.decode(data);
+    const bool utf8Ok = !utf8.hasError();
+    QString asGb;
+    const bool gbOk = !bom && wanted != u"UTF-8"_s && decodeGbk(data.toByteArray(), &asGb);
+    const QString unreadable = u"文件中的文字编码无法识别，请另存为 UTF-8 或 GBK 编码的 CSV 文件。"_s;
+    if (wanted == u"UTF-8"_s || bom) {
+        if (!utf8Ok)
+            return fail(error, wanted.isEmpty() ? unreadable : u"文件不是有效的 UTF-8 文字。"_s);
+        *text = asUtf8;
+        *used = u"UTF-8"_s;
+        return true;
+    }
+    if (wanted == u"GB18030"_s) {
+        if (!gbOk)
+            return fail(error, u"文件不是有效的 GB18030（GBK）文字。"_s);
+        *text = asGb;
+        *used = wanted;
+        return true;
+    }
+    // Both readings valid: ASCII alone reads alike; otherwise the more plausible text wins,
+    // UTF-8 on a tie.
+    bool takeGb = !utf8Ok && gbOk;
+    if (utf8Ok && gbOk && asUtf8 != asGb) {
+        QByteArray fromUtf8;
+        takeGb = encodeGb18030(asUtf8, &fromUtf8) && implausibility(data.toByteArray()) < implausibility(fromUtf8);
+    }
+    if (takeGb) {
+        *text = asGb;
+        *used = u"GB18030"_s;
+        return true;
+    }
+    if (!utf8Ok)
+        return fail(error, unreadable);
+    *text = asUtf8;
+    *used = u"UTF-8"_s;
+    return true;
 }
 
 std::unique_ptr<WorkbookReader> openCsvWorkbook(const QString &path, QString *error)
 {
     return openAs<CsvWorkbook>(path, error);
+}
+
+std::unique_ptr<WorkbookReader> openCsvWorkbook(const QString &path, const QString &encoding, QString *error)
+{
+    auto book = std::make_unique<CsvWorkbook>(encoding);
+    if (!book->open(path, error))
+        return {};
+    return book;
 }
 
 } // namespace mx::sheet

@@ -1,10 +1,7 @@
 #include "spreadsheet/workbook.h"
 
-#include "spreadsheet/sheetreader.h"
 #include "spreadsheet/workbookkinds.h"
 
-#include <QDate>
-#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
@@ -16,69 +13,24 @@ using namespace Qt::StringLiterals;
 
 namespace mx::sheet {
 
-namespace {
-
-bool isBlank(const QStringList &cells)
+QString columnLetters(int column)
 {
-    return std::all_of(cells.cbegin(), cells.cend(), [](const QString &c) { return c.isEmpty(); });
+    QString s;
+    for (int c = column + 1; c > 0; c = (c - 1) / 26)
+        s.prepend(QChar(u'A' + (c - 1) % 26));
+    return s;
 }
 
-QString xlsCellText(const QVariant &v)
+QString tooWideText(const QString &sheet, int rowNumber, int column)
 {
-    switch (v.typeId()) {
-    case QMetaType::Double:
-        return numberText(v.toDouble());
-    case QMetaType::QDate:
-        return v.toDate().toString(u"yyyy-MM-dd"_s);
-    case QMetaType::QDateTime:
-        return v.toDateTime().toString(u"yyyy-MM-dd hh:mm:ss"_s);
-    case QMetaType::QTime:
-        return v.toTime().toString(u"hh:mm:ss"_s);
-    default:
-        return v.toString();
-    }
+    return u"工作表“%1”第 %2 行第 %3 列（%4 列）有内容，超出了导入能读取的 %5 列，请删除多余的列后再导入。"_s.arg(sheet)
+        .arg(rowNumber)
+        .arg(column + 1)
+        .arg(columnLetters(column))
+        .arg(MaxImportColumns);
 }
 
-// FreeXL reads the whole file when it opens it, so every sheet is read at once.
-class XlsWorkbook : public WorkbookReader {
-public:
-    bool open(const QString &path, QString *error) { return readXlsRows(path, &m_sheets, error); }
-    QStringList sheetNames() const override
-    {
-        QStringList names;
-        for (const RawSheet &s : m_sheets)
-            names << s.name;
-        return names;
-    }
-    bool readSheet(int index, TextTable *table, QString *error) override
-    {
-        if (index < 0 || index >= m_sheets.size())
-            return fail(error, u"工作表不存在。"_s);
-        const RawSheet &raw = m_sheets.at(index);
-        QList<TextRow> rows;
-        rows.reserve(raw.rows.size());
-        for (int r = 0; r < raw.rows.size(); ++r) {
-            TextRow row{r + 1, {}};
-            row.cells.reserve(raw.rows.at(r).size());
-            for (const QVariant &v : raw.rows.at(r))
-                row.cells << xlsCellText(v);
-            rows.append(std::move(row));
-        }
-        return finishTable(raw.name, std::move(rows), table, error);
-    }
-
-private:
-    QList<RawSheet> m_sheets;
-};
-
-} // namespace
-
-std::unique_ptr<WorkbookReader> openXlsWorkbook(const QString &path, QString *error)
-{
-    return openAs<XlsWorkbook>(path, error);
-}
-
-std::unique_ptr<WorkbookReader> openWorkbook(const QString &path, QString *error)
+std::unique_ptr<WorkbookReader> openWorkbook(const QString &path, QString *error, const QString &encoding)
 {
     QFile f(path);
     if (!QFileInfo(path).isFile() || !f.open(QIODevice::ReadOnly)) {
@@ -93,7 +45,7 @@ std::unique_ptr<WorkbookReader> openWorkbook(const QString &path, QString *error
         return openXlsxWorkbook(path, error);
     const QString suffix = QFileInfo(path).suffix().toLower();
     if (suffix == u"csv"_s || suffix == u"txt"_s)
-        return openCsvWorkbook(path, error);
+        return openCsvWorkbook(path, encoding, error);
     fail(error, u"不支持的文件格式，请选择 Excel 工作簿（.xls、.xlsx）或 CSV 文件。"_s);
     return {};
 }
@@ -112,32 +64,43 @@ bool finishTable(const QString &name, QList<TextRow> rows, TextTable *table, QSt
     table->name = name;
     table->header.clear();
     table->rows.clear();
+    // Trimmed cells; a row keeps only its cells up to the last that holds anything, so the
+    // rows take the memory of their content however far right the widest row reaches.
+    qsizetype width = 0;
     for (TextRow &row : rows) {
         for (QString &c : row.cells)
             c = c.trimmed();
+        for (auto it = row.shown.begin(); it != row.shown.end(); ++it)
+            it.value() = it.value().trimmed();
+        while (!row.cells.isEmpty() && row.cells.constLast().isEmpty())
+            row.cells.removeLast();
+        qsizetype w = row.cells.size();
+        for (auto it = row.faults.cbegin(); it != row.faults.cend(); ++it)
+            w = std::max<qsizetype>(w, it.key() + 1);
+        if (w > MaxImportColumns) {
+            int col = MaxImportColumns;
+            while (col < row.cells.size() && row.cells.at(col).isEmpty())
+                ++col;
+            return fail(error, tooWideText(name, row.number, col));
+        }
+        width = std::max(width, w);
+        if (row.cells.size() < row.cells.capacity() / 2)
+            row.cells.squeeze();
     }
+    const auto blank = [](const TextRow &row) { return row.cells.isEmpty() && row.faults.isEmpty(); };
     qsizetype first = 0;
-    while (first < rows.size() && isBlank(rows.at(first).cells))
+    while (first < rows.size() && blank(rows.at(first)))
         ++first;
     if (first == rows.size())
         return true; // an empty sheet: no header, no rows
 
-    // The table is as wide as its widest row, less the columns that hold nothing at all.
-    qsizetype width = 0;
-    for (qsizetype r = first; r < rows.size(); ++r) {
-        const QStringList &cells = rows.at(r).cells;
-        for (qsizetype c = cells.size(); c > width; --c) {
-            if (!cells.at(c - 1).isEmpty()) {
-                width = c;
-                break;
-            }
-        }
-    }
-    QStringList header = rows.at(first).cells.mid(0, width);
+    QStringList header = rows.at(first).cells;
     while (header.size() < width)
         header << QString();
     QSet<QString> seen;
     for (qsizetype c = 0; c < header.size(); ++c) {
+        if (const QString shown = rows.at(first).shown.value(int(c)); !shown.isEmpty())
+            header[c] = shown;
         if (header.at(c).isEmpty())
             header[c] = u"F%1"_s.arg(c + 1);
         if (seen.contains(header.at(c)))
@@ -147,11 +110,8 @@ bool finishTable(const QString &name, QList<TextRow> rows, TextTable *table, QSt
     table->header = header;
     table->rows.reserve(rows.size() - first - 1);
     for (qsizetype r = first + 1; r < rows.size(); ++r) {
-        TextRow &row = rows[r];
-        if (isBlank(row.cells))
-            continue;
-        row.cells.resize(width);
-        table->rows.append(std::move(row));
+        if (!blank(rows.at(r)))
+            table->rows.append(std::move(rows[r]));
     }
     return true;
 }

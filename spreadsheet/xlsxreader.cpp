@@ -1,6 +1,9 @@
 // .xlsx (Office Open XML) read through libzip and QXmlStreamReader: the workbook's sheet
-// list, the shared strings and one worksheet's cells, as text.
+// list, the shared strings, the cells' number formats and one worksheet's cells, as text.
+#include "spreadsheet/numberformat.h"
 #include "spreadsheet/workbookkinds.h"
+
+#include <QDateTime>
 
 #include <QDir>
 #include <QFile>
@@ -18,14 +21,13 @@ namespace {
 // A part bigger than this is refused instead of inflated: a damaged or hostile file must
 // not exhaust memory.
 constexpr zip_uint64_t MaxPartBytes = 512ull * 1024 * 1024;
-constexpr int MaxColumns = 16384;
 
 QString brokenText(const QString &detail)
 {
     return u"不是有效的 Excel 工作簿（.xlsx）文件：%1"_s.arg(detail);
 }
 
-// "BC12" -> column 54 (0-based) and row 12; -1 when the reference has no letters.
+// "BC12" -> column 54 (0-based); -1 when the reference has no letters.
 int columnOfReference(QStringView ref)
 {
     int col = 0;
@@ -102,26 +104,43 @@ public:
             return false;
         const QHash<QString, QString> targets = relationTargets(rels, base);
         m_sharedStringsPart = relationTarget(rels, base, u"/sharedStrings"_s);
+        const QString stylesPart = relationTarget(rels, base, u"/styles"_s);
 
         QXmlStreamReader xml(bytes);
         while (!xml.atEnd()) {
-            if (xml.readNext() != QXmlStreamReader::StartElement || xml.name() != u"sheet"_s)
+            if (xml.readNext() != QXmlStreamReader::StartElement)
                 continue;
             const auto attrs = xml.attributes();
-            QString id;
-            for (const auto &a : attrs) {
-                if (a.name() == u"id"_s)
-                    id = a.value().toString();
+            if (xml.name() == u"workbookPr"_s) {
+                const auto v = attrs.value(u"date1904"_s);
+                m_date1904 = v == u"1"_s || v == u"true"_s;
+            } else if (xml.name() == u"workbookView"_s && attrs.hasAttribute(u"activeTab"_s)) {
+                m_active = attrs.value(u"activeTab"_s).toInt();
+            } else if (xml.name() == u"sheet"_s) {
+                QString id;
+                for (const auto &a : attrs) {
+                    if (a.name() == u"id"_s)
+                        id = a.value().toString();
+                }
+                m_names << attrs.value(u"name"_s).toString();
+                m_parts << targets.value(id);
+                const auto state = attrs.value(u"state"_s);
+                m_visible << (state.isEmpty() || state == u"visible"_s);
             }
-            m_names << attrs.value(u"name"_s).toString();
-            m_parts << targets.value(id);
         }
         if (xml.hasError())
             return fail(error, brokenText(xml.errorString()));
-        return true;
+        return stylesPart.isEmpty() || loadStyles(stylesPart, error);
     }
 
     QStringList sheetNames() const override { return m_names; }
+
+    int activeSheet() const override
+    {
+        if (m_active >= 0 && m_active < m_visible.size() && m_visible.at(m_active))
+            return m_active;
+        return int(m_visible.indexOf(true));
+    }
 
     bool readSheet(int index, TextTable *table, QString *error) override
     {
@@ -133,7 +152,7 @@ public:
         if (!readPart(m_parts.at(index), &bytes, error))
             return false;
         QList<TextRow> rows;
-        if (!parseSheet(bytes, &rows, error))
+        if (!parseSheet(bytes, m_names.at(index), &rows, error))
             return false;
         return finishTable(m_names.at(index), std::move(rows), table, error);
     }
@@ -203,6 +222,37 @@ private:
         return {};
     }
 
+    // The number format of each cell style (cellXfs), by the style's index.
+    bool loadStyles(const QString &part, QString *error)
+    {
+        QByteArray bytes;
+        if (!readPart(part, &bytes, error))
+            return false;
+        QHash<int, NumberFormat> custom;
+        QXmlStreamReader xml(bytes);
+        bool inCellXfs = false;
+        while (!xml.atEnd()) {
+            const auto token = xml.readNext();
+            if (token == QXmlStreamReader::EndElement && xml.name() == u"cellXfs"_s)
+                inCellXfs = false;
+            if (token != QXmlStreamReader::StartElement)
+                continue;
+            const auto attrs = xml.attributes();
+            if (xml.name() == u"numFmt"_s) {
+                custom.insert(attrs.value(u"numFmtId"_s).toInt(), numberFormat(attrs.value(u"formatCode"_s).toString()));
+            } else if (xml.name() == u"cellXfs"_s) {
+                inCellXfs = true;
+            } else if (xml.name() == u"xf"_s && inCellXfs) {
+                const int id = attrs.value(u"numFmtId"_s).toInt();
+                m_styles.append(custom.contains(id) ? custom.value(id) : builtinFormat(id));
+                xml.skipCurrentElement();
+            }
+        }
+        if (xml.hasError())
+            return fail(error, brokenText(part + u": "_s + xml.errorString()));
+        return true;
+    }
+
     bool loadSharedStrings(QString *error)
     {
         if (m_stringsLoaded || m_sharedStringsPart.isEmpty())
@@ -221,41 +271,76 @@ private:
         return true;
     }
 
-    // One <c> element: its text by its type.
-    QString cellText(QXmlStreamReader &xml, QStringView type)
-    {
+    // One <c> element: its value as text by its type and style, the text its number format
+    // shows where that differs, or why it can't be read.
+    struct Cell {
         QString value;
-        bool inlineText = false;
+        QString shown;
+        QString fault;
+    };
+    Cell readCell(QXmlStreamReader &xml, QStringView type, int style)
+    {
+        Cell cell;
+        QString value;
+        bool hasValue = false, inlineText = false, formula = false;
         while (!xml.atEnd()) {
             const auto token = xml.readNext();
             if (token == QXmlStreamReader::StartElement) {
                 if (xml.name() == u"v"_s) {
                     value = xml.readElementText();
+                    hasValue = true;
                 } else if (xml.name() == u"is"_s) {
                     value = readStringItem(xml);
-                    inlineText = true;
+                    hasValue = inlineText = true;
                 } else {
-                    xml.skipCurrentElement(); // formulas and extensions
+                    formula = formula || xml.name() == u"f"_s;
+                    xml.skipCurrentElement(); // the formula itself, extensions
                 }
             } else if (token == QXmlStreamReader::EndElement && xml.name() == u"c"_s) {
                 break;
             }
         }
-        if (inlineText || type == u"str"_s || type == u"inlineStr"_s || type == u"e"_s || type == u"d"_s)
-            return value;
-        if (type == u"s"_s) {
+        // A formula written without its result (openpyxl, a script) has no <v> or an empty one.
+        if (formula && (!hasValue || (value.isEmpty() && type != u"str"_s))) {
+            cell.fault = u"公式没有保存计算结果，无法读取，请在表格程序中重新计算并保存。"_s;
+            return cell;
+        }
+        if (type == u"e"_s) {
+            cell.fault = u"单元格是错误值 %1，无法读取。"_s.arg(value.trimmed());
+            return cell;
+        }
+        if (inlineText || type == u"str"_s || type == u"inlineStr"_s) {
+            cell.value = value;
+        } else if (type == u"d"_s) {
+            const QDateTime dt = QDateTime::fromString(value.trimmed(), Qt::ISODate);
+            if (!dt.isValid())
+                cell.value = value;
+            else if (dt.time() == QTime(0, 0))
+                cell.value = dt.date().toString(u"yyyy-MM-dd"_s);
+            else
+                cell.value = dt.toString(u"yyyy-MM-dd hh:mm:ss"_s);
+        } else if (type == u"s"_s) {
             bool ok = false;
             const int i = value.trimmed().toInt(&ok);
-            return ok && i >= 0 && i < m_strings.size() ? m_strings.at(i) : QString();
+            if (ok && i >= 0 && i < m_strings.size())
+                cell.value = m_strings.at(i);
+            else if (hasValue)
+                cell.fault = u"单元格引用的文字不存在，无法读取。"_s;
+        } else if (type == u"b"_s) {
+            cell.value = value.trimmed() == u"1"_s ? u"TRUE"_s : u"FALSE"_s;
+        } else {
+            bool ok = false;
+            const double d = value.trimmed().toDouble(&ok);
+            if (ok)
+                formatNumber(d, style >= 0 && style < m_styles.size() ? m_styles.at(style) : NumberFormat(),
+                             m_date1904, &cell.value, &cell.shown);
+            else
+                cell.value = value;
         }
-        if (type == u"b"_s)
-            return value.trimmed() == u"1"_s ? u"TRUE"_s : u"FALSE"_s;
-        bool ok = false;
-        const double d = value.trimmed().toDouble(&ok);
-        return ok ? numberText(d) : value;
+        return cell;
     }
 
-    bool parseSheet(const QByteArray &bytes, QList<TextRow> *rows, QString *error)
+    bool parseSheet(const QByteArray &bytes, const QString &sheetName, QList<TextRow> *rows, QString *error)
     {
         QXmlStreamReader xml(bytes);
         int lastRow = 0;
@@ -282,14 +367,21 @@ private:
                 int column = columnOfReference(attrs.value(u"r"_s));
                 if (column < 0)
                     column = nextColumn;
-                if (column >= MaxColumns)
-                    return fail(error, brokenText(u"第 %1 行的列超出范围"_s.arg(row.number)));
+                nextColumn = column + 1;
                 const QString type = attrs.value(u"t"_s).toString();
-                const QString text = cellText(xml, type);
+                const Cell cell = readCell(xml, type, attrs.value(u"s"_s).toInt());
+                // Styled cells without content take no room, however far right they are.
+                if (cell.value.trimmed().isEmpty() && cell.fault.isEmpty())
+                    continue;
+                if (column >= MaxImportColumns)
+                    return fail(error, tooWideText(sheetName, row.number, column));
                 if (row.cells.size() <= column)
                     row.cells.resize(column + 1);
-                row.cells[column] = text;
-                nextColumn = column + 1;
+                row.cells[column] = cell.value;
+                if (!cell.shown.isEmpty())
+                    row.shown.insert(column, cell.shown);
+                if (!cell.fault.isEmpty())
+                    row.faults.insert(column, cell.fault);
             }
             rows->append(std::move(row));
         }
@@ -304,6 +396,10 @@ private:
     QString m_sharedStringsPart;
     QStringList m_strings;
     bool m_stringsLoaded = false;
+    QList<bool> m_visible;
+    int m_active = 0;
+    bool m_date1904 = false;
+    QList<NumberFormat> m_styles;
 };
 
 } // namespace

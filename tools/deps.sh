@@ -5,7 +5,8 @@ MX_BUILD_PACKAGES="qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-
 qt6-translations-l10n libgl1-mesa-dev ninja-build ccache cmake g++ libsqlite3-dev sqlite3
 libfreexl-dev libxlsxwriter-dev libzip-dev libcurl4-openssl-dev libssl-dev fonts-noto-cjk
 qt6-charts-dev libpq-dev postgresql-client libqt6svg6 dpkg-dev file"
-MX_TEST_PACKAGES="postgresql xvfb xauth xdotool imagemagick poppler-utils python3-aiosmtpd openssl"
+MX_TEST_PACKAGES="postgresql xvfb xauth xdotool imagemagick poppler-utils python3-aiosmtpd openssl
+python3-openpyxl"
 MX_TEST_PACKAGES_NORECOMMENDS="libreoffice-calc-nogui"
 # tools/screenshots.sh: a fixed clock for stable pictures, and a PNG optimiser.
 MX_SHOTS_PACKAGES="faketime optipng"

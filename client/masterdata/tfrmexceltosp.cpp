@@ -235,8 +235,9 @@ bool TfrmExcelToSp::OpenWorkbook(const QString &path)
     }
     m_path = path;
     cbbSheet->addItems(m_book->sheetNames());
+    // The sheet the workbook opens on, never a hidden one.
     if (cbbSheet->count() > 0)
-        cbbSheet->setCurrentIndex(0);
+        cbbSheet->setCurrentIndex(std::max(m_book->activeSheet(), 0));
     return true;
 }
 
@@ -265,8 +266,14 @@ void TfrmExcelToSp::OpenSheet(const QString &sheetName)
     QList<int> numbers;
     rows.reserve(m_sheet.rows.size());
     numbers.reserve(m_sheet.rows.size());
+    // Each cell as the spreadsheet program shows it.
     for (const TextRow &r : m_sheet.rows) {
-        rows << r.cells;
+        QStringList cells = r.cells;
+        for (auto it = r.shown.cbegin(); it != r.shown.cend(); ++it) {
+            if (it.key() < cells.size())
+                cells[it.key()] = it.value();
+        }
+        rows << cells;
         numbers << r.number;
     }
     m_gridModel->setTable(m_sheet.header, std::move(rows), std::move(numbers));

@@ -72,6 +72,13 @@ const Bound *boundOf(const std::vector<Bound> &b, const QString &field)
     return nullptr;
 }
 
+// A cell as its field takes it: a text field the text the cell shows ("000456" for 456
+// under the format "000000"), a number field the cell's value.
+QString cellFor(const TextRow &row, const Bound &b)
+{
+    return (b.field->kind == ImportKind::Text ? row.text(b.column) : row.cells.value(b.column)).trimmed();
+}
+
 QVariant nullText()
 {
     return QVariant(QMetaType::fromType<QString>());
@@ -175,8 +182,17 @@ QList<ImportFault> GoodsImport::rowFaults(const TextTable &sheet, const GoodsImp
             faults.append({row.number, sheet.header.value(b.column), reason});
         };
         for (const Bound &b : bound) {
-            const QString cell = row.cells.value(b.column).trimmed();
             const ImportField &f = *b.field;
+            // A cell the reader could not read is never a value, not even an empty one.
+            if (const auto why = row.faults.constFind(b.column); why != row.faults.cend()) {
+                fault(b, u"%1：%2"_s.arg(f.label, why.value()));
+                continue;
+            }
+            const QString cell = cellFor(row, b);
+            if (cell.contains(QChar(u'\0'))) {
+                fault(b, u"%1中含有空字符（NUL），不能导入。"_s.arg(f.label));
+                continue;
+            }
             if (cell.isEmpty()) {
                 if (f.required)
                     fault(b, blankText(f));
@@ -269,7 +285,7 @@ Outcome GoodsImport::import(const TextTable &sheet, const GoodsImportMapping &ma
             v.insert(u"SpHi"_s, 0.0);
             v.insert(u"SpLow"_s, 0.0);
             for (const Bound &b : bound) {
-                const QString cell = r.cells.value(b.column).trimmed();
+                const QString cell = cellFor(r, b);
                 switch (b.field->kind) {
                 case ImportKind::Text:
                     // A mapped blank cell stays unset.

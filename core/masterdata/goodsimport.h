@@ -64,8 +64,11 @@ public:
     Outcome checkMapping(const TextTable &sheet, const GoodsImportMapping &mapping);
 
     // Checks every row: blank code or name, a code repeated in the sheet or already in
-    // the register, a number that can't be read, a text too long for its column. Faults
-    // in sheet order; the outcome fails only when the checks themselves could not run.
+    // the register, a number that can't be read, a text too long for its column, a text
+    // holding a NUL character, a mapped cell the reader could not read (a formula without
+    // its result, an error value). Text fields take the text the cell shows, number fields
+    // its value. Faults in sheet order; the outcome fails only when the checks themselves
+    // could not run.
     Outcome dryRun(const TextTable &sheet, const GoodsImportMapping &mapping, QList<ImportFault> *faults);
 
     // done of total rows stored; returning false cancels the import (nothing is kept).

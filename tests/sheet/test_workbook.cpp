@@ -193,7 +193,7 @@ private slots:
         QCOMPARE(t.header, (QStringList{u"商品编码"_s, u"商品名称"_s, u"入库价"_s}));
         QCOMPARE(numbers(t), (QList<int>{2, 4, 6}));
         QCOMPARE(t.rows[0].cells, (QStringList{u"1001"_s, u"六角螺丝"_s, u"2.5"_s}));
-        QCOMPARE(t.rows[1].cells, (QStringList{u"A-02"_s, u"扳手"_s, QString()}));
+        QCOMPARE(t.rows[1].cells, (QStringList{u"A-02"_s, u"扳手"_s})); // a row ends at its last content
         QCOMPARE(t.rows[2].cells, (QStringList{u"6901234567890"_s, u"铁丝"_s, u"12"_s}));
     }
 
@@ -235,7 +235,7 @@ private slots:
         QVERIFY2(error.isEmpty(), qPrintable(error));
         QCOMPARE(t.rows.size(), 3);
         QCOMPARE(t.rows[0].cells, (QStringList{u"A1"_s, u"螺丝, 六角"_s, u"第一行\n第二行"_s}));
-        QCOMPARE(t.rows[1].cells, (QStringList{u"A2"_s, u"说 \"好\""_s, QString()}));
+        QCOMPARE(t.rows[1].cells, (QStringList{u"A2"_s, u"说 \"好\""_s}));
         QCOMPARE(t.rows[2].cells, (QStringList{u"A3"_s, u"末行无换行"_s, u"x"_s}));
         QCOMPARE(numbers(t), (QList<int>{2, 3, 4}));
     }
