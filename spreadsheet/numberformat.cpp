@@ -215,6 +215,7 @@ bool drawSection(double v, const QString &section, bool withMinus, QString *out)
         const QChar p = tokens.at(i).placeholder;
         if (p == u'%') {
             x *= 100;
+            tokens[i] = Token{QChar(), u"%"_s}; // drawn where it stands
         } else if (p == u',' && (dot < 0 || i < dot) && (exponent < 0 || i < exponent)) {
             if (i > lastIntDigit) {
                 x /= 1000; // a comma after the last digit scales by a thousand
@@ -317,8 +318,6 @@ bool drawSection(double v, const QString &section, bool withMinus, QString *out)
                 right += fraction.at(f++);
             else if (p == u'?')
                 right += u' ';
-        } else if (p == u'%') {
-            right += u'%';
         }
     }
     if (exponent >= 0) {

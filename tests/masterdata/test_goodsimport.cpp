@@ -19,10 +19,13 @@ const QStringList TemplateHeader{u"商品编码"_s, u"商品条码"_s, u"商品�
                                  u"出库价"_s,   u"备注"_s,     u"库存上限"_s, u"库存下限"_s};
 
 // A sheet in the template's columns; each row gives code, name and the other cells by
-// header name. Rows are numbered from 2, as under a header row.
+// header name, and by header name what a cell's format shows and why a cell could not be
+// read. Rows are numbered from 2, as under a header row.
 struct SheetRow {
     QString code, name;
     QHash<QString, QString> more;
+    QHash<QString, QString> shown = {};
+    QHash<QString, QString> faults = {};
 };
 TextTable sheetOf(const QList<SheetRow> &rows)
 {
@@ -31,11 +34,17 @@ TextTable sheetOf(const QList<SheetRow> &rows)
     t.header = TemplateHeader;
     int n = 2;
     for (const SheetRow &r : rows) {
-        TextRow row{n++, QStringList(TemplateHeader.size())};
+        TextRow row;
+        row.number = n++;
+        row.cells = QStringList(TemplateHeader.size());
         row.cells[0] = r.code;
         row.cells[2] = r.name;
         for (auto it = r.more.cbegin(); it != r.more.cend(); ++it)
             row.cells[TemplateHeader.indexOf(it.key())] = it.value();
+        for (auto it = r.shown.cbegin(); it != r.shown.cend(); ++it)
+            row.shown.insert(int(TemplateHeader.indexOf(it.key())), it.value());
+        for (auto it = r.faults.cbegin(); it != r.faults.cend(); ++it)
+            row.faults.insert(int(TemplateHeader.indexOf(it.key())), it.value());
         t.rows << row;
     }
     return t;
@@ -200,6 +209,16 @@ private slots:
                                                                                     {u"库存上限"_s, u"100000000000"_s},
                                                                                     {u"库存下限"_s, u"1.50000"_s}}}}
                                                                << QString();
+        // a cell the reader could not read is a fault of its row, never an empty or zero value
+        const QString noResult = u"公式没有保存计算结果，无法读取，请在表格程序中重新计算并保存。"_s;
+        QTest::newRow("cells that could not be read")
+            << QList<SheetRow>{{u"A1"_s, u"螺丝"_s, {}, {}, {{u"入库价"_s, noResult}}},
+                               {u"A2"_s, u"扳手"_s, {}, {}, {{u"商品名称"_s, u"单元格是错误值 #N/A，无法读取。"_s}}}}
+            << u"2|入库价|入库价：%1\n3|商品名称|商品名称：单元格是错误值 #N/A，无法读取。"_s.arg(noResult);
+        QTest::newRow("NUL in a text")
+            << QList<SheetRow>{{u"A1"_s, u"螺"_s + QChar(0) + u"丝"_s, {}},
+                               {u"A2"_s, u"扳手"_s, {{u"商品规格"_s, u"M6"_s + QChar(0)}}}}
+            << u"2|商品名称|商品名称中含有空字符（NUL），不能导入。\n3|商品规格|商品规格中含有空字符（NUL），不能导入。"_s;
         const QString fifty(50, u'码');
         QTest::newRow("texts too long")
             << QList<SheetRow>{{fifty,
@@ -289,6 +308,29 @@ private slots:
         QCOMPARE(q.value(0).toString(), u"1002"_s);
         QCOMPARE(mx::Money::fromVariant(q.value(8)), mx::Money()); // mapped, blank: 0
         QVERIFY(q.value(6).isNull());
+    }
+
+    // Text fields store what the cell shows (a code's zeros from its format), number fields
+    // the cell's value, not its rounded display.
+    void textFieldsTakeWhatTheCellShows()
+    {
+        Fixture f;
+        MX_REQUIRE_ACCOUNT_SET(f.set);
+        const TextTable sheet = sheetOf({{u"456"_s,
+                                          u"螺丝"_s,
+                                          {{u"入库价"_s, u"1.875"_s}, {u"商品条码"_s, u"6901234567890"_s}},
+                                          {{u"商品编码"_s, u"000456"_s}, {u"入库价"_s, u"1.88"_s}}}});
+        QList<ImportFault> faults;
+        GoodsImport imp(f.set.db());
+        QVERIFY(imp.dryRun(sheet, f.mapping, &faults).ok);
+        QCOMPARE(faultText(faults), QString());
+        const mx::Outcome o = imp.import(sheet, f.mapping, u"管理员"_s);
+        QVERIFY2(o.ok, qPrintable(o.text));
+        QSqlQuery q = f.set.db().exec(u"SELECT SpCode, SpPrice, SpSN FROM ZlSpInfo"_s);
+        QVERIFY(mx::Database::next(q));
+        QCOMPARE(q.value(0).toString(), u"000456"_s);
+        QCOMPARE(mx::Money::fromVariant(q.value(1)), mx::Money::fromUnits(18750));
+        QCOMPARE(q.value(2).toString(), u"6901234567890"_s);
     }
 
     void headerOnlyStoresNothing()

@@ -9,6 +9,7 @@
 #include "client/widgets/datagrid.h"
 #include "spreadsheet/sheetwriter.h"
 #include "tests/support/recordingsink.h"
+#include "tests/support/sourcedir.h"
 #include "tests/support/testaccountset.h"
 
 #include <QtTest>
@@ -184,6 +185,41 @@ private slots:
         QCOMPARE(codes(list->grid()), (QStringList{u"1001"_s, u"1002"_s, u"1003"_s}));
         QCOMPARE(f.set.db().scalar(u"SELECT SpSN FROM ZlSpInfo WHERE SpCode = '1001'"_s).toString(),
                  u"6901234567890"_s);
+    }
+
+    // A workbook of another program (SheetJS) whose first sheet is hidden opens on its
+    // visible sheet, and the grid shows the cells as that program does: the code 456 under
+    // "000456", the date as a date; the import stores what the grid shows.
+    void otherProgramsWorkbook()
+    {
+        Fixture f;
+        MX_REQUIRE_ACCOUNT_SET(f.set);
+        QVERIFY(QFile::copy(mx::test::sourceDir() + u"/tests/sheet/files/sheetjs.xls"_s, f.dir.filePath(u"s.xls"_s)));
+        auto list = f.goodsList();
+        mx::ModalRunnerScope scope([&](QDialog *d) {
+            if (auto *fd = qobject_cast<QFileDialog *>(d)) {
+                fd->setDirectory(f.dir.path());
+                fd->selectFile(u"s.xls"_s);
+                QMetaObject::invokeMethod(fd, "accept");
+                return;
+            }
+            auto *w = qobject_cast<TfrmExcelToSp *>(d);
+            QVERIFY(w);
+            w->findChild<QPushButton *>(u"btnExcel"_s)->click();
+            auto *sheets = w->findChild<QComboBox *>(u"cbbSheet"_s);
+            QCOMPARE(sheets->count(), 2);
+            QCOMPARE(sheets->currentText(), u"商品"_s);
+            auto *grid = w->findChild<QTableView *>(u"DBGrid"_s);
+            QCOMPARE(grid->model()->rowCount(), 2);
+            QCOMPARE(grid->model()->index(0, 0).data().toString(), u"000456"_s);
+            QCOMPARE(grid->model()->index(0, 3).data().toString(), u"1.8"_s);
+            QCOMPARE(grid->model()->index(0, 5).data().toString(), u"2026-03-15"_s);
+            choose(box(w, u"cbbSpClass"_s), u"%1)五金"_s.arg(f.cls));
+            w->findChild<QPushButton *>(u"btnYes"_s)->click();
+            QCOMPARE(f.sink.lastText(), u"导入商品资料成功。共导入2条商品资料。"_s);
+        });
+        list->button(u"btnPrint"_s)->click();
+        QCOMPARE(codes(list->grid()), (QStringList{u"000456"_s, u"A-02"_s}));
     }
 
     // Refusals without a workbook, the help note, and "退出" still refreshes the list.

@@ -2,9 +2,14 @@
 // libxlsxwriter (shared and inline strings) and .csv in UTF-8, UTF-8 with BOM and GBK,
 // all through the one reader interface.
 #include "core/masterdata/goodsimport.h"
+#include "spreadsheet/compoundfile.h"
+#include "spreadsheet/numberformat.h"
 #include "spreadsheet/sheetwriter.h"
 #include "spreadsheet/workbook.h"
 
+#include <sys/resource.h>
+
+#include <QStringDecoder>
 #include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -83,6 +88,43 @@ TextTable readFirst(const QString &path, QString *error = nullptr)
         t.name = u"<failed>"_s;
     }
     return t;
+}
+
+// The peak memory of this process so far, in MB.
+long peakMb()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_maxrss / 1024;
+}
+
+// A Compound File holding one stream of `content`, padded as a workbook stream is.
+bool writeCompound(const QString &path, const QString &stream, QByteArray content)
+{
+    content.resize(std::max<qsizetype>(content.size(), 4096), '\0');
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        return false;
+    QString error;
+    return writeCompoundFile(&f, stream, content.size(), [&](QIODevice *out) { return out->write(content) == content.size(); },
+                             &error);
+}
+
+// One BIFF record.
+QByteArray record(quint16 id, const QByteArray &data)
+{
+    QByteArray r(4, '\0');
+    qToLittleEndian<quint16>(id, r.data());
+    qToLittleEndian<quint16>(quint16(data.size()), r.data() + 2);
+    return r + data;
+}
+
+QByteArray bof(quint16 version)
+{
+    QByteArray d(16, '\0');
+    qToLittleEndian<quint16>(version, d.data());
+    qToLittleEndian<quint16>(0x0005, d.data() + 2);
+    return record(0x0809, d);
 }
 
 QList<int> numbers(const TextTable &t)
@@ -286,6 +328,213 @@ private slots:
         QVERIFY(!openWorkbook(p, &err));
         QVERIFY2(err.contains(error), qPrintable(err));
         QVERIFY(!openWorkbook(path(u"missing.xls"_s), &err));
+    }
+
+    // A number under its cell's format: what a spreadsheet program shows, and its value.
+    void numberFormats_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<int>("builtin"); // -1: the code itself
+        QTest::addColumn<double>("number");
+        QTest::addColumn<bool>("date1904");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("shown"); // empty: as the value
+        const struct {
+            const char *name;
+            const char16_t *code;
+            int builtin;
+            double number;
+            bool date1904;
+            const char16_t *value, *shown;
+        } cases[] = {
+            {"zeros from the format", u"000000", -1, 456, false, u"456", u"000456"},
+            {"zeros, longer number", u"000", -1, 123456, false, u"123456", u""},
+            {"decimals", u"0.00", -1, 1.5, false, u"1.5", u"1.50"},
+            {"decimals rounded", u"0.0", -1, 1.875, false, u"1.875", u"1.9"},
+            {"thousands", u"#,##0", -1, 1234567, false, u"1234567", u"1,234,567"},
+            {"thousands and decimals", u"#,##0.00", -1, 1234.5, false, u"1234.5", u"1,234.50"},
+            {"percent", u"0%", -1, 0.25, false, u"0.25", u"25%"},
+            {"literal between digits", u"000-0000", -1, 1234567, false, u"1234567", u"123-4567"},
+            {"quoted prefix", u"\"No.\"000", -1, 5, false, u"5", u"No.005"},
+            {"currency and locale", u"[$¥-804]#,##0.00", -1, 12.5, false, u"12.5", u"¥12.50"},
+            {"negative section", u"0;(0)", -1, -5, false, u"-5", u"(5)"},
+            {"negative with colour", u"0.00;[Red]-0.00", -1, -3, false, u"-3", u"-3.00"},
+            {"scientific", u"0.00E+00", -1, 12345, false, u"12345", u"1.23E+04"},
+            {"text format", u"@", -1, 12, false, u"12", u""},
+            {"general keeps a barcode", u"General", -1, 6901234567890, false, u"6901234567890", u""},
+            {"date", u"yyyy/m/d", -1, 46096, false, u"2026-03-15", u""},
+            {"Chinese date", u"yyyy\"年\"m\"月\"d\"日\"", -1, 46096, false, u"2026-03-15", u""},
+            {"date and time", u"yyyy-mm-dd hh:mm", -1, 46096.5, false, u"2026-03-15 12:00:00", u""},
+            {"time", u"h:mm:ss", -1, 0.75, false, u"18:00:00", u""},
+            {"minutes are no month", u"[h]:mm", -1, 1.5, false, u"12:00:00", u""},
+            {"built-in date 14", u"", 14, 46096, false, u"2026-03-15", u""},
+            {"built-in date 22", u"", 22, 46096.25, false, u"2026-03-15 06:00:00", u""},
+            {"built-in Chinese date 31", u"", 31, 46096, false, u"2026-03-15", u""},
+            {"built-in zeros-free 1", u"", 1, 2.5, false, u"2.5", u"3"},
+            {"1904 date system", u"yyyy-mm-dd", -1, 0, true, u"1904-01-01", u""},
+            {"before 1 March 1900", u"yyyy-mm-dd", -1, 59, false, u"1900-02-28", u""},
+        };
+        for (const auto &c : cases)
+            QTest::newRow(c.name) << QString::fromUtf16(c.code) << c.builtin << c.number << c.date1904
+                                  << QString::fromUtf16(c.value) << QString::fromUtf16(c.shown);
+    }
+    void numberFormats()
+    {
+        QFETCH(QString, code);
+        QFETCH(int, builtin);
+        QFETCH(double, number);
+        QFETCH(bool, date1904);
+        QFETCH(QString, value);
+        QFETCH(QString, shown);
+        const NumberFormat f = builtin >= 0 ? builtinFormat(builtin) : numberFormat(code);
+        QString v, s;
+        formatNumber(number, f, date1904, &v, &s);
+        QCOMPARE(v, value);
+        QCOMPARE(s, shown);
+    }
+
+    // A sheet as wide as its widest row takes the memory of the cells present: one header
+    // cell far right and many short rows read in little memory; content beyond the widest
+    // sheet the import reads is refused by its place, before the rows are padded out.
+    void wideSheets_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<int>("farColumn");
+        QTest::addColumn<QString>("refusal");
+        QTest::newRow("xlsx, header at column 1000") << u"wide.xlsx"_s << 999 << QString();
+        QTest::newRow("csv, header at column 1000") << u"wide.csv"_s << 999 << QString();
+        QTest::newRow("xlsx, header at XFD") << u"xfd.xlsx"_s << 16383 << u"第 1 行第 16384 列（XFD 列）"_s;
+        QTest::newRow("csv, header at column 5000") << u"far.csv"_s << 4999 << u"第 1 行第 5000 列（GJH 列）"_s;
+    }
+    void wideSheets()
+    {
+        QFETCH(QString, file);
+        QFETCH(int, farColumn);
+        QFETCH(QString, refusal);
+        const int rows = 60000;
+        const QString p = path(file);
+        if (file.endsWith(u".xlsx"_s)) {
+            lxw_workbook_options options{};
+            options.constant_memory = LXW_TRUE;
+            lxw_workbook *wb = workbook_new_opt(QFile::encodeName(p).constData(), &options);
+            lxw_worksheet *ws = workbook_add_worksheet(wb, "S");
+            worksheet_write_string(ws, 0, 0, "商品编码", nullptr);
+            worksheet_write_string(ws, 0, 1, "商品名称", nullptr);
+            worksheet_write_string(ws, 0, lxw_col_t(farColumn), "备注", nullptr);
+            for (int r = 1; r <= rows; ++r) {
+                worksheet_write_number(ws, lxw_row_t(r), 0, r, nullptr);
+                worksheet_write_string(ws, lxw_row_t(r), 1, "螺丝", nullptr);
+            }
+            QCOMPARE(workbook_close(wb), LXW_NO_ERROR);
+        } else {
+            QByteArray csv = "商品编码,商品名称" + QByteArray(farColumn - 1, ',') + "备注\n";
+            for (int r = 1; r <= rows; ++r)
+                csv += QByteArray::number(r) + ",螺丝\n";
+            QVERIFY(writeBytes(p, csv));
+        }
+        const long before = peakMb();
+        QString error;
+        const TextTable t = readFirst(p, &error);
+        const long grew = peakMb() - before;
+        if (!refusal.isEmpty()) {
+            QCOMPARE(t.name, u"<failed>"_s);
+            QVERIFY2(error.contains(refusal) && error.contains(u"1024"_s), qPrintable(error));
+            return;
+        }
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QCOMPARE(t.header.size(), farColumn + 1);
+        QCOMPARE(t.header.constLast(), u"备注"_s);
+        QCOMPARE(t.rows.size(), rows);
+        QCOMPARE(t.rows.constLast().cells, (QStringList{QString::number(rows), u"螺丝"_s}));
+        QVERIFY2(grew < 200, qPrintable(u"the read took %1 MB more"_s.arg(grew)));
+    }
+
+    // A CSV's encoding decided from the whole file: GB18030 text whose bytes happen to be
+    // valid UTF-8 reads as GB18030; a BOM means UTF-8; a named encoding decides.
+    void csvEncodings_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("encoding");
+        QTest::addColumn<QString>("used"); // empty: refused
+        QTest::addColumn<QString>("name"); // the first row's name, or a part of the refusal
+        QStringEncoder gb("GB18030");
+        const QByteArray ambiguous = gb.encode(u"code,name\nA1,砂纸\nA2,铜\nA3,木\n"_s);
+        QTest::newRow("GB18030 that is valid UTF-8") << ambiguous << QString() << u"GB18030"_s << u"砂纸"_s;
+        QTest::newRow("the same, named UTF-8") << ambiguous << u"utf-8"_s << u"UTF-8"_s << u"ɰֽ"_s;
+        QTest::newRow("UTF-8") << u"code,name\nA1,砂纸\n"_s.toUtf8() << QString() << u"UTF-8"_s << u"砂纸"_s;
+        QTest::newRow("UTF-8 with BOM") << QByteArray("\xEF\xBB\xBF" + u"code,name\nA1,六角螺丝\n"_s.toUtf8())
+                                        << QString() << u"UTF-8"_s << u"六角螺丝"_s;
+        const QByteArray gbk = gb.encode(u"商品编码,商品名称\nA1,六角螺丝\n"_s);
+        QTest::newRow("GBK") << gbk << QString() << u"GB18030"_s << u"六角螺丝"_s;
+        QTest::newRow("GBK named GBK") << gbk << u"GBK"_s << u"GB18030"_s << u"六角螺丝"_s;
+        QTest::newRow("GBK named UTF-8") << gbk << u"UTF-8"_s << QString() << u"不是有效的 UTF-8"_s;
+        QTest::newRow("unknown encoding") << gbk << u"latin9"_s << QString() << u"不支持的文字编码“latin9”"_s;
+    }
+    void csvEncodings()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, encoding);
+        QFETCH(QString, used);
+        QFETCH(QString, name);
+        if (QTest::currentDataTag() == QByteArray("GB18030 that is valid UTF-8")) {
+            QStringDecoder strict(QStringDecoder::Utf8);
+            strict.decode(bytes);
+            QVERIFY(!strict.hasError()); // the case holds only if the bytes are valid UTF-8
+        }
+        const QString p = path(u"enc.csv"_s);
+        QFile::remove(p);
+        QVERIFY(writeBytes(p, bytes));
+        QString error;
+        const auto book = openWorkbook(p, &error, encoding);
+        if (used.isEmpty()) {
+            QVERIFY(!book);
+            QVERIFY2(error.contains(name), qPrintable(error));
+            return;
+        }
+        QVERIFY2(book, qPrintable(error));
+        QCOMPARE(book->encoding(), used);
+        TextTable t;
+        QVERIFY2(book->readSheet(0, &t, &error), qPrintable(error));
+        QCOMPARE(t.rows.value(0).cells.value(1), name);
+    }
+
+    // An .xls that can't be read says why.
+    void xlsRefusals_data()
+    {
+        QTest::addColumn<QString>("stream");
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<int>("cut"); // bytes of the file kept, 0: all
+        QTest::addColumn<QString>("error");
+        const QByteArray eof = record(0x000A, {});
+        QTest::newRow("Excel 95 workbook") << u"Book"_s << QByteArray(bof(0x0500) + eof) << 0 << u"Excel 5.0/95"_s;
+        QTest::newRow("other Office document") << u"WordDocument"_s << QByteArray("x") << 0 << u"其它 Office 文档"_s;
+        QTest::newRow("BIFF5 in a Workbook stream")
+            << u"Workbook"_s << QByteArray(bof(0x0500) + eof) << 0 << u"不支持的 Excel 工作簿版本（BIFF 0x0500）"_s;
+        QTest::newRow("encrypted") << u"Workbook"_s << QByteArray(bof(0x0600) + record(0x002F, QByteArray(6, '\1')) + eof)
+                                   << 0 << u"密码保护"_s;
+        QTest::newRow("cut short") << u"Workbook"_s << QByteArray(bof(0x0600) + eof) << 1536 << u"文件不完整或已损坏"_s;
+        QTest::newRow("no end of the globals")
+            << u"Workbook"_s << QByteArray(bof(0x0600) + record(0x0022, QByteArray(2, '\0'))) + QByteArray(4096, '\xFF')
+            << 0 << u"文件不完整或已损坏"_s;
+    }
+    void xlsRefusals()
+    {
+        QFETCH(QString, stream);
+        QFETCH(QByteArray, content);
+        QFETCH(int, cut);
+        QFETCH(QString, error);
+        const QString p = path(u"refused.xls"_s);
+        QFile::remove(p);
+        QVERIFY(writeCompound(p, stream, content));
+        if (cut) {
+            QFile f(p);
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            QVERIFY(f.resize(cut));
+        }
+        QString err;
+        QVERIFY(!openWorkbook(p, &err));
+        QVERIFY2(err.contains(error), qPrintable(err));
+        QVERIFY2(!err.contains(u"错误代码"_s), qPrintable(err));
     }
 
     // The delivered template reads back through FreeXL with a column for every importable
