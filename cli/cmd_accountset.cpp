@@ -13,14 +13,15 @@ namespace mx::cli {
 Outcome createOnServer(const QString &appPath, const QString &name, const QString &password, const QString &note,
                        const QString &adminUser, const QString &role)
 {
-    // Databases are created by a superuser and handed to the clients' login role.
+    // Databases are created by a superuser for the clients' login role (the one SysSet.ini
+    // names unless --role says otherwise).
     ServerConfig client;
     if (const Outcome c = sysset::readServerConfig(appPath, u"postgres"_s, &client); !c)
         return c;
-    const QString owner = role.trimmed().isEmpty() ? client.user : role.trimmed();
+    const QString loginRole = role.trimmed().isEmpty() ? client.user : role.trimmed();
     const QString admin = adminUser.trimmed();
     const QString adminPassword = readSecret("MXSTOCK_ADMIN_PASSWORD", u"服务器超级用户 %1 的密码："_s.arg(admin));
-    return accountset::createServerAccountSet(server::adminConfig(client, admin, adminPassword), owner, name, password,
+    return accountset::createServerAccountSet(server::adminConfig(client, admin, adminPassword), loginRole, name, password,
                                               note);
 }
 
@@ -54,7 +55,7 @@ std::vector<Command> accountSetCommands()
     return {{{u"account-set"_s, u"create"_s},
              u"NAME [--note TEXT] [--server [--admin NAME] [--role NAME]]"_s,
              u"creates an account set (stand-alone: a copy of the template; --server: on PostgreSQL, as a superuser, "
-             u"owned by the clients' login role); password from MXSTOCK_ACCOUNT_SET_PASSWORD or the prompt"_s,
+             u"owned by the owner role, its rows open to the clients' login role); password from MXSTOCK_ACCOUNT_SET_PASSWORD or the prompt"_s,
              false,
              create}};
 }

@@ -107,17 +107,39 @@ private:
     QTemporaryDir m_dir; // mode 0700
 };
 
-// The tables an archive's table of contents lists with their data.
+// What an archive of an account set may hold besides its tables' rows: the tables
+// themselves, their sequences, keys and indexes, and the server's own settings lines.
+bool ordinaryEntry(const QString &kind)
+{
+    static const QStringList kinds{u"TABLE"_s,   u"TABLE DATA"_s, u"SEQUENCE"_s, u"SEQUENCE SET"_s,
+                                   u"SEQUENCE OWNED BY"_s, u"INDEX"_s, u"CONSTRAINT"_s, u"DEFAULT"_s,
+                                   u"ACL"_s,     u"DEFAULT ACL"_s, u"COMMENT"_s,    u"SCHEMA"_s};
+    return kinds.contains(kind);
+}
+
+// The tables an archive's table of contents lists with their data, and nothing that is
+// not an account set's: a trigger, a view or a function in an archive would come back with
+// the data and run in the account set.
 Outcome checkContents(const QString &listing)
 {
-    static const QRegularExpression tableLine(u"^\\d+; \\d+ \\d+ TABLE public (\\S+) "_s);
-    static const QRegularExpression dataLine(u"^\\d+; \\d+ \\d+ TABLE DATA public (\\S+) "_s);
+    // "3351; 0 16386 TABLE DATA public zlbank owner": kind, schema, name, owner.
+    static const QRegularExpression entryLine(u"^\\d+; \\d+ \\d+ ((?:[A-Z]+ )+)(\\S+) (.+) (\\S+)$"_s);
+    QSet<QString> ours;
+    for (const schema::Table &t : schema::accountSetTables())
+        ours.insert(t.name.toLower());
     QSet<QString> tables, data;
     for (const QString &line : listing.split(u'\n')) {
-        if (const auto m = tableLine.match(line); m.hasMatch())
-            tables.insert(m.captured(1).toLower());
-        if (const auto m = dataLine.match(line); m.hasMatch())
-            data.insert(m.captured(1).toLower());
+        const auto m = entryLine.match(line);
+        if (!m.hasMatch())
+            continue;
+        const QString kind = m.captured(1).trimmed(), name = m.captured(3).toLower();
+        if (!ordinaryEntry(kind) || (kind == u"TABLE"_s && (m.captured(2) != u"public"_s || !ours.contains(name))))
+            return Outcome::error(u"所选文件不是有效的账套备份：含有不属于账套的对象 "_s + kind + u' '
+                                  + m.captured(2) + u'.' + m.captured(3));
+        if (kind == u"TABLE"_s)
+            tables.insert(name);
+        if (kind == u"TABLE DATA"_s)
+            data.insert(name);
     }
     for (const schema::Table &t : schema::accountSetTables()) {
         const QString name = t.name.toLower();
@@ -247,13 +269,22 @@ Outcome restoreServerAccountSet(Database &db, const QString &source, const QStri
     const ServerConfig server = db.serverConfig();
     const QString database = db.databaseName();
     db.close();
+    // Only the rows come back: the tables stay the server's (the clients' role may not
+    // drop or make tables), emptied and refilled in one transaction, so a restore that
+    // fails half-way leaves the data as they were.
+    const QString script = stage.filePath(u"restore.sql"_s);
+    QStringList tables;
+    for (const schema::Table &t : schema::accountSetTables())
+        tables << u"public."_s + t.name.toLower();
     PgTool tool(&server);
-    // One transaction: a restore that fails half-way leaves the tables as they were. The
-    // objects become the login role's, whoever made the backup.
-    if (!tool.run(u"pg_restore"_s,
-                  {u"--clean"_s, u"--if-exists"_s, u"--single-transaction"_s, u"--exit-on-error"_s, u"--no-owner"_s,
-                   u"--no-privileges"_s, databaseArgument(database), staged},
-                  nullptr, &err)) {
+    if (!PgTool(nullptr).run(u"pg_restore"_s,
+                             {u"--data-only"_s, u"--no-owner"_s, u"--no-privileges"_s, u"--file="_s + script, staged},
+                             nullptr, &err)
+        || !tool.run(u"psql"_s,
+                     {u"--no-psqlrc"_s, u"--quiet"_s, u"--set=ON_ERROR_STOP=1"_s, u"--single-transaction"_s,
+                      u"--command=TRUNCATE "_s + tables.join(u", "_s), u"--file="_s + script,
+                      databaseArgument(database)},
+                     nullptr, &err)) {
         QFile::remove(safety);
         return reopened(db, Outcome::error(u"数据恢复失败，"_s + err));
     }

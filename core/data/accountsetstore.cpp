@@ -4,6 +4,7 @@
 #include "core/data/passwordhash.h"
 #include "core/data/rightscatalogue.h"
 #include "core/data/schema.h"
+#include "core/data/serverobjects.h"
 #include "core/data/serversetup.h"
 
 #include <QDateTime>
@@ -173,7 +174,7 @@ void dropDatabase(Database &admin, const QString &name)
 
 } // namespace
 
-Outcome createServerAccountSet(const ServerConfig &config, const QString &owner, const QString &name,
+Outcome createServerAccountSet(const ServerConfig &config, const QString &loginRole, const QString &name,
                                const QString &password, const QString &note)
 {
     const QString n = name.trimmed();
@@ -193,28 +194,56 @@ Outcome createServerAccountSet(const ServerConfig &config, const QString &owner,
         return Outcome::error(u"连接到远程服务器失败，请正确配置服务器信息。\r\n"_s + err);
     bool created = false;
     try {
+        server::secureSession(admin);
+        if (!server::roleExists(admin, loginRole))
+            return Outcome::warning(server::missingRoleText(loginRole));
+        // A superuser as the clients' login (a test server) keeps what it makes; an ordinary
+        // login works in databases the owner role holds.
+        const bool super = server::isSuperuser(admin, loginRole);
+        const QString owner = super ? loginRole : server::ownerRoleName(loginRole);
         if (!server::roleExists(admin, owner))
-            return Outcome::warning(server::missingRoleText(owner));
-        server::ensureListDatabase(admin, owner, false);
+            return Outcome::warning(server::missingRoleText(loginRole));
+        try {
+            server::ensureListDatabase(admin, loginRole);
+        } catch (const DbError &e) {
+            if (e.message().startsWith(u"数据库“"_s))
+                return Outcome::warning(e.message());
+            throw;
+        }
         if (!createDatabase(admin, n, owner))
             return Outcome::warning(u"该账套已存在，请重新输入。"_s, u"edtName"_s);
         created = true;
+        admin.exec(u"COMMENT ON DATABASE "_s + server::quotedIdent(n) + u" IS "_s
+                   + Dialect::quote(server::AccountSetMarker));
         {
             Database db(u"mxnew-"_s + suffix);
             if (!db.openServer(config, n, &err))
                 throw DbError(err);
-            // Made as the login role, which then owns every table.
-            Transaction tx(db);
-            db.exec(u"SET LOCAL ROLE "_s + server::quotedIdent(owner));
-            createTables(db);
-            seedTemplate(db);
-            tx.commit();
+            server::secureSession(db);
+            // Made as the owner role, which then owns every table.
+            {
+                Transaction tx(db);
+                db.exec(u"SET LOCAL ROLE "_s + server::quotedIdent(owner));
+                db.exec(u"SET LOCAL search_path = public, pg_temp"_s);
+                createTables(db);
+                seedTemplate(db);
+                tx.commit();
+            }
+            if (!super)
+                server::grantAccountSet(db, n, loginRole);
         }
         {
             Database list(u"mxlist-"_s + suffix);
             if (!list.openServer(config, ServerListDatabase, &err))
                 throw DbError(err);
+            server::secureSession(list);
+            // Written as the owner role, after the list was found to hold nothing of others.
             Transaction tx(list);
+            list.exec(u"SELECT pg_catalog.pg_advisory_xact_lock(929326)"_s);
+            if (const QStringList found = server::foreignObjects(list, server::listTableNames()); !found.isEmpty())
+                throw DbError(server::foreignObjectsText(ServerListDatabase, found));
+            list.exec(u"SET LOCAL ROLE "_s + server::quotedIdent(owner));
+            list.exec(u"SET LOCAL search_path = public, pg_temp"_s);
             // A row left behind by a database dropped by hand would block the name.
             list.exec(u"DELETE FROM MultiDBTable WHERE DBName = :n"_s, {{u":n"_s, n}});
             list.exec(u"INSERT INTO MultiDBTable (DBName, DBPwd, DBData, DBNote) VALUES (:n, :p, :d, :note)"_s,

@@ -36,12 +36,13 @@ bool buildListFile(const QString &path, const QStringList &names, const QString 
                    QString *error);
 
 // Network edition: with a superuser's `config`, creates database `name` on the server
-// owned by the clients' login role `owner` (its tables made as that role) with the tables
-// and the template rows, creating the list database "MutilDB" first when it is missing,
-// and lists it there with the password hashed. A missing role is refused (server init
-// makes it). Several creators may run at once; a name taken on the server is refused with
+// for the clients' login role `loginRole`: owned by its owner role (server init makes
+// both; a missing one is refused), its tables made as that role, marked as an account
+// set, with the login role's rights on its rows; creates the list database "MutilDB" first
+// when it is missing, and lists it there with the password hashed. A superuser as
+// `loginRole` owns the database itself. Several creators may run at once; a name taken on the server is refused with
 // "该账套已存在，请重新输入。", and a failure leaves no database behind.
-Outcome createServerAccountSet(const ServerConfig &config, const QString &owner, const QString &name,
+Outcome createServerAccountSet(const ServerConfig &config, const QString &loginRole, const QString &name,
                                const QString &password, const QString &note);
 
 } // namespace mx::accountset

@@ -1,6 +1,8 @@
 #include "core/data/serversetup.h"
 
 #include "core/data/accountsetstore.h"
+#include "core/data/schema.h"
+#include "core/data/serverobjects.h"
 
 #include <QScopeGuard>
 #include <QSqlDriver>
@@ -14,10 +16,7 @@ namespace mx::server {
 
 namespace {
 
-// Roles whose members may read or write the server's files or run programs on it
-// (COPY ... TO PROGRAM): a client's role is in none of them.
-const QStringList ServerAccessRoles{u"pg_execute_server_program"_s, u"pg_read_server_files"_s,
-                                    u"pg_write_server_files"_s};
+const QString OwnerSuffix = u"_owner"_s;
 
 QString uniqueName(const QString &prefix)
 {
@@ -41,42 +40,146 @@ QString passwordVerifier(Database &db, const QString &role, const QString &passw
     return out;
 }
 
-bool isSuperuser(Database &db, const QString &role)
-{
-    return db.scalar(u"SELECT rolsuper FROM pg_roles WHERE rolname = :r"_s, {{u":r"_s, role}}).toBool();
-}
-
 bool databaseExists(Database &admin, const QString &name)
 {
-    return admin.scalar(u"SELECT 1 FROM pg_database WHERE datname = :n"_s, {{u":n"_s, name}}).isValid();
+    return admin.scalar(u"SELECT 1 FROM pg_catalog.pg_database WHERE datname = :n"_s, {{u":n"_s, name}}).isValid();
 }
 
-// Objects of the public schema that are not the role's yet; sequences that belong to a
-// column move with their table.
-QStringList foreignObjects(Database &db, const QString &role, const QString &kinds)
+// Opens database `name` with the superuser's login of `admin`, its session secured.
+void openSecured(Database &db, const ServerConfig &admin, const QString &name)
 {
-    QSqlQuery q = db.exec(u"SELECT c.relname FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
-                          u"WHERE n.nspname = 'public' AND position(c.relkind::text IN :k) > 0 "
-                          u"AND pg_get_userbyid(c.relowner) <> :r AND NOT EXISTS (SELECT 1 FROM pg_depend d "
-                          u"WHERE d.classid = 'pg_class'::regclass AND d.objid = c.oid AND d.deptype IN ('a', 'i')) "
-                          u"ORDER BY c.relname"_s,
-                          {{u":k"_s, kinds}, {u":r"_s, role}});
-    QStringList out;
+    QString err;
+    if (!db.openServer(admin, name, &err))
+        throw DbError(err);
+    secureSession(db);
+}
+
+// Brings `role` to an ordinary role (created when missing) that is a member of no other
+// role: neither of the roles that read the server's files or run programs there, nor of
+// the owner role, whatever was granted earlier.
+void settleRole(Database &su, const QString &role, bool login)
+{
+    const QString ident = quotedIdent(role);
+    const QString attributes = (login ? u" LOGIN"_s : u" NOLOGIN"_s)
+                               + u" NOSUPERUSER NOCREATEDB NOCREATEROLE NOREPLICATION NOBYPASSRLS"_s;
+    if (!roleExists(su, role))
+        su.exec(u"CREATE ROLE "_s + ident + attributes);
+    else
+        su.exec(u"ALTER ROLE "_s + ident + attributes);
+    if (!login)
+        su.exec(u"ALTER ROLE "_s + ident + u" PASSWORD NULL"_s);
+    QSqlQuery q = su.exec(u"SELECT g.rolname FROM pg_catalog.pg_auth_members m "
+                          u"JOIN pg_catalog.pg_roles g ON g.oid = m.roleid "
+                          u"JOIN pg_catalog.pg_roles u ON u.oid = m.member WHERE u.rolname = :u ORDER BY 1"_s,
+                          {{u":u"_s, role}});
+    QStringList groups;
     while (Database::next(q))
-        out << q.value(0).toString();
-    return out;
+        groups << q.value(0).toString();
+    for (const QString &g : groups)
+        su.exec(u"REVOKE "_s + quotedIdent(g) + u" FROM "_s + ident);
+}
+
+// In the connected database: what the login role or a superuser made becomes the owner
+// role's. Catalogue changes only; no code of the database runs.
+void takeOwnership(Database &su, const QString &role, const QString &owner)
+{
+    su.exec(u"REASSIGN OWNED BY "_s + quotedIdent(role) + u" TO "_s + quotedIdent(owner));
+    QSqlQuery q = su.exec(u"SELECT c.relname, c.relkind FROM pg_catalog.pg_class c "
+                          u"JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace "
+                          u"WHERE n.nspname = 'public' AND c.relkind IN ('r', 'S') "
+                          u"AND c.relowner <> (SELECT oid FROM pg_catalog.pg_roles WHERE rolname = :o) "
+                          u"AND NOT EXISTS (SELECT 1 FROM pg_catalog.pg_depend d WHERE d.classid = "
+                          u"'pg_catalog.pg_class'::pg_catalog.regclass AND d.objid = c.oid AND d.deptype IN ('a', 'i')) "
+                          u"ORDER BY c.relkind, c.relname"_s,
+                          {{u":o"_s, owner}});
+    QList<QPair<QString, QString>> rels;
+    while (Database::next(q))
+        rels.append({q.value(0).toString(), q.value(1).toString()});
+    for (const auto &[name, kind] : rels)
+        su.exec((kind == u"S"_s ? u"ALTER SEQUENCE public."_s : u"ALTER TABLE public."_s) + quotedIdent(name)
+                + u" OWNER TO "_s + quotedIdent(owner));
+    su.exec(u"REVOKE CREATE ON SCHEMA public FROM PUBLIC"_s);
+}
+
+struct DatabaseInfo {
+    bool exists = false;
+    QString owner;
+    bool ownerIsSuperuser = false;
+    QString comment;
+};
+
+DatabaseInfo databaseInfo(Database &su, const QString &name)
+{
+    DatabaseInfo info;
+    QSqlQuery q = su.exec(u"SELECT r.rolname, r.rolsuper, pg_catalog.shobj_description(d.oid, 'pg_database') "
+                          u"FROM pg_catalog.pg_database d JOIN pg_catalog.pg_roles r ON r.oid = d.datdba "
+                          u"WHERE d.datname = :n"_s,
+                          {{u":n"_s, name}});
+    if (Database::next(q)) {
+        info.exists = true;
+        info.owner = q.value(0).toString();
+        info.ownerIsSuperuser = q.value(1).toBool();
+        info.comment = q.value(2).toString();
+    }
+    return info;
+}
+
+// Hands account set `name` to the owner role: only a database this program made (owned by
+// one of its two roles, or by a superuser and marked or holding the account-set tables)
+// that holds nothing else. Returns why it was left alone, or nothing.
+QString handOverAccountSet(Database &su, const ServerConfig &admin, const QString &name, const QString &role,
+                           const QString &owner)
+{
+    const DatabaseInfo info = databaseInfo(su, name);
+    if (!info.exists)
+        return {};
+    const QString notOurs = u"数据库“%1”不是本系统的账套，未作处理。"_s.arg(name);
+    const bool ours = info.owner == role || info.owner == owner;
+    if (!ours && !info.ownerIsSuperuser)
+        return notOurs;
+    Database db(uniqueName(u"mxhand-"_s));
+    openSecured(db, admin, name);
+    if (!ours && info.comment != AccountSetMarker && !holdsTables(db, accountSetTableNames()))
+        return notOurs;
+    // Ownership first (catalogue only), so the login role can change nothing here while
+    // the database is checked and worked on.
+    su.exec(u"ALTER DATABASE "_s + quotedIdent(name) + u" OWNER TO "_s + quotedIdent(owner));
+    {
+        Transaction tx(db);
+        takeOwnership(db, role, owner);
+        tx.commit();
+    }
+    if (const QStringList found = foreignObjects(db, accountSetTableNames()); !found.isEmpty())
+        return foreignObjectsText(name, found);
+    su.exec(u"ALTER DATABASE "_s + quotedIdent(name) + u" RESET search_path"_s);
+    su.exec(u"COMMENT ON DATABASE "_s + quotedIdent(name) + u" IS "_s + Dialect::quote(AccountSetMarker));
+    // An account set of an earlier version gets this version's columns, rights rows and
+    // indexes: the clients' role may no longer change its tables.
+    // Outside a transaction: the upgrade probes for columns with statements that may fail.
+    db.exec(u"SET ROLE "_s + quotedIdent(owner));
+    db.exec(u"SET search_path = public, pg_temp"_s);
+    schema::upgradeAccountSet(db);
+    db.exec(u"RESET ROLE"_s);
+    secureSession(db);
+    grantAccountSet(db, name, role);
+    return {};
 }
 
 } // namespace
 
 bool isValidRoleName(const QString &role)
 {
-    if (role.isEmpty() || role.toUtf8().size() > 63 || role.startsWith(u"pg_"_s, Qt::CaseInsensitive))
+    if (role.isEmpty() || (role + OwnerSuffix).toUtf8().size() > 63 || role.startsWith(u"pg_"_s, Qt::CaseInsensitive))
         return false;
     for (const QChar c : role)
         if (c.category() == QChar::Other_Control)
             return false;
     return true;
+}
+
+QString ownerRoleName(const QString &role)
+{
+    return role + OwnerSuffix;
 }
 
 QString missingRoleText(const QString &role)
@@ -101,30 +204,38 @@ ServerConfig adminConfig(const ServerConfig &client, const QString &adminUser, c
 
 bool roleExists(Database &admin, const QString &role)
 {
-    return admin.scalar(u"SELECT 1 FROM pg_roles WHERE rolname = :r"_s, {{u":r"_s, role}}).isValid();
+    return admin.scalar(u"SELECT 1 FROM pg_catalog.pg_roles WHERE rolname = :r"_s, {{u":r"_s, role}}).isValid();
 }
 
-void handDatabaseTo(Database &admin, const QString &database, const QString &role)
+bool isSuperuser(Database &db, const QString &role)
 {
-    admin.exec(u"ALTER DATABASE "_s + quotedIdent(database) + u" OWNER TO "_s + quotedIdent(role));
-    Database db(uniqueName(u"mxhand-"_s));
-    QString err;
-    if (!db.openServer(admin.serverConfig(), database, &err))
-        throw DbError(err);
-    Transaction tx(db);
-    for (const QString &t : foreignObjects(db, role, u"rvmpf"_s))
-        db.exec(u"ALTER TABLE "_s + quotedIdent(t) + u" OWNER TO "_s + quotedIdent(role));
-    for (const QString &s : foreignObjects(db, role, u"S"_s))
-        db.exec(u"ALTER SEQUENCE "_s + quotedIdent(s) + u" OWNER TO "_s + quotedIdent(role));
+    return db.scalar(u"SELECT rolsuper FROM pg_catalog.pg_roles WHERE rolname = :r"_s, {{u":r"_s, role}}).toBool();
+}
+
+void grantAccountSet(Database &su, const QString &database, const QString &role)
+{
+    const QString r = quotedIdent(role);
+    Transaction tx(su);
+    su.exec(u"REVOKE ALL ON DATABASE "_s + quotedIdent(database) + u" FROM PUBLIC"_s);
+    su.exec(u"GRANT CONNECT, TEMPORARY ON DATABASE "_s + quotedIdent(database) + u" TO "_s + r);
+    su.exec(u"REVOKE CREATE ON SCHEMA public FROM PUBLIC"_s);
+    su.exec(u"GRANT USAGE ON SCHEMA public TO "_s + r);
+    su.exec(u"GRANT SELECT, INSERT, UPDATE, DELETE, TRUNCATE ON ALL TABLES IN SCHEMA public TO "_s + r);
+    su.exec(u"GRANT USAGE, SELECT, UPDATE ON ALL SEQUENCES IN SCHEMA public TO "_s + r);
+    const QString later = u"ALTER DEFAULT PRIVILEGES FOR ROLE "_s + quotedIdent(ownerRoleName(role)) + u" IN SCHEMA public "_s;
+    su.exec(later + u"GRANT SELECT, INSERT, UPDATE, DELETE, TRUNCATE ON TABLES TO "_s + r);
+    su.exec(later + u"GRANT USAGE, SELECT, UPDATE ON SEQUENCES TO "_s + r);
     tx.commit();
 }
 
-void ensureListDatabase(Database &admin, const QString &role, bool handOver)
+void ensureListDatabase(Database &admin, const QString &role)
 {
     const QString list = accountset::ServerListDatabase;
+    const bool super = isSuperuser(admin, role);
+    const QString owner = super ? role : ownerRoleName(role);
     if (!databaseExists(admin, list)) {
         try {
-            admin.exec(u"CREATE DATABASE "_s + quotedIdent(list) + u" OWNER "_s + quotedIdent(role)
+            admin.exec(u"CREATE DATABASE "_s + quotedIdent(list) + u" OWNER "_s + quotedIdent(owner)
                        + u" ENCODING 'UTF8' TEMPLATE template0"_s);
         } catch (const DbError &e) {
             // Another creator made it a moment ago.
@@ -133,23 +244,33 @@ void ensureListDatabase(Database &admin, const QString &role, bool handOver)
                 throw;
         }
     }
-    {
-        Database db(uniqueName(u"mxlist-"_s));
-        QString err;
-        if (!db.openServer(admin.serverConfig(), list, &err))
-            throw DbError(err);
-        // Creators arriving together queue here; only the first finds the table missing,
-        // and it is made as the role, which then owns it.
-        Transaction tx(db);
-        db.exec(u"SELECT pg_advisory_xact_lock(929326)"_s);
-        if (db.scalar(u"SELECT to_regclass('multidbtable')"_s).toString().isEmpty()) {
-            db.exec(u"SET LOCAL ROLE "_s + quotedIdent(role));
-            accountset::createListTable(db, {}, QString());
-        }
-        tx.commit();
+    if (!super)
+        admin.exec(u"ALTER DATABASE "_s + quotedIdent(list) + u" OWNER TO "_s + quotedIdent(owner));
+    Database db(uniqueName(u"mxlist-"_s));
+    openSecured(db, admin.serverConfig(), list);
+    // Creators arriving together queue here; only the first finds the table missing.
+    Transaction tx(db);
+    db.exec(u"SELECT pg_catalog.pg_advisory_xact_lock(929326)"_s);
+    if (!super)
+        takeOwnership(db, role, owner);
+    if (const QStringList found = foreignObjects(db, listTableNames()); !found.isEmpty())
+        throw DbError(foreignObjectsText(list, found));
+    if (!holdsTables(db, listTableNames())) {
+        db.exec(u"SET LOCAL ROLE "_s + quotedIdent(owner));
+        db.exec(u"SET LOCAL search_path = public, pg_temp"_s);
+        accountset::createListTable(db, {}, QString());
+        db.exec(u"RESET ROLE"_s);
+        db.exec(u"SET LOCAL search_path = pg_catalog, pg_temp"_s);
     }
-    if (handOver)
-        handDatabaseTo(admin, list, role);
+    if (!super) {
+        // The workstations read the names of the account sets, never their passwords.
+        const QString r = quotedIdent(role);
+        db.exec(u"REVOKE ALL ON DATABASE "_s + quotedIdent(list) + u" FROM PUBLIC"_s);
+        db.exec(u"GRANT CONNECT ON DATABASE "_s + quotedIdent(list) + u" TO "_s + r);
+        db.exec(u"REVOKE ALL ON TABLE public.multidbtable FROM PUBLIC, "_s + r);
+        db.exec(u"GRANT SELECT (dbname, dbdata, dbnote) ON TABLE public.multidbtable TO "_s + r);
+    }
+    tx.commit();
 }
 
 Outcome initServer(const ServerConfig &admin, const QString &role, const QString &rolePassword)
@@ -160,43 +281,51 @@ Outcome initServer(const ServerConfig &admin, const QString &role, const QString
     QString err;
     if (!db.openServer(admin, u"postgres"_s, &err))
         return Outcome::error(u"连接到远程服务器失败，请正确配置服务器信息。\r\n"_s + err);
+    QStringList leftAlone;
     try {
+        secureSession(db);
         if (!isSuperuser(db, db.scalar(u"SELECT current_user"_s).toString()))
             return Outcome::warning(u"服务器初始化需要以超级用户（如 postgres）登录。"_s);
-        // Two setups at once wait for each other instead of racing for the role.
-        db.exec(u"SELECT pg_advisory_lock(929327)"_s);
+        // Two setups at once wait for each other instead of racing for the roles.
+        db.exec(u"SELECT pg_catalog.pg_advisory_lock(929327)"_s);
         const auto unlock = qScopeGuard([&] {
             try {
-                db.exec(u"SELECT pg_advisory_unlock(929327)"_s);
+                db.exec(u"SELECT pg_catalog.pg_advisory_unlock(929327)"_s);
             } catch (const DbError &) {
             }
         });
+        const QString owner = ownerRoleName(role);
+        for (const QString &r : {role, owner})
+            if (roleExists(db, r) && isSuperuser(db, r))
+                return Outcome::warning(u"角色“%1”是超级用户，不能作为客户端的登录角色。"_s.arg(r));
+        settleRole(db, owner, false);
+        settleRole(db, role, true);
         const QString ident = quotedIdent(role);
-        const QString attributes = u" LOGIN NOSUPERUSER NOCREATEDB NOCREATEROLE NOREPLICATION NOBYPASSRLS"_s;
-        if (!roleExists(db, role)) {
-            db.exec(u"CREATE ROLE "_s + ident + attributes);
-        } else {
-            if (isSuperuser(db, role))
-                return Outcome::warning(u"角色“%1”是超级用户，不能作为客户端的登录角色。"_s.arg(role));
-            db.exec(u"ALTER ROLE "_s + ident + attributes);
-        }
-        for (const QString &r : ServerAccessRoles)
-            if (db.scalar(u"SELECT 1 FROM pg_auth_members m JOIN pg_roles g ON g.oid = m.roleid "
-                          u"JOIN pg_roles u ON u.oid = m.member WHERE g.rolname = :g AND u.rolname = :u"_s,
-                          {{u":g"_s, r}, {u":u"_s, role}})
-                    .isValid())
-                db.exec(u"REVOKE "_s + r + u" FROM "_s + ident);
+        // A workstation that dies inside a transaction releases its locks within a minute.
+        db.exec(u"ALTER ROLE "_s + ident + u" RESET ALL"_s);
+        db.exec(u"ALTER ROLE "_s + ident + u" SET idle_in_transaction_session_timeout = '60s'"_s);
+        db.exec(u"ALTER ROLE "_s + ident + u" SET tcp_keepalives_idle = 30"_s);
+        db.exec(u"ALTER ROLE "_s + ident + u" SET tcp_keepalives_interval = 10"_s);
+        db.exec(u"ALTER ROLE "_s + ident + u" SET tcp_keepalives_count = 3"_s);
         if (!rolePassword.isEmpty())
             db.exec(u"ALTER ROLE "_s + ident + u" PASSWORD "_s
                     + Dialect::quote(passwordVerifier(db, role, rolePassword)));
-        ensureListDatabase(db, role, true);
-        // Account sets made before the role existed (by the superuser) become the role's.
+        try {
+            ensureListDatabase(db, role);
+        } catch (const DbError &e) {
+            if (e.message().startsWith(u"数据库“"_s))
+                return Outcome::warning(e.message());
+            throw;
+        }
+        // The names are read as the login role: whatever that role could have put into
+        // the list runs with its rights, never with the superuser's.
         QStringList sets;
         {
             Database list(uniqueName(u"mxlist-"_s));
-            if (!list.openServer(admin, accountset::ServerListDatabase, &err))
-                throw DbError(err);
-            QSqlQuery q = list.exec(u"SELECT DISTINCT TRIM(DBName) FROM MultiDBTable ORDER BY 1"_s);
+            openSecured(list, admin, accountset::ServerListDatabase);
+            Transaction tx(list);
+            list.exec(u"SET LOCAL ROLE "_s + ident);
+            QSqlQuery q = list.exec(u"SELECT DISTINCT pg_catalog.btrim(dbname) FROM public.multidbtable ORDER BY 1"_s);
             while (Database::next(q))
                 sets << q.value(0).toString();
         }
@@ -204,7 +333,8 @@ Outcome initServer(const ServerConfig &admin, const QString &role, const QString
             if (accountset::isReservedName(s, Edition::Server) || !databaseExists(db, s))
                 continue;
             try {
-                handDatabaseTo(db, s, role);
+                if (const QString why = handOverAccountSet(db, admin, s, role, owner); !why.isEmpty())
+                    leftAlone << why;
             } catch (const DbError &) {
                 // One dropped meanwhile is no failure; any other account set's is.
                 if (databaseExists(db, s))
@@ -214,6 +344,9 @@ Outcome initServer(const ServerConfig &admin, const QString &role, const QString
     } catch (const DbError &e) {
         return Outcome::error(u"服务器初始化失败："_s + e.message());
     }
+    if (!leftAlone.isEmpty())
+        return Outcome::warning(u"服务器初始化完成，但以下数据库未交给登录角色“%1”：\n"_s.arg(role)
+                                + leftAlone.join(u'\n'));
     return Outcome::info(u"服务器初始化完成：登录角色“%1”和账套列表库 MutilDB 已就绪。"_s.arg(role));
 }
 

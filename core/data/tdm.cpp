@@ -52,6 +52,9 @@ Outcome Tdm::DataModuleCreate(bool *serverFailed)
         schema::upgradeAccountSet(m_db);
     } catch (const DbError &e) {
         m_db.close();
+        // On the server the clients' role owns no table: the setup upgrades account sets.
+        if (e.sqlError().nativeErrorCode() == u"42501"_s)
+            return Outcome::error(u"该账套需要升级到本版本的结构，请服务器管理员运行 mxstock-cli server init 后再打开。"_s);
         return Outcome::error(u"账套结构升级失败，不能打开该账套：\r\n"_s + e.message());
     }
     InitVar();

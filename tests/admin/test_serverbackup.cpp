@@ -22,6 +22,7 @@ using namespace Qt::StringLiterals;
 namespace {
 
 const QString Role = u"mxstock"_s;
+const QString Owner = u"mxstock_owner"_s;
 const QString RestoreFailed = u"数据恢复失败，可能数据文件已经被占用，请稍后再试。"_s;
 
 // /proc/<pid>/stat: "pid (comm) state ppid ...".
@@ -157,10 +158,10 @@ private slots:
         QVERIFY2(r.code == 0, qPrintable(r.err));
         QVERIFY(r.out.endsWith(u"数据恢复成功，请重新启动本软件。"_s));
         QCOMPARE(banks(), (QStringList{u"备份前"_s, u"工行"_s}));
-        // The restored tables are the login role's, and it keeps working in them.
+        // The tables stay the owner role's, and the login role keeps working in them.
         auto db = open();
         QCOMPARE(db->scalar(u"SELECT COUNT(*) FROM pg_tables WHERE schemaname = 'public' AND tableowner <> :r"_s,
-                            {{u":r"_s, Role}})
+                            {{u":r"_s, Owner}})
                      .toInt(),
                  0);
         db->exec(u"INSERT INTO ZlBank (BankName) VALUES ('新')"_s);
@@ -247,7 +248,34 @@ private slots:
         QCOMPARE(backupFolder(), before);
     }
 
-    // The program dies (SIGKILL) while its pg_restore runs: the tool ends with it and its
+    // An archive that carries code besides the rows (a trigger that would empty the stock at
+    // the next audit, its function) is refused before anything changes.
+    void archiveWithCodeIsRefused()
+    {
+        setBanks({u"原样"_s});
+        mx::Database admin(u"plant"_s);
+        QString err;
+        QVERIFY2(admin.openServer(mx::test::pgConfig(), m_name, &err), qPrintable(err));
+        admin.exec(u"CREATE FUNCTION public.mx_wipe() RETURNS trigger LANGUAGE plpgsql AS "
+                   u"'BEGIN DELETE FROM StockInfo; RETURN NEW; END'"_s);
+        admin.exec(u"CREATE TRIGGER mx_wipe AFTER UPDATE ON ckjh FOR EACH ROW EXECUTE FUNCTION public.mx_wipe()"_s);
+        const QString file = m_dir.filePath(u"planted.dump"_s);
+        QProcess dump;
+        dump.start(u"pg_dump"_s, {u"-Fc"_s, u"-f"_s, file, u"--dbname="_s + m_name});
+        QVERIFY(dump.waitForFinished(60000));
+        QCOMPARE(dump.exitCode(), 0);
+        admin.exec(u"DROP FUNCTION public.mx_wipe() CASCADE"_s);
+        admin.close();
+        setBanks({u"现在"_s});
+        const QStringList before = backupFolder();
+        const mx::test::CliRun r = cli({u"restore"_s, file});
+        QCOMPARE(r.code, 1);
+        QVERIFY2(r.err.startsWith(u"数据恢复失败，所选文件不是有效的账套备份：含有不属于账套的对象 "_s), qPrintable(r.err));
+        QCOMPARE(banks(), QStringList{u"现在"_s});
+        QCOMPARE(backupFolder(), before);
+    }
+
+    // The program dies (SIGKILL) while its restore runs: the tool ends with it and its
     // transaction is rolled back, so the set stays as it was and the restore can be run again.
     void killedRestoreTakesItsToolAlong()
     {
@@ -272,11 +300,11 @@ private slots:
         QElapsedTimer t;
         t.start();
         while (!tool && p.state() == QProcess::Running && t.elapsed() < 60000) {
-            tool = childNamed(p.processId(), "pg_restore", "--single-transaction");
+            tool = childNamed(p.processId(), "psql", "--single-transaction");
             if (!tool)
                 QThread::usleep(200);
         }
-        QVERIFY2(tool, "pg_restore was never seen running");
+        QVERIFY2(tool, "the restoring psql was never seen running");
         ::kill(pid_t(p.processId()), SIGKILL);
         QVERIFY(p.waitForFinished());
         t.restart();
