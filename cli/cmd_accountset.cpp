@@ -16,13 +16,13 @@ Outcome createOnServer(const QString &appPath, const QString &name, const QStrin
     // Databases are created by a superuser for the clients' login role (the one SysSet.ini
     // names unless --role says otherwise).
     ServerConfig client;
-    if (const Outcome c = sysset::readServerConfig(appPath, u"postgres"_s, &client); !c)
+    if (const Outcome c = setupServerConfig(appPath, &client); !c)
         return c;
     const QString loginRole = role.trimmed().isEmpty() ? client.user : role.trimmed();
     const QString admin = adminUser.trimmed();
     const QString adminPassword = readSecret("MXSTOCK_ADMIN_PASSWORD", u"服务器超级用户 %1 的密码："_s.arg(admin));
-    return accountset::createServerAccountSet(server::adminConfig(client, admin, adminPassword), loginRole, name, password,
-                                              note);
+    return withSettingsFile(appPath, accountset::createServerAccountSet(server::adminConfig(client, admin, adminPassword),
+                                                                        loginRole, name, password, note));
 }
 
 namespace {

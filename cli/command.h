@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/data/database.h"
 #include "core/data/outcome.h"
 
 #include <QString>
@@ -53,6 +54,11 @@ std::vector<Command> operatorCommands();
 
 // Creates an account set on the server as `adminUser` (password from MXSTOCK_ADMIN_PASSWORD
 // or the prompt), owned by `role` or, when empty, the login of SysSet.ini.
+// The server the setup commands reach: SysSet.ini's [Servercfg] of the application folder,
+// refused with the file's name when it names no server.
+Outcome setupServerConfig(const QString &appPath, ServerConfig *client);
+// A failed setup names the settings file it read and the server it tried.
+Outcome withSettingsFile(const QString &appPath, const Outcome &o);
 Outcome createOnServer(const QString &appPath, const QString &name, const QString &password, const QString &note,
                        const QString &adminUser, const QString &role = {});
 

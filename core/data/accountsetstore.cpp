@@ -191,7 +191,7 @@ Outcome createServerAccountSet(const ServerConfig &config, const QString &loginR
     QString err;
     Database admin(u"mxadmin-"_s + suffix);
     if (!admin.openServer(config, u"postgres"_s, &err))
-        return Outcome::error(u"连接到远程服务器失败，请正确配置服务器信息。\r\n"_s + err);
+        return Outcome::error(server::connectFailedText(config, err));
     bool created = false;
     try {
         server::secureSession(admin);

@@ -177,6 +177,12 @@ bool isValidRoleName(const QString &role)
     return true;
 }
 
+QString connectFailedText(const ServerConfig &config, const QString &error)
+{
+    return u"连接到远程服务器失败，请正确配置服务器信息。\r\n服务器 %1:%2，用户 %3：%4"_s.arg(
+        config.host, QString::number(config.port), config.user, error.trimmed());
+}
+
 QString ownerRoleName(const QString &role)
 {
     return role + OwnerSuffix;
@@ -280,7 +286,7 @@ Outcome initServer(const ServerConfig &admin, const QString &role, const QString
     Database db(uniqueName(u"mxinit-"_s));
     QString err;
     if (!db.openServer(admin, u"postgres"_s, &err))
-        return Outcome::error(u"连接到远程服务器失败，请正确配置服务器信息。\r\n"_s + err);
+        return Outcome::error(server::connectFailedText(admin, err));
     QStringList leftAlone;
     try {
         secureSession(db);

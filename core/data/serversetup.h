@@ -26,6 +26,9 @@ QString ownerRoleName(const QString &role);
 // The refusal text for a role that is missing on the server.
 QString missingRoleText(const QString &role);
 
+// The refusal of a setup command that could not reach the server, naming the server.
+QString connectFailedText(const ServerConfig &config, const QString &error);
+
 // The connection of `client` (host, port, SSL) with the superuser's login instead.
 ServerConfig adminConfig(const ServerConfig &client, const QString &adminUser, const QString &adminPassword);
 

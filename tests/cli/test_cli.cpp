@@ -264,6 +264,31 @@ private slots:
         const Run r = cli({u"--app-dir"_s, dir.path(), u"account-set"_s, u"create"_s, u"x"_s, u"--server"_s});
         QCOMPARE(r.code, 1);
         QVERIFY(r.err.startsWith(u"连接到远程服务器失败，请正确配置服务器信息。"_s));
+        // The refusal names the server it tried and the settings file it read.
+        QVERIFY2(r.err.contains(u"服务器 127.0.0.1:1，用户 postgres"_s), qPrintable(r.err));
+        QVERIFY2(r.err.contains(u"设置文件："_s + QDir(dir.path()).filePath(u"SysSet.ini"_s)), qPrintable(r.err));
+    }
+
+    // The setup commands come first on a new installation: without a server in SysSet.ini
+    // they say which file they read, instead of trying a server nobody named.
+    void setupNeedsAServer_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::newRow("server init") << QStringList{u"server"_s, u"init"_s};
+        QTest::newRow("account set") << QStringList{u"account-set"_s, u"create"_s, u"x"_s, u"--server"_s};
+    }
+    void setupNeedsAServer()
+    {
+        QFETCH(QStringList, args);
+        QTemporaryDir dir;
+        QFile ini(dir.path() + u"/SysSet.ini"_s);
+        QVERIFY(ini.open(QIODevice::WriteOnly));
+        ini.write("[SysSet]\nDBType=929\n");
+        ini.close();
+        const Run r = cli(QStringList{u"--app-dir"_s, dir.path()} + args);
+        QCOMPARE(r.code, 1);
+        QCOMPARE(r.err, u"设置文件 %1 中没有服务器地址（[Servercfg] ServerIP）。请先在本机程序的“服务器连接设置”中填写服务器、"
+                        u"端口和登录角色，再运行此命令。"_s.arg(QDir(dir.path()).filePath(u"SysSet.ini"_s)));
     }
 };
 
