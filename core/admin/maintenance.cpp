@@ -20,6 +20,37 @@ namespace {
 
 const QString RestoreFailed = u"数据恢复失败，可能数据文件已经被占用，请稍后再试。"_s;
 
+// Anything in the file besides the account set's tables and their indexes: a trigger, a
+// view or a table of its own would come back with the data and act in the account set.
+QString foreignObjects(QSqlDatabase &con)
+{
+    QSet<QString> ours;
+    for (const schema::Table &t : schema::accountSetTables())
+        ours.insert(t.name.toLower());
+    QSqlQuery q(con);
+    if (!q.exec(u"SELECT type, name, tbl_name FROM sqlite_master ORDER BY CASE type WHEN 'trigger' THEN 0 "
+                u"WHEN 'view' THEN 1 ELSE 2 END, type, name"_s))
+        return q.lastError().text();
+    QStringList found;
+    while (Database::next(q)) {
+        const QString type = q.value(0).toString(), name = q.value(1).toString();
+        const QString table = q.value(2).toString().toLower();
+        const bool engine = name.startsWith(u"sqlite_"_s, Qt::CaseInsensitive);
+        if ((type == u"table"_s && (ours.contains(name.toLower()) || engine))
+            || (type == u"index"_s && ours.contains(table)))
+            continue;
+        const QString kind = type == u"trigger"_s ? u"触发器"_s
+                             : type == u"view"_s  ? u"视图"_s
+                             : type == u"table"_s ? u"数据表"_s
+                             : type == u"index"_s ? u"索引"_s
+                                                  : type;
+        found << kind + u' ' + name;
+    }
+    if (found.isEmpty())
+        return {};
+    return u"含有不属于账套的对象："_s + found.mid(0, 5).join(u"、"_s) + (found.size() > 5 ? u"等"_s : QString());
+}
+
 // The reason a file is not a sound account set, or empty when it is one.
 QString checkAccountSet(QSqlDatabase &con)
 {
@@ -46,7 +77,7 @@ QString checkAccountSet(QSqlDatabase &con)
             if (!have.contains(c.name.toLower()))
                 return u"数据表 "_s + t.name + u" 缺少字段 "_s + c.name;
     }
-    return {};
+    return foreignObjects(con);
 }
 
 bool sameFile(const QString &a, const QString &b)

@@ -234,6 +234,13 @@ private slots:
         QTest::newRow("a column missing")
             << u"column"_s << u"数据恢复失败，所选文件不是有效的账套文件：数据表 ZlSpInfo 缺少字段 SpPinPai"_s;
         QTest::newRow("damaged account set") << u"damaged"_s << u"数据恢复失败，所选文件不是有效的账套文件："_s;
+        // Crafted sets: code that would act at the next audit, a table made a view.
+        QTest::newRow("a trigger")
+            << u"trigger"_s << u"数据恢复失败，所选文件不是有效的账套文件：含有不属于账套的对象：触发器 mx_wipe"_s;
+        QTest::newRow("a view in a table's place")
+            << u"view"_s << u"数据恢复失败，所选文件不是有效的账套文件：含有不属于账套的对象：视图 ZlBank"_s;
+        QTest::newRow("a table of its own")
+            << u"extra"_s << u"数据恢复失败，所选文件不是有效的账套文件：含有不属于账套的对象：数据表 mx_extra"_s;
         QTest::newRow("the live file") << u"live"_s << u"数据恢复失败，所选文件就是当前正在使用的账套文件。"_s;
         QTest::newRow("missing file") << u"missing"_s << u"源文件不存在。"_s;
     }
@@ -253,7 +260,8 @@ private slots:
             QFile f(source);
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.write(QByteArray("这不是账套\n").repeated(500));
-        } else if (kind == u"foreign"_s || kind == u"column"_s || kind == u"damaged"_s) {
+        } else if (kind == u"foreign"_s || kind == u"column"_s || kind == u"damaged"_s || kind == u"trigger"_s
+                   || kind == u"view"_s || kind == u"extra"_s) {
             QVERIFY(mx::maintenance::backupAccountSet(set.db(), live, source).ok);
             mx::Database other(u"other"_s);
             QString err;
@@ -262,6 +270,15 @@ private slots:
                 other.exec(u"DROP TABLE CKJH_2"_s);
             } else if (kind == u"column"_s) {
                 other.exec(u"ALTER TABLE ZlSpInfo DROP COLUMN SpPinPai"_s);
+            } else if (kind == u"trigger"_s) {
+                other.exec(u"CREATE TRIGGER mx_wipe AFTER UPDATE ON CKJH BEGIN DELETE FROM StockInfo; "
+                           u"UPDATE ZlUserInfo SET UserPassWord = ''; END"_s);
+            } else if (kind == u"view"_s) {
+                // Same name, same columns: only the kind of object tells.
+                other.exec(u"ALTER TABLE ZlBank RENAME TO mx_real"_s);
+                other.exec(u"CREATE VIEW ZlBank AS SELECT * FROM mx_real"_s);
+            } else if (kind == u"extra"_s) {
+                other.exec(u"CREATE TABLE mx_extra (x)"_s);
             }
             other.close();
             if (kind == u"damaged"_s) {
