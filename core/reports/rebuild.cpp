@@ -57,7 +57,10 @@ QString movementsSql(const Dialect &dialect, bool cost)
     return u"SELECT m.StockID, m.SpCode, MAX(m.SpName) AS SpName, MAX(m.SpKg) AS SpKg, MAX(m.SpDw) AS SpDw, "_s
            + rounded(u"SUM(m.Qty)"_s) + u" AS Qty"_s
            + (cost ? u", "_s + rounded(u"SUM(m.Amount)"_s) + u" AS Amount"_s : QString()) + u" FROM ("_s
-           + branches.join(u" UNION ALL "_s) + u") m GROUP BY m.StockID, m.SpCode"_s;
+           + branches.join(u" UNION ALL "_s)
+           // A movement without a warehouse or goods matches no stock row (NULL equals
+           // nothing): it would add a row at every rebuild.
+           + u") m WHERE m.StockID IS NOT NULL AND m.SpCode IS NOT NULL GROUP BY m.StockID, m.SpCode"_s;
 }
 
 QStringList rebuildStatements(const Dialect &dialect, bool cost)

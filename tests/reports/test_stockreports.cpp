@@ -323,6 +323,35 @@ private slots:
         QCOMPARE(billtest::stock(db, w1, u"G1"_s).count, money(u"10"_s));
     }
 
+    // Movements that name no warehouse or no goods (written by hand or by an old import)
+    // belong to no stock row: a rebuild adds none for them, so running it again changes
+    // nothing.
+    void rebuildIgnoresMovementsWithoutKey_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::newRow("no goods code") << u"UPDATE SXCH_2 SET SpCode = NULL WHERE BillCode = :c"_s;
+        QTest::newRow("no warehouse") << u"UPDATE SXCH SET CKid = NULL WHERE BillCode = :c"_s;
+    }
+    void rebuildIgnoresMovementsWithoutKey()
+    {
+        QFETCH(QString, damage);
+        mx::test::TestAccountSet set;
+        MX_REQUIRE_ACCOUNT_SET(set);
+        auto &db = set.db();
+        const int w1 = billtest::addWarehouse(db, u"一号仓"_s);
+        mx::bills::BillService service(db, set.params());
+        QVERIFY(!audited(service, *mx::bills::findBillType(u"CKJH"_s), w1, 0, u"G1"_s, "10", "2").isEmpty());
+        const QString sale = audited(service, *mx::bills::findBillType(u"SXCH"_s), w1, 0, u"G1"_s, "3", "4");
+        QVERIFY(!sale.isEmpty());
+        db.exec(damage, {{u":c"_s, sale}});
+        for (int run = 0; run < 3; ++run) {
+            QVERIFY(mx::reports::rebuildStock(db).ok);
+            QVERIFY(mx::reports::rebuildCost(db).ok);
+            QCOMPARE(db.scalar(u"SELECT COUNT(*) FROM StockInfo"_s).toInt(), 1);
+            QCOMPARE(billtest::stock(db, w1, u"G1"_s).count, money(u"10"_s));
+        }
+    }
+
     void failedRebuildChangesNothing_data()
     {
         QTest::addColumn<bool>("cost");
