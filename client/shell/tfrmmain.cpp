@@ -358,7 +358,11 @@ void TfrmMain::paintEvent(QPaintEvent *event)
     // The start warning runs once per process, after the first paint has finished.
     if (m_ctx.params.ShowStartWarning == 1) {
         m_ctx.params.ShowStartWarning = 0;
-        QTimer::singleShot(0, this, [this] { stockWarningWindow(false); });
+        // Only for an operator who may open the warning list himself.
+        QTimer::singleShot(0, this, [this] {
+            if (itemAllowed(u"mmStockWarning"_s))
+                stockWarningWindow(false);
+        });
     }
 }
 

@@ -543,6 +543,17 @@ private slots:
         second.repaint();
         QTest::qWait(20);
         QCOMPARE(shown, 2);
+
+        // An operator without the warning list's right is not shown it at start either.
+        f.addOperator(u"op"_s, {u"mmStockWarning"_s});
+        f.set.params().ShowStartWarning = 1;
+        mx::TfrmMain third(f.ctx);
+        third.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&third));
+        QTRY_COMPARE(f.set.params().ShowStartWarning, 0);
+        QTest::qWait(50);
+        QCOMPARE(shown, 2);
+        QVERIFY(f.sink.boxes.size() == 1);
     }
 
     void smallWindows()
