@@ -218,13 +218,16 @@ private slots:
     void listsLoadOnce_data()
     {
         QTest::addColumn<QString>("windowClass");
-        for (const char *w :
-             {"TfrmZlSp", "TfrmZlCustom", "TfrmZlEmployee", "TfrmZlCKInfo", "TfrmZlFeeClass", "TfrmZlBank"})
-            QTest::newRow(w) << QString::fromLatin1(w);
+        QTest::addColumn<bool>("classTree");
+        for (const char *w : {"TfrmZlSp", "TfrmZlCustom", "TfrmZlEmployee"})
+            QTest::newRow(w) << QString::fromLatin1(w) << true;
+        for (const char *w : {"TfrmZlCKInfo", "TfrmZlFeeClass", "TfrmZlBank"})
+            QTest::newRow(w) << QString::fromLatin1(w) << false;
     }
     void listsLoadOnce()
     {
         QFETCH(QString, windowClass);
+        QFETCH(bool, classTree);
         Fixture f;
         MX_REQUIRE_ACCOUNT_SET(f.set);
         GoodsData data(f.set.db());
@@ -233,7 +236,8 @@ private slots:
         QSignalSpy loads(w->grid(), &mx::DataGrid::dataLoaded);
         w->show();
         QCOMPARE(loads.count(), 1);
-        if (!w->tvClass)
+        QCOMPARE(w->tvClass != nullptr, classTree);
+        if (!classTree)
             return;
         QAction *reload = w->PopupMenu1->findChild<QAction *>(u"N16"_s);
         QVERIFY(reload);

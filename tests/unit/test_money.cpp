@@ -117,26 +117,31 @@ private slots:
     // reading goes.
     void realReadsAsItsDecimalText_data()
     {
+        // The ten-thousandths each value's decimal text rounds to, worked out by hand.
         QTest::addColumn<double>("value");
-        QTest::newRow("0.1 + 0.2") << 0.1 + 0.2;
-        QTest::newRow("a sum of many lines") << 1234.5678 * 3 - 0.0001;
-        QTest::newRow("negative") << -987654.3211;
-        QTest::newRow("negative zero") << -0.0;
-        QTest::newRow("half a ten-thousandth") << 0.00005;
-        QTest::newRow("just under half") << 0.0000499999;
-        QTest::newRow("between ten-thousandths") << 2.71828182;
-        QTest::newRow("a hair above a whole") << 5.0000000001;
-        QTest::newRow("large") << 89999999999.9999;
-        QTest::newRow("large, between") << 12345678901.23456;
-        QTest::newRow("the fast reading's edge") << 9e10 - 0.0001;
+        QTest::addColumn<qint64>("units");
+        QTest::newRow("0.1 + 0.2") << 0.1 + 0.2 << qint64(3000);
+        QTest::newRow("a sum of many lines") << 1234.5678 * 3 - 0.0001 << qint64(37037033);
+        QTest::newRow("negative") << -987654.3211 << qint64(-9876543211);
+        QTest::newRow("negative zero") << -0.0 << qint64(0);
+        QTest::newRow("half a ten-thousandth") << 0.00005 << qint64(1);
+        // Its eight-place text is 0.00005000: the text rounds up.
+        QTest::newRow("just under half") << 0.0000499999 << qint64(1);
+        QTest::newRow("between ten-thousandths") << 2.71828182 << qint64(27183);
+        QTest::newRow("a hair above a whole") << 5.0000000001 << qint64(50000);
+        QTest::newRow("large") << 89999999999.9999 << qint64(899999999999999);
+        QTest::newRow("large, between") << 12345678901.23456 << qint64(123456789012346);
+        QTest::newRow("the fast reading's edge") << 9e10 - 0.0001 << qint64(899999999999999);
     }
     void realReadsAsItsDecimalText()
     {
         QFETCH(double, value);
+        QFETCH(qint64, units);
+        QCOMPARE(Money::fromDouble(value).units(), units);
+        QCOMPARE(Money::fromVariant(QVariant(value)).units(), units);
         Money viaText;
         QVERIFY(Money::parse(QString::number(value, 'f', 8), &viaText));
-        QCOMPARE(Money::fromDouble(value).units(), viaText.units());
-        QCOMPARE(Money::fromVariant(QVariant(value)).units(), viaText.units());
+        QCOMPARE(viaText.units(), units);
     }
 
     void parseTellsTooLargeFromNotANumber_data()
