@@ -171,11 +171,17 @@ inline void pickFilter(mx::TfrmBaseQueryLeftManager *w, const QString &key, cons
         check->click();
     QComboBox *combo = w->filterCombo(key);
     QVERIFY(combo->isEnabled());
-    mx::ModalRunnerScope modal([&](QDialog *d) {
-        if (!text.isEmpty())
-            pickRow(d, text);
-    });
-    combo->showPopup();
+    bool opened = false;
+    {
+        mx::ModalRunnerScope modal([&](QDialog *d) {
+            opened = true;
+            if (!text.isEmpty())
+                pickRow(d, text);
+        });
+        combo->showPopup();
+    }
+    // A cancel that never reached a picker would leave the combo as it was and pass.
+    QVERIFY2(opened, qPrintable(key + u": no picker opened"_s));
 }
 
 } // namespace reportgui
