@@ -65,11 +65,15 @@ bool standAlone(ClientContext &ctx, QWidget *parent, const QString &networkText)
 void mmBackupClick(ClientContext &ctx, QWidget *parent)
 {
     if (isNetwork(ctx)) {
-        const QString chosen = chooseFile(ctx, parent, u"备份当前帐套"_s, backupDir(ctx), true);
+        const QString chosen = chooseFile(ctx, parent, u"备份当前账套"_s, backupDir(ctx), true);
         if (chosen.isEmpty())
             return;
-        BusyStrip busy(parent);
-        showOutcome(maintenance::backupServerAccountSet(ctx.db(), maintenance::serverBackupFileName(chosen)), parent);
+        Outcome o;
+        {
+            BusyStrip busy(parent);
+            o = maintenance::backupServerAccountSet(ctx.db(), maintenance::serverBackupFileName(chosen));
+        }
+        showOutcome(o, parent);
         return;
     }
     const QString live = ctx.tdm.accountSetFile();
@@ -77,16 +81,21 @@ void mmBackupClick(ClientContext &ctx, QWidget *parent)
         ShowError(u"源数据文件已经不存在，备份数据失败，请您与开发商联系。"_s + vendor::WebSite, parent);
         return;
     }
-    const QString chosen = chooseFile(ctx, parent, u"备份当前帐套"_s, backupDir(ctx), true);
+    const QString chosen = chooseFile(ctx, parent, u"备份当前账套"_s, backupDir(ctx), true);
     if (chosen.isEmpty())
         return;
-    BusyStrip busy(parent);
-    showOutcome(maintenance::backupAccountSet(ctx.db(), live, maintenance::backupFileName(chosen)), parent);
+    Outcome o;
+    {
+        // The strip goes when the work ends, before the box that tells the result.
+        BusyStrip busy(parent);
+        o = maintenance::backupAccountSet(ctx.db(), live, maintenance::backupFileName(chosen));
+    }
+    showOutcome(o, parent);
 }
 
 void mmRestClick(ClientContext &ctx, QWidget *parent)
 {
-    const QString chosen = chooseFile(ctx, parent, u"恢复当前帐套文件"_s, backupDir(ctx), false);
+    const QString chosen = chooseFile(ctx, parent, u"恢复当前账套文件"_s, backupDir(ctx), false);
     if (chosen.isEmpty())
         return;
     // Every page lets go of the account set before the file is replaced.
@@ -116,7 +125,7 @@ void mmRestClick(ClientContext &ctx, QWidget *parent)
 
 void mmReBuildDataClick(ClientContext &ctx, QWidget *parent)
 {
-    if (!standAlone(ctx, parent, u"提示：网络版请联系管理员在服务器端的帐套管理程序中做帐套优化。"_s))
+    if (!standAlone(ctx, parent, u"提示：网络版请联系管理员在服务器端的账套管理程序中做账套优化。"_s))
         return;
     if (!AskYesNo(
             u"警告！在执行账套数据维护前，为了保证您的数据安全，推荐先备份一次数据后再执行此操作，点击【否】按钮执行数据备份，"_s

@@ -43,7 +43,7 @@ TfrmModPWD::TfrmModPWD(ClientContext &ctx, QWidget *parent) : TfrmBase(parent), 
     form->addRow(QString(), edtUserName);
     form->addRow(u"旧密码"_s, edtOldPWD);
     form->addRow(u"新密码"_s, edtNewPWD);
-    form->addRow(u"确新新密码"_s, edtNewPWD2);
+    form->addRow(u"确认新密码"_s, edtNewPWD2);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(btnSave);

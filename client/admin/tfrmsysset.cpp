@@ -23,6 +23,7 @@ namespace {
 const QString PageCompany = u"企业信息设置"_s;
 const QString PageFloat = u"小数点设置"_s;
 const QString PageSwitches = u"系统参数"_s;
+const QString RestartNote = u"，重新启动程序后生效。"_s;
 
 // A combo of "0" to "8" that can only be picked from, never typed into.
 QComboBox *decimalsCombo(QWidget *parent, const char *name)
@@ -150,13 +151,34 @@ void TfrmSysSet::btnSaveClick()
             c[i] = m_company[i]->text().trimmed();
         o = syssettings::saveCompany(m_ctx.db(), c);
     } else if (page == PageFloat) {
+        // The open windows keep the formats they were built with.
         o = syssettings::saveDecimals(m_ctx.params.AppPath,
                                       {m_price->currentIndex(), m_count->currentIndex(), m_money->currentIndex()});
+        if (o)
+            o.text += RestartNote;
     } else if (page == PageSwitches) {
         syssettings::Switches s{};
         for (size_t i = 0; i < s.size(); ++i)
             s[i] = m_switches[i]->isChecked();
+        const syssettings::Switches before = syssettings::readSwitches(m_ctx.params.AppPath);
         o = syssettings::saveSwitches(m_ctx.params.AppPath, s);
+        if (o) {
+            // The stock blocks, the exit question, the backup at exit and the stock view's
+            // zero rows hold at once; the stock warning and the remembered login name belong
+            // to the start.
+            SysParams &p = m_ctx.params;
+            int *const values[] = {&p.OutIfTip, &p.IfZeroStock, &p.NoOutStock, nullptr, nullptr, &p.AutoBackup,
+                                   &p.ShowZero};
+            bool atStart = false;
+            for (size_t i = 0; i < s.size(); ++i) {
+                if (values[i])
+                    *values[i] = s[i] ? 1 : 0;
+                else if (s[i] != before[i])
+                    atStart = true;
+            }
+            if (atStart)
+                o.text += RestartNote;
+        }
     }
     showOutcome(o, this);
     if (!o.field.isEmpty())

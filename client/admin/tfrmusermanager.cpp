@@ -70,7 +70,7 @@ TfrmUserManager::TfrmUserManager(ClientContext &ctx, QWidget *parent) : QDialog(
     DBGrid->setObjectName(u"DBGrid"_s);
     DBGrid->setColumns({{u"UserCode"_s, u"操作员编码"_s},
                         {u"UserName"_s, u"操作员名称"_s},
-                        {u"UseState"_s, u"使用状态"_s},
+                        {u"UseState"_s, u"使用状态"_s, GridFormat::Text}, // shown as 使用 or 停用
                         {u"UserNote"_s, u"操作员描述"_s}});
     DBGrid->setAlternateRowColor(QColor(0xF6, 0xF6, 0xF6));
     // Whichever way the current row moves, the tree follows it, so "保存权限" never writes
@@ -107,7 +107,7 @@ void TfrmUserManager::RefreshUsers(const QString &keep)
     QList<QVariantList> rows;
     try {
         for (const auto &r : operators::listOperators(m_ctx.db()))
-            rows.append({r.code, r.name, r.useState, r.note});
+            rows.append({r.code, r.name, r.useState == 1 ? operators::StateInUse : operators::StateStopped, r.note});
     } catch (const DbError &e) {
         ShowError(e.message(), this);
         return;

@@ -79,6 +79,7 @@ TfrmBaseBillInput::TfrmBaseBillInput(ClientContext &ctx, const bills::BillType &
     ActionGate::setFloating(btnSelectSP);
     buildBottom();
     buildMenu();
+    buildKeys();
 
     auto *layout = qobject_cast<QVBoxLayout *>(this->layout());
     layout->insertWidget(1, strGrid, 1);
@@ -444,6 +445,7 @@ void TfrmBaseBillInput::loadBill(const bills::BillDraft &d)
     FCusPhone = d.partnerPhone;
     FCusMan = d.partnerMan;
     m_lines->showLines(d);
+    m_dirty = false;
     m_loading = false;
 }
 
@@ -477,6 +479,7 @@ bool TfrmBaseBillInput::NewBill()
     strGrid->clearLines();
     m_audited = false;
     m_savedNew = false;
+    m_dirty = false;
     m_loading = false;
     return true;
 }
@@ -522,7 +525,10 @@ void TfrmBaseBillInput::markEdited()
 {
     // A change after the save is not in the stored bill: it must be saved again before the
     // audit, which posts the stored lines. A saved new bill is saved again as a change.
-    if (m_loading || !Fifsave || readOnly())
+    if (m_loading || readOnly())
+        return;
+    m_dirty = true;
+    if (!Fifsave)
         return;
     Fifsave = false;
     ActionGate::setEnabled(btnSave, true);
@@ -582,7 +588,11 @@ bool TfrmBaseBillInput::AuditBill()
 {
     const Outcome o = m_service.audit(m_type, edtCode->text(), bills::AuditOrigin::EntryWindow);
     if (!o) {
-        showOutcome(o, this);
+        // The refusal or failure says it all; a second box would only repeat it.
+        if (o.text.isEmpty())
+            ShowError(bills::texts::EntryAuditFailed, this);
+        else
+            showOutcome(o, this);
         return false;
     }
     m_audited = true;

@@ -90,6 +90,10 @@ public:
     void pickGoods();
     // A change after the save: the bill must be saved again before the audit.
     void markEdited();
+    // Whether the window holds a change that no save has stored.
+    bool hasUnsavedChanges() const { return m_dirty && !readOnly(); }
+    // Esc, the close box and 关闭: a window with unsaved changes asks before it closes.
+    void reject() override;
 
     // Controls, by their object names.
     QLineEdit *edtCode;
@@ -149,6 +153,14 @@ private:
     void placeGoodsButton();
     void focusField(const QString &field);
     bool headerEnter(QObject *watched);
+    // The Enter path of the header after `from`: the next field of the fixed order, then
+    // every required field still empty (person, warehouses, department, bank), then the lines.
+    void nextHeaderStop(QWidget *from);
+    // Enters a required field: a picker opens, a drop-down drops down.
+    void enterRequired(QWidget *field);
+    // Asks before replacing or dropping changes no save has stored; true to go on.
+    bool mayDiscard();
+    void buildKeys();
 
     const bills::BillType &m_type;
     std::unique_ptr<BillLineModel> m_lines;
@@ -156,6 +168,7 @@ private:
     bool m_loading = false;
     bool m_audited = false;
     bool m_savedNew = false; // the new bill of this window is stored: later saves change it
+    bool m_dirty = false;    // a change typed or chosen since the bill was shown or saved
 };
 
 // The entry window of a bill type (the stock-take's own for KCPD).

@@ -4,10 +4,13 @@
 #include "client/bills/billgrid.h"
 #include "client/bills/billlinemodel.h"
 #include "client/bills/billpickers.h"
+#include "client/bills/stockwarning.h"
 #include "client/bills/tfrmbasebillinput.h"
 #include "client/shell/messages.h"
 #include "core/data/helpers.h"
 
+#include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QKeyEvent>
@@ -33,8 +36,26 @@ bool isEnterKey(QEvent *event)
 
 // ---- buttons ---------------------------------------------------------------------------
 
+namespace {
+const QString DiscardQuestion = u"单据尚未保存，是否放弃本次修改？"_s;
+} // namespace
+
+bool TfrmBaseBillInput::mayDiscard()
+{
+    return !hasUnsavedChanges() || AskNoYes(DiscardQuestion, this);
+}
+
+void TfrmBaseBillInput::reject()
+{
+    if (!mayDiscard())
+        return;
+    TfrmBase::reject();
+}
+
 void TfrmBaseBillInput::btnAddClick()
 {
+    if (!mayDiscard())
+        return;
     Fifsave = false;
     FOpt = otAdd;
     setWindowTitle(m_type.newCaption);
@@ -48,6 +69,8 @@ void TfrmBaseBillInput::btnAddClick()
 void TfrmBaseBillInput::btnSaveClick()
 {
     if (!CheckInput())
+        return;
+    if (FOpt != otView && !confirmStockShortfalls(m_ctx, m_type, draft(), StockStep::Save, this))
         return;
     bool ok = false;
     if (FOpt == otAdd && !m_savedNew)
@@ -64,6 +87,7 @@ void TfrmBaseBillInput::btnSaveClick()
         ActionGate::setEnabled(btnAdd, true);
     }
     Fifsave = true;
+    m_dirty = false;
     emit billStored(edtCode->text().trimmed());
     ShowInfo(bills::texts::SavedAsDraft, this);
 }
@@ -74,13 +98,15 @@ void TfrmBaseBillInput::btnShClick()
         ShowWarning(bills::texts::NotSavedInWindow, this);
         return;
     }
+    // The saved bill is what the window shows: its postings are the draft's.
+    refreshStockBlocks(m_ctx);
+    if (!confirmStockShortfalls(m_ctx, m_type, draft(), StockStep::Audit, this))
+        return;
     if (AuditBill()) {
         if (FOpt == otAdd)
             ActionGate::setEnabled(btnAdd, true);
         emit billStored(edtCode->text().trimmed());
         ShowInfo(bills::texts::EntryAuditDone, this);
-    } else {
-        ShowError(bills::texts::EntryAuditFailed, this);
     }
 }
 
@@ -93,8 +119,11 @@ void TfrmBaseBillInput::btnSelectEmpClick()
 {
     const auto &pick = billPickers().employee;
     const QString name = pick ? pick(m_ctx, this).trimmed() : QString();
-    edtEmp->setText(name);
-    markEdited();
+    // A cancelled picker keeps the person chosen before.
+    if (!name.isEmpty() && name != edtEmp->text()) {
+        edtEmp->setText(name);
+        markEdited();
+    }
     edtEmp->setFocus();
     focusNextChild();
 }
@@ -105,6 +134,9 @@ void TfrmBaseBillInput::btnSelectCustomClick()
         return;
     const auto &pick = billPickers().partner;
     const QString partner = pick ? pick(m_ctx, this).trimmed() : QString();
+    // A cancelled picker keeps the partner chosen before.
+    if (partner.isEmpty() || partner == edtCustomName->text())
+        return;
     edtCustomName->setText(partner);
     SaveCusInfo(TextBefore(partner, u")"_s));
     markEdited();
@@ -338,6 +370,24 @@ void TfrmBaseBillInput::placeGoodsButton()
 
 // ---- keyboard --------------------------------------------------------------------------
 
+// The function keys of every bill window, each through its button's gate and named in the
+// button's tooltip (and in the manual's table of keys).
+void TfrmBaseBillInput::buildKeys()
+{
+    const std::pair<QPushButton *, Qt::Key> keys[] = {
+        {btnAdd, Qt::Key_F5}, {btnSave, Qt::Key_F6}, {btnSh, Qt::Key_F7}, {btnPrint, Qt::Key_F8}};
+    for (const auto &[button, key] : keys) {
+        auto *a = new QAction(this);
+        a->setObjectName(button->objectName() + u"Key"_s);
+        a->setShortcut(QKeySequence(key));
+        a->setShortcutContext(Qt::WindowShortcut);
+        addAction(a);
+        ActionGate::follow(a, button);
+        const QString caption = button->text().section(u'(', 0, 0);
+        button->setToolTip(caption + u"（"_s + QKeySequence(key).toString(QKeySequence::NativeText) + u"）"_s);
+    }
+}
+
 void TfrmBaseBillInput::keyPressEvent(QKeyEvent *event)
 {
     // The bill windows chain their fields themselves; Enter never reaches a default button.
@@ -350,44 +400,82 @@ void TfrmBaseBillInput::keyPressEvent(QKeyEvent *event)
 
 bool TfrmBaseBillInput::headerEnter(QObject *watched)
 {
-    if (watched == edtEmp) {
-        if (!ActionGate::press(btnSelectEmp)) {
-            edtEmp->setFocus();
-            focusNextChild();
-        }
-        return true;
-    }
-    if (edtCustomName && watched == edtCustomName) {
-        ActionGate::press(btnSelectCustom);
-        edtCustomName->setFocus();
-        // Receipts and payments go on to their remark; the stock bills to the next field.
-        if (m_type.isFinance())
-            edtRemark->setFocus();
-        else
-            focusNextChild();
-        return true;
-    }
-    if (edtNote && watched == edtNote) {
-        edtRemark->setFocus();
-        return true;
-    }
-    if (edtDBillCode && watched == edtDBillCode) {
-        (edtNote ? edtNote : edtRemark)->setFocus();
-        return true;
-    }
-    if (watched == edtRemark) {
-        strGrid->goTo(1, 1);
+    // Enter on a focused button presses it, through the button's gate.
+    if (auto *button = qobject_cast<QAbstractButton *>(watched)) {
+        ActionGate::press(button);
         return true;
     }
     if (watched == edtScan) {
         edtScanEnter();
         return true;
     }
-    if (auto *w = qobject_cast<QWidget *>(watched)) {
-        w->setFocus();
-        focusNextChild();
+    // The person and the partner open their picker; a cancelled picker keeps what was
+    // chosen before, and the path goes on once something is chosen.
+    const std::pair<QLineEdit *, QPushButton *> picked[] = {{edtEmp, btnSelectEmp},
+                                                            {edtCustomName, btnSelectCustom}};
+    for (const auto &[edit, button] : picked) {
+        if (!edit || watched != edit)
+            continue;
+        ActionGate::press(button);
+        if (edit->text().trimmed().isEmpty())
+            edit->setFocus();
+        else
+            nextHeaderStop(edit);
+        return true;
     }
+    if (auto *combo = qobject_cast<RefillComboBox *>(watched)) {
+        if (combo->choice().isEmpty() && !readOnly())
+            combo->showPopup();
+        else
+            nextHeaderStop(combo);
+        return true;
+    }
+    if (auto *w = qobject_cast<QWidget *>(watched))
+        nextHeaderStop(w);
     return true;
+}
+
+void TfrmBaseBillInput::nextHeaderStop(QWidget *from)
+{
+    // Receipts and payments go from the partner straight to their remark.
+    QList<QWidget *> order;
+    if (edtCustomName)
+        order << edtCustomName;
+    if (!m_type.isFinance())
+        order << edtDBillCode << edtNote;
+    order << edtRemark;
+    order.removeAll(nullptr);
+    const qsizetype i = order.indexOf(from);
+    if (i >= 0 && i + 1 < order.size()) {
+        order[i + 1]->setFocus();
+        return;
+    }
+    if (edtNote && from == edtNote) {
+        edtRemark->setFocus();
+        return;
+    }
+    // Then every required field still empty, then the lines.
+    if (!readOnly()) {
+        const QList<QWidget *> required{edtCustomName, edtEmp, cbbOutCK, cbbInStock, cbbDept, cbbBank};
+        for (QWidget *w : required) {
+            if (!w || w == from)
+                continue;
+            const bool empty = qobject_cast<QLineEdit *>(w) ? static_cast<QLineEdit *>(w)->text().trimmed().isEmpty()
+                                                            : static_cast<RefillComboBox *>(w)->choice().isEmpty();
+            if (empty) {
+                enterRequired(w);
+                return;
+            }
+        }
+    }
+    strGrid->goTo(1, 1);
+}
+
+void TfrmBaseBillInput::enterRequired(QWidget *field)
+{
+    field->setFocus();
+    if (auto *combo = qobject_cast<RefillComboBox *>(field))
+        combo->showPopup();
 }
 
 bool TfrmBaseBillInput::eventFilter(QObject *watched, QEvent *event)

@@ -87,7 +87,7 @@ TfrmBaseDataLeftManager::TfrmBaseDataLeftManager(ClientContext &ctx, QWidget *pa
     edtKey = new QLineEdit(page);
     edtKey->setObjectName(u"edtKey"_s);
     v->addWidget(edtKey);
-    cbxLike = new QCheckBox(u"确精查询"_s, page);
+    cbxLike = new QCheckBox(u"精确查询"_s, page);
     cbxLike->setObjectName(u"cbxLike"_s);
     v->addWidget(cbxLike);
     btnSearch = new QPushButton(u"查询(&S)"_s, page);

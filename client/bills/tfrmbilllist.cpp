@@ -1,5 +1,6 @@
 #include "client/bills/tfrmbilllist.h"
 
+#include "client/bills/stockwarning.h"
 #include "client/bills/tfrmbasebillinput.h"
 #include "client/reports/showreport.h"
 #include "client/shell/messages.h"
@@ -202,6 +203,17 @@ void TfrmBillList::PrintRecord()
         ShowReport(context(), this, *kind, currentCode());
 }
 
+bool TfrmBillList::confirmStock(const QString &code, StockStep step)
+{
+    refreshStockBlocks(context());
+    bills::BillDraft d;
+    bills::BillState st;
+    // A bill that is gone or already in the state asked for gets the service's own answer.
+    if (!m_service.load(m_type, code, &d, &st) || st.IsSH != (step == StockStep::Unaudit))
+        return true;
+    return confirmStockShortfalls(context(), m_type, d, step, this);
+}
+
 void TfrmBillList::ConfirRecord()
 {
     if (!hasRow()) {
@@ -209,6 +221,8 @@ void TfrmBillList::ConfirRecord()
         return;
     }
     const QString code = currentCode();
+    if (!confirmStock(code, StockStep::Audit))
+        return;
     const Outcome o = m_service.audit(m_type, code, bills::AuditOrigin::ListWindow);
     showOutcome(o, this);
     showBill(code);
@@ -221,6 +235,8 @@ void TfrmBillList::CancelRecord()
         return;
     }
     const QString code = currentCode();
+    if (!confirmStock(code, StockStep::Unaudit))
+        return;
     const Outcome o = m_service.unaudit(m_type, code);
     showOutcome(o, this);
     showBill(code);

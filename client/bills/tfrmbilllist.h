@@ -1,5 +1,6 @@
 #pragma once
 
+#include "client/bills/stockwarning.h"
 #include "client/bills/tfrmbasedatamanager.h"
 #include "core/bills/billservice.h"
 #include "core/bills/billtype.h"
@@ -33,6 +34,8 @@ public:
     void SearchRecord(const bills::BillSearch &search) override;
 
 private:
+    // Asks before an audit or un-audit that would take stock below zero; true to go on.
+    bool confirmStock(const QString &code, StockStep step);
     bool hasRow() const;
     // Runs an entry window on the list; the bills it stores appear in the list at once.
     void openEntry(const std::function<void(TfrmBaseBillInput *)> &open);

@@ -132,7 +132,7 @@ TfrmSelectRecord::TfrmSelectRecord(ClientContext &ctx, PickerKind kind, QWidget 
 
     auto *bottom = new QHBoxLayout;
     if (kind == PickerKind::Goods) {
-        lblCKID = new QLabel(u"仓库ID："_s, this);
+        lblCKID = new QLabel(u"仓库："_s, this);
         lblCKID->setObjectName(u"lblCKID"_s);
         lblStock = new QLabel(u"当前库存量："_s, this);
         lblStock->setObjectName(u"lblStock"_s);
@@ -162,6 +162,38 @@ TfrmSelectRecord::TfrmSelectRecord(ClientContext &ctx, PickerKind kind, QWidget 
     edtKey->installEventFilter(this);
     DBGrid->installEventFilter(this);
     cbbField->installEventFilter(this);
+    connect(edtKey, &QLineEdit::textEdited, this, [this] {
+        if (quickSearch())
+            narrow();
+    });
+}
+
+void TfrmSelectRecord::showEvent(QShowEvent *event)
+{
+    TfrmBase::showEvent(event);
+    DBGrid->setFocus();
+    if (DBGrid->currentRow() < 0 && DBGrid->rowCount() > 0)
+        DBGrid->setCurrentRow(0);
+}
+
+bool TfrmSelectRecord::quickSearch() const
+{
+    return cbbField->currentIndex() < 0;
+}
+
+void TfrmSelectRecord::narrow()
+{
+    try {
+        WaitCursor wait;
+        const Filter f = m_svc.quickFilter(edtKey->text());
+        DBGrid->open(m_ctx.db(), m_svc.statement(f), f.params);
+    } catch (const DbError &e) {
+        ShowError(e.message(), this);
+        return;
+    }
+    if (DBGrid->rowCount() > 0)
+        DBGrid->setCurrentRow(0);
+    showStock();
 }
 
 TfrmSelectRecord::~TfrmSelectRecord() = default;
@@ -177,7 +209,7 @@ void TfrmSelectRecord::applyPriceColumns()
     lblCKID->setVisible(stock);
     lblStock->setVisible(stock);
     if (stock)
-        lblCKID->setText(u"仓库ID："_s + QString::number(FCKID));
+        lblCKID->setText(warehouseLabelText(m_ctx.db(), FCKID));
 }
 
 void TfrmSelectRecord::prepare()
@@ -302,9 +334,32 @@ void TfrmSelectRecord::btnAddClick()
 
 bool TfrmSelectRecord::eventFilter(QObject *watched, QEvent *event)
 {
+    if (event->type() == QEvent::KeyPress) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        const QString text = key->text();
+        // Typing on the list narrows it: the keys go to the search box.
+        if (watched == DBGrid && !text.isEmpty() && text.at(0).isPrint() && !text.at(0).isSpace()
+            && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+            edtKey->setFocus();
+            edtKey->setText(text);
+            if (quickSearch())
+                narrow();
+            return true;
+        }
+        // Down from the search box goes on into the narrowed list.
+        if (watched == edtKey && key->key() == Qt::Key_Down && DBGrid->rowCount() > 0) {
+            DBGrid->setFocus();
+            DBGrid->setCurrentRow(std::min(DBGrid->rowCount() - 1, std::max(0, DBGrid->currentRow() + 1)));
+            return true;
+        }
+    }
     if (isEnterPress(event)) {
         if (watched == edtKey) {
-            btnSearchClick(true);
+            // A narrowed list: Enter takes its current row; a chosen field searches.
+            if (quickSearch() && !edtKey->text().trimmed().isEmpty())
+                btnSelectClick();
+            else
+                btnSearchClick(true);
             return true;
         }
         if (watched == DBGrid) {

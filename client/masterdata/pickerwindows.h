@@ -64,8 +64,14 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
+    // Opens with the focus in the list, on its first row.
+    void showEvent(QShowEvent *event) override;
 
 private:
+    // Without a chosen search field, the key typed narrows the list to the records whose
+    // code or name contains it.
+    void narrow();
+    bool quickSearch() const;
     void showStock();
     int currentRow() const;
     void applyPriceColumns();

@@ -51,7 +51,7 @@ void TfrmBaseBaseInfoManager::buildToolbar()
 
     addMenuItem(u"N1"_s, u"新增记录"_s, u"btnAdd"_s, QKeySequence(Qt::CTRL | Qt::Key_A));
     addMenuItem(u"N2"_s, u"修改记录"_s, u"btnMod"_s, QKeySequence(Qt::CTRL | Qt::Key_M));
-    addMenuItem(u"N3"_s, u"删除记当"_s, u"btnDel"_s, QKeySequence(Qt::CTRL | Qt::Key_D));
+    addMenuItem(u"N3"_s, u"删除记录"_s, u"btnDel"_s, QKeySequence(Qt::CTRL | Qt::Key_D));
     addMenuItem(u"N4"_s, u"查看记录"_s, u"btnView"_s);
     addMenuItem(u"N5"_s, u"刷新记录"_s, u"btnRefresh"_s);
     addMenuSeparator();

@@ -25,7 +25,7 @@ TfrmClassSelect::TfrmClassSelect(ClientContext &ctx, QWidget *parent) : TfrmBase
     TreeView1->setHeaderHidden(true);
     TreeView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     TreeView1->installEventFilter(this);
-    btnRootAdd = new QPushButton(u"新增项级分类"_s, this);
+    btnRootAdd = new QPushButton(u"新增顶级分类"_s, this);
     btnRootAdd->setObjectName(u"btnRootAdd"_s);
     btnSubAdd = new QPushButton(u"新增下级分类"_s, this);
     btnSubAdd->setObjectName(u"btnSubAdd"_s);

@@ -23,6 +23,7 @@
 #include <QVBoxLayout>
 #include <QValueAxis>
 #include <algorithm>
+#include <cmath>
 
 using namespace Qt::StringLiterals;
 
@@ -35,6 +36,8 @@ const PageRegistrar registered(u"TfrmOverview"_s, [](ClientContext &ctx) {
     page->refresh();
     return page;
 });
+
+const QString NoData = u"暂无数据"_s;
 
 // Qt picks the Japanese shapes of the CJK font without a family named.
 QFont chineseFont(int points)
@@ -85,8 +88,18 @@ void showBars(QChart *chart, const QString &title, QAbstractBarSeries *series, c
             lo = std::min(lo, set->at(i));
             hi = std::max(hi, set->at(i));
         }
-    values->setRange(lo, hi > lo ? hi * 1.1 : lo + 1);
-    values->applyNiceNumbers();
+    // Nothing to draw is said in words, not left to an empty frame.
+    if (lo == 0 && hi == 0)
+        chart->setTitle(title + u"\n"_s + NoData);
+    // Ticks on whole numbers (never 0, 0, 1, 1 from a fractional step): a step of 1, 2 or 5
+    // times a power of ten, about five of them over the range.
+    const double top = hi > lo ? hi * 1.1 : lo + 1;
+    double step = 1;
+    while ((top - lo) / step > 5)
+        step *= (QString::number(step).startsWith(u'2') ? 2.5 : 2);
+    const double from = std::floor(lo / step) * step, to = std::ceil(top / step) * step;
+    values->setRange(from, to);
+    values->setTickCount(int(std::lround((to - from) / step)) + 1);
     chart->addAxis(names, horizontal ? Qt::AlignLeft : Qt::AlignBottom);
     chart->addAxis(values, horizontal ? Qt::AlignBottom : Qt::AlignLeft);
     series->attachAxis(names);
@@ -213,6 +226,9 @@ TfrmOverview::Shown TfrmOverview::shown(QChartView *view)
     for (auto *axis : chart->axes())
         if (auto *names = qobject_cast<QBarCategoryAxis *>(axis))
             s.categories = names->categories();
+        else if (auto *values = qobject_cast<QValueAxis *>(axis); values && values->tickCount() > 1)
+            for (int i = 0; i < values->tickCount(); ++i)
+                s.ticks << values->min() + i * (values->max() - values->min()) / (values->tickCount() - 1);
     for (auto *series : chart->series())
         if (auto *bars = qobject_cast<QAbstractBarSeries *>(series))
             for (auto *set : bars->barSets()) {

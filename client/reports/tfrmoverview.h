@@ -34,6 +34,7 @@ public:
         QString title;
         QStringList categories, sets;
         QList<QList<double>> values;
+        QList<double> ticks; // where the value axis puts its ticks
     };
     static Shown shown(QChartView *view);
 

@@ -30,6 +30,32 @@ namespace mx {
 
 namespace {
 
+// Qt 6.4's Chinese catalogue lacks the file type names its file dialogs show ("Folder").
+class MissingQtTexts : public QTranslator {
+public:
+    using QTranslator::QTranslator;
+    bool isEmpty() const override { return false; }
+    QString translate(const char *context, const char *source, const char *, int) const override
+    {
+        static const struct {
+            const char *context, *source;
+            const char16_t *text;
+        } texts[] = {{"QAbstractFileIconProvider", "Folder", u"文件夹"},
+                     {"QAbstractFileIconProvider", "File Folder", u"文件夹"},
+                     {"QAbstractFileIconProvider", "Drive", u"驱动器"},
+                     {"QAbstractFileIconProvider", "File", u"文件"},
+                     {"QAbstractFileIconProvider", "%1 File", u"%1 文件"},
+                     {"QAbstractFileIconProvider", "Shortcut", u"快捷方式"},
+                     {"QAbstractFileIconProvider", "Alias", u"快捷方式"}};
+        if (!context || !source)
+            return {};
+        for (const auto &t : texts)
+            if (qstrcmp(context, t.context) == 0 && qstrcmp(source, t.source) == 0)
+                return QString::fromUtf16(t.text);
+        return {};
+    }
+};
+
 // The server connection dialog, offered when the network edition cannot connect.
 void offerServerSettings(ClientContext &ctx)
 {
@@ -51,6 +77,8 @@ void applyLook(QApplication &app)
     auto *qt = new QTranslator(&app);
     if (qt->load(u"qtbase_zh_CN"_s, QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QApplication::installTranslator(qt);
+    // Asked first: the few texts of Qt's file dialogs that its own catalogue lacks.
+    QApplication::installTranslator(new MissingQtTexts(&app));
 }
 
 int runClient(int argc, char **argv)

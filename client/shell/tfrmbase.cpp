@@ -1,5 +1,8 @@
 #include "client/shell/tfrmbase.h"
 
+#include "client/base/actiongate.h"
+
+#include <QAbstractButton>
 #include <QChildEvent>
 #include <QKeyEvent>
 #include <QScreen>
@@ -39,11 +42,19 @@ void TfrmBase::childEvent(QChildEvent *event)
         watch(event->child());
 }
 
+namespace {
+
+bool isEnter(const QKeyEvent *event)
+{
+    return (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+           && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+}
+
+} // namespace
+
 bool TfrmBase::handleEnter(QKeyEvent *event)
 {
-    if (event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter)
-        return false;
-    if (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier))
+    if (!isEnter(event))
         return false;
     focusNextChild();
     return true;
@@ -51,8 +62,17 @@ bool TfrmBase::handleEnter(QKeyEvent *event)
 
 bool TfrmBase::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::KeyPress && handleEnter(static_cast<QKeyEvent *>(event)))
-        return true;
+    if (event->type() == QEvent::KeyPress) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        // Enter on a focused button presses it (through its gate) instead of moving on.
+        if (auto *button = qobject_cast<QAbstractButton *>(watched);
+            button && isEnter(key) && button->hasFocus()) {
+            ActionGate::press(button);
+            return true;
+        }
+        if (handleEnter(key))
+            return true;
+    }
     if (event->type() == QEvent::ChildAdded)
         watch(static_cast<QChildEvent *>(event)->child());
     return QDialog::eventFilter(watched, event);

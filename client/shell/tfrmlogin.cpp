@@ -94,6 +94,8 @@ TfrmLogin::TfrmLogin(ClientContext &ctx, QWidget *parent)
     }
     auto *label2 = new QLabel(u"默认密码空"_s, this);
     label2->setObjectName(u"Label2"_s);
+    // The hint holds only while the delivered administrator has no password.
+    label2->setVisible(login::adminPasswordEmpty(m_ctx.db()));
     Label3 = new QLabel(u"<u>找回密码 </u>"_s, this);
     Label3->setObjectName(u"Label3"_s);
     Label3->setCursor(Qt::PointingHandCursor);

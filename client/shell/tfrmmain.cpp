@@ -126,7 +126,7 @@ void TfrmMain::buildStatusBar()
     sb->setSizeGripEnabled(false);
     const int widths[6] = {200, 200, 180, 180, 200, 100};
     const QString texts[6] = {
-        u"当前帐套："_s + m_ctx.params.CurDBName,
+        u"当前账套："_s + m_ctx.params.CurDBName,
         u"操作员：["_s + m_ctx.params.CurUserCode + u"]"_s + m_ctx.params.CurUserName,
         u"技术支持QQ："_s + vendor::SupportQQ1,
         u"售后服务QQ："_s + vendor::SupportQQ2,

@@ -47,6 +47,13 @@ void TfrmProcess::showNow()
     QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
+void TfrmProcess::hideAll()
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (qobject_cast<TfrmProcess *>(w) && w->isVisible())
+            w->hide();
+}
+
 BusyStrip::BusyStrip(QWidget *parent) : m_strip(new TfrmProcess(parent))
 {
     QApplication::setOverrideCursor(Qt::WaitCursor);

@@ -16,6 +16,9 @@ public:
         const QString &text = QStringLiteral("正在从数据库读取数据...因使用环境因素，需少许时间，请稍后！ "));
     // Centres, shows and paints the strip at once.
     void showNow();
+    // Hides every strip shown: a message box never opens under one (the work it stood for
+    // has ended by the time anything is said about it).
+    static void hideAll();
 };
 
 // Shows the strip for the lifetime of a scope: `BusyStrip busy; longWork();`.

@@ -51,7 +51,7 @@ Outcome autoBackup(Database &db, const QString &backupDir, const QDateTime &when
     const Outcome o = copyAccountSet(db, dir + autoBackupName(when));
     db.close();
     if (!o)
-        return Outcome::warning(u"提示：自动备份帐套失败，请手工备份。"_s);
+        return Outcome::warning(u"提示：自动备份账套失败，请手工备份。"_s);
     return {};
 }
 

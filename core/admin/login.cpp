@@ -33,7 +33,7 @@ Outcome checkRecoveryInputs(const QString &code, const QString &question, const 
 bool recoveryMatches(Database &db, const QString &code, const QString &question, const QString &answer)
 {
     const auto row = readStored(db, code);
-    if (!row || row->question != question)
+    if (!row || row->question != operators::canonicalQuestion(question))
         return false;
     bool stale = false;
     if (!secretMatches(answer, row->answer, &stale))
@@ -109,6 +109,17 @@ Outcome logIn(Database &db, SysParams &params, const QString &code, const QStrin
     params.CurUserName = n;
     sysset::writeLastLoginUser(params.AppPath, c);
     return {};
+}
+
+bool adminPasswordEmpty(Database &db)
+{
+    try {
+        const auto row = readStored(db, operators::AdminCode);
+        bool stale = false;
+        return row && secretMatches(QString(), row->password, &stale);
+    } catch (const DbError &) {
+        return false;
+    }
 }
 
 QString hintQuestion(Database &db, const QString &code)

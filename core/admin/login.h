@@ -37,6 +37,10 @@ Outcome checkCredentials(Database &db, const QString &code, const QString &passw
 Outcome logIn(Database &db, SysParams &params, const QString &code, const QString &name,
               const QString &password);
 
+// Whether the delivered administrator still logs in with an empty password (the login
+// dialog's "默认密码空" hint). False when he is gone or his row cannot be read.
+bool adminPasswordEmpty(Database &db);
+
 // The hint question of an operator (trimmed), empty when there is none. Throws DbError.
 QString hintQuestion(Database &db, const QString &code);
 

@@ -45,7 +45,7 @@ bool validPassword(const QString &password)
 OperatorInput trimmed(const OperatorInput &in)
 {
     return {in.code.trimmed(),  in.name.trimmed(), in.password.trimmed(), in.repeated.trimmed(),
-            in.state.trimmed(), in.note.trimmed(), in.question.trimmed(), in.answer.trimmed()};
+            in.state.trimmed(), in.note.trimmed(), canonicalQuestion(in.question), in.answer.trimmed()};
 }
 
 // Case-insensitive, as codes are unique without regard to case (codes are ASCII, which
@@ -88,7 +88,7 @@ std::optional<StoredOperator> readStored(Database &db, const QString &code)
     r.password = q.value(2).toString();
     r.useState = q.value(3).toInt();
     r.note = q.value(4).toString().trimmed();
-    r.question = q.value(5).toString().trimmed();
+    r.question = canonicalQuestion(q.value(5).toString());
     r.answer = q.value(6).toString();
     return r;
 }
@@ -321,13 +321,13 @@ Outcome changeHint(Database &db, const QString &code, const QString &password, c
         Transaction tx(db);
         const auto row = readStored(db, c);
         bool stale = false;
-        if (!row || !secretMatches(password.trimmed(), row->password, &stale) || row->question != oldQuestion.trimmed()
+        if (!row || !secretMatches(password.trimmed(), row->password, &stale) || row->question != canonicalQuestion(oldQuestion)
             || !secretMatches(oldAnswer.trimmed(), row->answer, &stale))
             return Outcome::warning(HintMismatch);
         // Guarded by the values just verified, so a concurrent change is not overwritten.
         QSqlQuery q = db.exec(u"UPDATE ZlUserInfo SET UserWenTi = :w, UserDaan = :d WHERE UserCode = :c "
                               u"AND UserPassWord = :p AND UserDaan = :a"_s,
-                              {{u":w"_s, newQuestion.trimmed()},
+                              {{u":w"_s, canonicalQuestion(newQuestion)},
                                {u":d"_s, password::hash(newAnswer.trimmed())},
                                {u":c"_s, row->code},
                                {u":p"_s, row->password},
@@ -344,10 +344,16 @@ Outcome changeHint(Database &db, const QString &code, const QString &password, c
 const QStringList &hintQuestions()
 {
     static const QStringList q{u"我最爱的人是谁"_s,     u"我爸爸的名字是什么"_s, u"我妈妈的名字是什么"_s,
-                               u"我的家乡在那里"_s,     u"我的生日是多少"_s,     u"我小学的名字是什么"_s,
+                               u"我的家乡在哪里"_s,     u"我的生日是多少"_s,     u"我小学的名字是什么"_s,
                                u"我大学的名字是什么"_s, u"我配偶的名字是什么"_s, u"我的小学老师是谁"_s,
                                u"我的中学老师是谁"_s};
     return q;
+}
+
+QString canonicalQuestion(const QString &question)
+{
+    const QString q = question.trimmed();
+    return q == u"我的家乡在那里"_s ? u"我的家乡在哪里"_s : q;
 }
 
 } // namespace mx::operators

@@ -89,5 +89,8 @@ Outcome changeHint(Database &db, const QString &code, const QString &password, c
 
 // The ten hint questions the dialogs offer.
 const QStringList &hintQuestions();
+// A hint question as it is compared and stored: trimmed, and the question once offered
+// as "我的家乡在那里" read as the one offered now, so operators who chose it keep it.
+QString canonicalQuestion(const QString &question);
 
 } // namespace mx::operators

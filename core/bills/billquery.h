@@ -21,7 +21,7 @@ struct BillSearch {
     QDate begin, end;       // business dates, whole days
     QString field;          // header column (or its caption) to search in; empty: none
     QString value;          // searched text; empty: none
-    bool like = true;       // contains-search; false: exact match ("确精查询")
+    bool like = true;       // contains-search; false: exact match ("精确查询")
     AuditFilter state = AuditFilter::All;
 
     // The opening state: the current month, all audit states, no field search.

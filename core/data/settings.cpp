@@ -66,6 +66,23 @@ bool writeFirstRun(const QString &appPath)
     return ini.save();
 }
 
+namespace {
+
+void readStockBlocks(const IniFile &ini, SysParams &p)
+{
+    p.IfZeroStock = ini.readInteger(SysSet, u"IfZeroStock"_s, 0);
+    p.NoOutStock = ini.readInteger(SysSet, u"NoOutStock"_s, 0);
+}
+
+} // namespace
+
+void readStockBlocks(const QString &appPath, SysParams &p)
+{
+    IniFile ini(path(appPath));
+    ini.load();
+    readStockBlocks(ini, p);
+}
+
 void readInto(const QString &appPath, SysParams &p)
 {
     IniFile ini(path(appPath));
@@ -76,8 +93,7 @@ void readInto(const QString &appPath, SysParams &p)
     p.ShowZero = ini.readInteger(SysSet, u"ShowZero"_s, 0);
     p.MultiDB = ini.readInteger(SysSet, u"MultiDB"_s, 326);
     p.OutIfTip = ini.readInteger(SysSet, u"OutIfTip"_s, 0);
-    p.IfZeroStock = ini.readInteger(SysSet, u"IfZeroStock"_s, 0);
-    p.NoOutStock = ini.readInteger(SysSet, u"NoOutStock"_s, 0);
+    readStockBlocks(ini, p);
     p.StartWarning = ini.readInteger(SysSet, u"StartWarning"_s, 0);
     p.IfLogin = ini.readInteger(SysSet, u"IfLogin"_s, 0);
     p.AutoBackup = ini.readInteger(SysSet, u"AutoBackup"_s, 0);

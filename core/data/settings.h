@@ -27,6 +27,10 @@ bool writeFirstRun(const QString &appPath);
 
 // Reads FloatSet and SysSet into the parameters with the data module's defaults.
 void readInto(const QString &appPath, SysParams &p);
+// Reads only the two stock blocks (IfZeroStock, NoOutStock): a window reads them again at
+// each action that posts stock, so a change saved by any program on this folder holds at
+// once. A missing file leaves them off.
+void readStockBlocks(const QString &appPath, SysParams &p);
 
 void writeLastLoginUser(const QString &appPath, const QString &code);
 

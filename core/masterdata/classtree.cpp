@@ -41,7 +41,7 @@ Outcome ClassTreeService::siblingParent(const ClassSelection &sel, int *parentId
     if (sel.empty())
         return Outcome::refusedNotice(u"请选中一个同级的分类。"_s);
     if (sel.kind == ClassSelection::Root)
-        return Outcome::refusedNotice(u"当前选中的已是项级分类。。。请新增下级分类"_s);
+        return Outcome::refusedNotice(u"当前选中的已是顶级分类。。。请新增下级分类"_s);
     *parentId = sel.parentId;
     return Outcome::success();
 }

@@ -124,6 +124,21 @@ Outcome PickerService::searchFilter(const QString &field, const QString &key, Fi
     return Outcome::success();
 }
 
+Filter PickerService::quickFilter(const QString &key) const
+{
+    const QString k = key.trimmed();
+    if (k.isEmpty() || m_def.searchFields.empty())
+        return stateFilter();
+    QStringList any;
+    QVariantMap params;
+    for (size_t i = 0; i < std::min<size_t>(2, m_def.searchFields.size()); ++i) {
+        const QString p = u":key"_s + QString::number(i);
+        any << m_db.dialect().containsCondition(m_def.searchFields[i].field, p);
+        params.insert(p, Dialect::containsPattern(k));
+    }
+    return stateFilter().and_(u"("_s + any.join(u" OR "_s) + u")"_s, params);
+}
+
 Outcome PickerService::search(const QString &field, const QString &key, RowSet *out)
 {
     Filter f;
@@ -160,6 +175,16 @@ Outcome PickerService::take(const RowSet &rows, int row, QString *result) const
         break;
     }
     return Outcome::success();
+}
+
+QString warehouseLabelText(Database &db, int warehouseId)
+{
+    QString name;
+    try {
+        name = db.scalar(u"SELECT CKName FROM ZlCKInfo WHERE ID = :w"_s, {{u":w"_s, warehouseId}}).toString().trimmed();
+    } catch (const DbError &) {
+    }
+    return u"仓库："_s + (name.isEmpty() ? QString::number(warehouseId) : name);
 }
 
 QString stockLabelText(Database &db, int warehouseId, const QString &spCode)

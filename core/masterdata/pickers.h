@@ -54,6 +54,9 @@ public:
     // "请选择一个查询字段。" (field) / "请输入查询关键字。" (key) first; a database error
     // comes back as an error outcome with its text.
     Outcome search(const QString &field, const QString &key, RowSet *out);
+    // The records in use whose code or name (the first two search fields) contains the key,
+    // across all classes: the list narrowing as the user types. An empty key lists all.
+    Filter quickFilter(const QString &key) const;
     // The filter of that search, with the same refusals; runs nothing.
     Outcome searchFilter(const QString &field, const QString &key, Filter *out) const;
 
@@ -71,5 +74,8 @@ private:
 // The stock of a goods item in a warehouse: the label text "当前库存量：" + the quantity,
 // "当前库存量：0" without a stock row. Database errors give the "0" text too.
 QString stockLabelText(Database &db, int warehouseId, const QString &spCode);
+// The warehouse whose stock the goods picker shows: "仓库：" + its name (its number when
+// the warehouse is gone or cannot be read).
+QString warehouseLabelText(Database &db, int warehouseId);
 
 } // namespace mx::masterdata

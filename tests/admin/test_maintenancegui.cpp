@@ -6,6 +6,7 @@
 #include "tests/support/recordingsink.h"
 #include "tests/support/testaccountset.h"
 
+#include <QApplication>
 #include <QFileDialog>
 #include <QTabWidget>
 #include <QtTest>
@@ -69,7 +70,7 @@ private slots:
         QCOMPARE(f.sink.boxes.size(), 1);
         QCOMPARE(f.sink.boxes[0].kind, MessageKind::Warning);
         QCOMPARE(f.sink.boxes[0].caption, u"系统警告"_s);
-        QCOMPARE(f.sink.boxes[0].text, u"提示：网络版请联系管理员在服务器端的帐套管理程序中做帐套优化。"_s);
+        QCOMPARE(f.sink.boxes[0].text, u"提示：网络版请联系管理员在服务器端的账套管理程序中做账套优化。"_s);
     }
 
     // The network edition backs up with pg_dump and restores with pg_restore, from the same
@@ -87,7 +88,7 @@ private slots:
         QString title;
         answerFileDialog(dir + u"周一"_s, &title);
         main.chooseMenuItem(u"mmBackup"_s);
-        QCOMPARE(title, u"备份当前帐套"_s);
+        QCOMPARE(title, u"备份当前账套"_s);
         QCOMPARE(f.sink.boxes.size(), 1);
         QCOMPARE(f.sink.boxes[0].kind, MessageKind::Info);
         QCOMPARE(f.sink.boxes[0].text, u"已成功备份当前账套。"_s);
@@ -96,7 +97,7 @@ private slots:
         f.addWarehouse(u"备份后的仓库"_s);
         answerFileDialog(dir + u"周一.dump"_s, &title);
         main.chooseMenuItem(u"mmRest"_s);
-        QCOMPARE(title, u"恢复当前帐套文件"_s);
+        QCOMPARE(title, u"恢复当前账套文件"_s);
         QCOMPARE(f.sink.boxes.size(), 2);
         QCOMPARE(f.sink.boxes[1].kind, MessageKind::Info);
         QVERIFY2(f.sink.boxes[1].text.startsWith(u"数据恢复成功，请重新启动本软件。\n恢复前的账套已备份到："_s),
@@ -104,6 +105,31 @@ private slots:
         QVERIFY(!main.isVisible());
         QCOMPARE(f.warehouses(), 1);
         QCOMPARE(QDir(dir).entryList({u"恢复前 *.dump"_s}, QDir::Files).size(), 1);
+    }
+
+    // The please-wait strip is gone before the box that tells the backup's result opens.
+    void noStripOverTheResult()
+    {
+        Fixture f;
+        MX_REQUIRE_ACCOUNT_SET(f.set);
+        if (f.set.edition() != mx::Edition::Access)
+            QSKIP("stand-alone edition only");
+        struct StripWatch : RecordingSink {
+            QStringList covered;
+            void show(MessageKind kind, const QString &caption, const QString &text, QWidget *parent) override
+            {
+                for (QWidget *w : QApplication::topLevelWidgets())
+                    if (w->objectName() == u"frmProcess"_s && w->isVisible())
+                        covered << text;
+                RecordingSink::show(kind, caption, text, parent);
+            }
+        } watch;
+        mx::TfrmMain main(f.ctx);
+        main.show();
+        answerFileDialog(f.set.appPath() + u"Backup/周二"_s);
+        main.chooseMenuItem(u"mmBackup"_s);
+        QCOMPARE(watch.texts(), QStringList{u"已成功备份当前账套。"_s});
+        QVERIFY2(watch.covered.isEmpty(), qPrintable(watch.covered.join(u'|')));
     }
 
     void backupFromTheMenu()
@@ -118,7 +144,7 @@ private slots:
         QString title;
         answerFileDialog(dir + u"周一"_s, &title);
         main.chooseMenuItem(u"mmBackup"_s);
-        QCOMPARE(title, u"备份当前帐套"_s);
+        QCOMPARE(title, u"备份当前账套"_s);
         QCOMPARE(f.sink.boxes.size(), 1);
         QCOMPARE(f.sink.boxes[0].kind, MessageKind::Info);
         QCOMPARE(f.sink.boxes[0].caption, u"友情提示"_s);
@@ -160,7 +186,7 @@ private slots:
         QString title;
         answerFileDialog(text, &title);
         main.chooseMenuItem(u"mmRest"_s);
-        QCOMPARE(title, u"恢复当前帐套文件"_s);
+        QCOMPARE(title, u"恢复当前账套文件"_s);
         QCOMPARE(f.sink.boxes.size(), 1);
         QCOMPARE(f.sink.boxes[0].kind, MessageKind::Error);
         QVERIFY(f.sink.boxes[0].text.startsWith(u"数据恢复失败，所选文件不是有效的账套文件："_s));

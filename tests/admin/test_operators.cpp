@@ -22,7 +22,7 @@ namespace {
 
 OperatorInput bob(const QString &code = u"Bob"_s)
 {
-    return {code, u"鲍勃"_s, u"pw.1"_s, u"pw.1"_s, u"使用"_s, u"仓管"_s, u"我的家乡在那里"_s, u"上海"_s};
+    return {code, u"鲍勃"_s, u"pw.1"_s, u"pw.1"_s, u"使用"_s, u"仓管"_s, u"我的家乡在哪里"_s, u"上海"_s};
 }
 
 QVariantMap userRow(mx::Database &db, const QString &code)
@@ -168,7 +168,7 @@ private slots:
         const QVariantMap r = userRow(db, u"Bob"_s);
         QCOMPARE(r[u"name"_s].toString(), u"鲍勃"_s);
         QCOMPARE(r[u"state"_s].toInt(), 1);
-        QCOMPARE(r[u"question"_s].toString(), u"我的家乡在那里"_s);
+        QCOMPARE(r[u"question"_s].toString(), u"我的家乡在哪里"_s);
         for (const auto &[key, clear] : {std::pair{u"password"_s, u"pw.1"_s}, std::pair{u"answer"_s, u"上海"_s}}) {
             const QString stored = r[key].toString();
             QVERIFY2(mx::password::isHash(stored), qPrintable(stored));
@@ -316,7 +316,9 @@ private slots:
         QTest::addColumn<QString>("question");
         QTest::addColumn<QString>("answer");
         QTest::addColumn<bool>("ok");
-        QTest::newRow("all match") << u"pw.1"_s << u" 我的家乡在那里 "_s << u" 上海 "_s << true;
+        QTest::newRow("all match") << u"pw.1"_s << u" 我的家乡在哪里 "_s << u" 上海 "_s << true;
+        // the question as it was once misspelt still names the same question
+        QTest::newRow("old spelling") << u"pw.1"_s << u"我的家乡在那里"_s << u"上海"_s << true;
         QTest::newRow("wrong password") << u"pw.2"_s << u"我的家乡在那里"_s << u"上海"_s << false;
         QTest::newRow("wrong question") << u"pw.1"_s << u"我的生日是多少"_s << u"上海"_s << false;
         QTest::newRow("wrong answer") << u"pw.1"_s << u"我的家乡在那里"_s << u"北京"_s << false;

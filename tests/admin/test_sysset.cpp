@@ -114,7 +114,8 @@ private slots:
         QCOMPARE(sink.boxes.size(), 1);
         QCOMPARE(sink.boxes[0].kind, MessageKind::Info);
         QCOMPARE(sink.boxes[0].caption, u"友情提示"_s);
-        QCOMPARE(sink.boxes[0].text, u"保存成功"_s);
+        // the open windows keep their formats: the box says when the new ones hold
+        QCOMPARE(sink.boxes[0].text, u"保存成功，重新启动程序后生效。"_s);
         QCOMPARE(iniValue(set, u"FloatSet"_s, u"PriceSet"_s), u"0."_s);
         QCOMPARE(iniValue(set, u"FloatSet"_s, u"CountSet"_s), u"0."_s);
         QCOMPARE(iniValue(set, u"FloatSet"_s, u"MoneySet"_s), u"0.0000"_s);
@@ -150,7 +151,14 @@ private slots:
         QCOMPARE(iniValue(set, u"SysSet"_s, u"NoOutStock"_s), u"1"_s);
         QCOMPARE(iniValue(set, u"SysSet"_s, u"StartWarning"_s), u"1"_s);
         QCOMPARE(iniValue(set, u"SysSet"_s, u"ShowZero"_s), u"0"_s);
+        // what holds at once is in this program's parameters already
+        QCOMPARE(set.params().NoOutStock, 1);
+        QCOMPARE(set.params().AutoBackup, 1);
         QCOMPARE(companyName(set), before);
+        // a switch that belongs to the start says so
+        dlg.findChild<QCheckBox *>(u"btnUpUser"_s)->setChecked(!dlg.findChild<QCheckBox *>(u"btnUpUser"_s)->isChecked());
+        dlg.btnSaveClick();
+        QCOMPARE(sink.lastText(), u"保存成功，重新启动程序后生效。"_s);
 
         // Back on the company page the edit shows the stored name again, and saving it
         // changes the row and not the file.

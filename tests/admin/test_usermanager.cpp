@@ -12,6 +12,7 @@
 #include "tests/support/clientfixture.h"
 #include "tests/support/modalstandin.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -32,7 +33,7 @@ using Box = mx::test::RecordingSink::Box;
 void addOperator(mx::Database &db, const QString &code, const QString &name)
 {
     const mx::Outcome o =
-        mx::operators::addOperator(db, {code, name, u"pw"_s, u"pw"_s, u"使用"_s, {}, u"我的家乡在那里"_s, u"上海"_s});
+        mx::operators::addOperator(db, {code, name, u"pw"_s, u"pw"_s, u"使用"_s, {}, u"我的家乡在哪里"_s, u"上海"_s});
     QVERIFY2(o.ok, qPrintable(o.text));
 }
 
@@ -422,6 +423,56 @@ private slots:
         // The stored question now shows as the old one.
         mx::TfrmModWenTi again(f.ctx);
         QCOMPARE(again.cbbOldWenTi->currentText(), u"我的中学老师是谁"_s);
+    }
+
+    // Enter on the focused 保存 saves, and Alt+S saves as well afterwards.
+    void ownPasswordByKeyboard()
+    {
+        ClientFixture f;
+        MX_REQUIRE_ACCOUNT_SET(f.set);
+        f.set.params().CurUserCode = u"admin"_s;
+        const auto fill = [](mx::TfrmModPWD &dlg, const QString &old, const QString &n) {
+            dlg.show();
+            dlg.activateWindow();
+            QApplication::setActiveWindow(&dlg);
+            QVERIFY(QTest::qWaitForWindowActive(&dlg));
+            QTest::keyClicks(dlg.edtOldPWD, old);
+            QTest::keyClicks(dlg.edtNewPWD, n);
+            QTest::keyClicks(dlg.edtNewPWD2, n);
+        };
+        {
+            mx::TfrmModPWD dlg(f.ctx);
+            fill(dlg, {}, u"abc"_s);
+            dlg.btnSave->setFocus();
+            QTest::keyClick(dlg.btnSave, Qt::Key_Return);
+            QCOMPARE(f.sink.texts(), QStringList{u"已成功修改当前用户密码，请您记住新密码。"_s});
+            QVERIFY(mx::password::verify(u"abc"_s, storedPassword(f.set.db(), u"admin"_s)));
+            QVERIFY(!dlg.isVisible());
+        }
+        f.sink.clear();
+        mx::TfrmModPWD dlg(f.ctx);
+        fill(dlg, u"abc"_s, u"xyz"_s);
+        dlg.btnClose->setFocus();
+        QTest::keyClick(dlg.btnClose, Qt::Key_S, Qt::AltModifier);
+        QTest::qWait(300);
+        QCOMPARE(f.sink.texts(), QStringList{u"已成功修改当前用户密码，请您记住新密码。"_s});
+        QVERIFY(mx::password::verify(u"xyz"_s, storedPassword(f.set.db(), u"admin"_s)));
+    }
+
+    // The state column reads 使用 / 停用, not the stored number.
+    void stateShownAsText()
+    {
+        ClientFixture f;
+        MX_REQUIRE_ACCOUNT_SET(f.set);
+        addOperator(f.set.db(), u"bob"_s, u"鲍勃"_s);
+        f.set.db().exec(u"UPDATE ZlUserInfo SET UseState = 0 WHERE UserCode = 'bob'"_s);
+        mx::TfrmUserManager m(f.ctx);
+        m.show();
+        QStringList states;
+        for (int r = 0; r < m.DBGrid->rowCount(); ++r)
+            states << m.DBGrid->value(r, u"UserCode"_s).toString() + u'=' + m.DBGrid->text(r, 2);
+        states.sort();
+        QCOMPARE(states, (QStringList{u"admin=使用"_s, u"bob=停用"_s}));
     }
 };
 

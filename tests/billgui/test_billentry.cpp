@@ -407,6 +407,7 @@ private slots:
         // Different warehouses: stored, and the audit moves the goods from B to A.
         billgui::choose(w->cbbOutCK, f.whBText);
         f.sink.clear();
+        f.sink.answers = {true, true}; // B has nothing: the save and the audit ask first
         w->btnSave->click();
         QCOMPARE(f.count(u"SELECT COUNT(*) FROM CKDB"_s), 1);
         w->btnSh->click();

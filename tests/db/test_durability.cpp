@@ -67,7 +67,7 @@ private slots:
         {
             mx::test::FileSizeLimit limit(64 * 1024);
             const mx::Outcome o = mx::backup::autoBackup(set.db(), dir, when);
-            QCOMPARE(o.text, u"提示：自动备份帐套失败，请手工备份。"_s);
+            QCOMPARE(o.text, u"提示：自动备份账套失败，请手工备份。"_s);
         }
         QCOMPARE(filesIn(dir), QStringList());
         QString err;

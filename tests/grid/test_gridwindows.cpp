@@ -61,7 +61,7 @@ public:
         addButton(mx::ManagerButton::Close);
         addButton(mx::ManagerButton::Settings);
         addMenuItem(u"N1"_s, u"新增记录"_s, u"btnAdd"_s, QKeySequence(Qt::CTRL | Qt::Key_A));
-        addMenuItem(u"N3"_s, u"删除记当"_s, u"btnDel"_s, QKeySequence(Qt::CTRL | Qt::Key_D));
+        addMenuItem(u"N3"_s, u"删除记录"_s, u"btnDel"_s, QKeySequence(Qt::CTRL | Qt::Key_D));
         addMenuItem(u"N4"_s, u"查看记录"_s, u"btnView"_s);
         resize(900, 500);
     }

@@ -9,6 +9,7 @@
 #include "tests/support/testaccountset.h"
 
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QtTest>
@@ -358,6 +359,29 @@ private slots:
             f.set.db().scalar(u"SELECT UserDaan FROM ZlUserInfo WHERE UserCode = 'op3'"_s).toString();
         QVERIFY(mx::password::isHash(answer));
         QVERIFY(mx::password::verify(u"蓝色"_s, answer));
+    }
+
+    // "默认密码空" stands only while the administrator's password really is empty.
+    void defaultPasswordHint()
+    {
+        LoginFixture f;
+        MX_REQUIRE_ACCOUNT_SET(f.set);
+        mx::Database &db = f.set.db();
+        {
+            mx::TfrmLogin dlg(f.ctx);
+            auto *hint = dlg.findChild<QLabel *>(u"Label2"_s);
+            QCOMPARE(hint->text(), u"默认密码空"_s);
+            QVERIFY(!hint->isHidden());
+        }
+        db.exec(u"UPDATE ZlUserInfo SET UserPassWord = :p WHERE UserCode = 'admin'"_s,
+                {{u":p"_s, mx::password::hash(u"admin.1"_s)}});
+        mx::TfrmLogin dlg(f.ctx);
+        QVERIFY(dlg.findChild<QLabel *>(u"Label2"_s)->isHidden());
+        // a password set to empty again brings the hint back
+        db.exec(u"UPDATE ZlUserInfo SET UserPassWord = :p WHERE UserCode = 'admin'"_s,
+                {{u":p"_s, mx::password::hash(QString())}});
+        mx::TfrmLogin again(f.ctx);
+        QVERIFY(!again.findChild<QLabel *>(u"Label2"_s)->isHidden());
     }
 };
 

@@ -152,7 +152,7 @@ private slots:
         MX_REQUIRE_ACCOUNT_SET(f.set);
         mx::TfrmMain main(f.ctx);
         const auto panel = [&main](int i) { return main.findChild<QLabel *>(u"sbMainText"_s + QString::number(i))->text(); };
-        QCOMPARE(panel(0), u"当前帐套："_s + f.set.params().CurDBName);
+        QCOMPARE(panel(0), u"当前账套："_s + f.set.params().CurDBName);
         QCOMPARE(panel(1), u"操作员：[admin]超级管理员"_s);
         QCOMPARE(panel(4), u"程序版本号："_s + mx::GetFullVersion());
         QCOMPARE(panel(5), f.isServer() ? u"网络版"_s : u"单机版"_s);
@@ -429,7 +429,7 @@ private slots:
             main.show();
             QVERIFY(main.close());
         }
-        QCOMPARE(f.sink.texts(), QStringList{u"提示：自动备份帐套失败，请手工备份。"_s});
+        QCOMPARE(f.sink.texts(), QStringList{u"提示：自动备份账套失败，请手工备份。"_s});
         QCOMPARE(f.sink.boxes.first().caption, u"系统警告"_s);
         QCOMPARE(f.backups().size(), 1);
     }
@@ -445,7 +445,7 @@ private slots:
         mx::TfrmMain main(f.ctx);
         main.show();
         QVERIFY(main.close());
-        QCOMPARE(f.sink.texts(), QStringList{u"提示：自动备份帐套失败，请手工备份。"_s});
+        QCOMPARE(f.sink.texts(), QStringList{u"提示：自动备份账套失败，请手工备份。"_s});
     }
 
     void noBackupInTheNetworkEdition()

@@ -401,6 +401,7 @@ private slots:
         add(u"G2"_s, other, u"启用"_s);
         add(u"G3"_s, top, u"停用"_s);
         db.exec(u"INSERT INTO StockInfo (StockID, SpCode, SpCount) VALUES (2, 'G1', 7)"_s);
+        db.exec(u"INSERT INTO ZlCKInfo (ID, CKName) VALUES (2, '门店仓')"_s);
 
         mx::TfrmSelectRecord picker(f.ctx, PickerKind::Goods);
         QCOMPARE(picker.windowTitle(), u"商品选择"_s);
@@ -411,7 +412,7 @@ private slots:
         QVERIFY(visible(u"SpOutPrice"_s));
         QVERIFY(!visible(u"SpPrice"_s));
         QCOMPARE(picker.DBGrid->rowCount(), 2); // stopped goods are not offered
-        QCOMPARE(picker.lblCKID->text(), u"仓库ID：2"_s);
+        QCOMPARE(picker.lblCKID->text(), u"仓库：门店仓"_s); // the name, not the number
         QCOMPARE(picker.lblStock->text(), u"当前库存量：7"_s);
         picker.DBGrid->setCurrentIndex(picker.DBGrid->model()->index(1, 0));
         QCOMPARE(picker.lblStock->text(), u"当前库存量：0"_s);
@@ -502,6 +503,49 @@ private slots:
         // a re-listing (a class chosen) keeps the layout
         again.listClass();
         QCOMPARE(g->columnWidth(g->columnOfField(moved)), 237);
+    }
+
+    // A picker opens with the focus in its list; typing narrows the list to the codes and
+    // names that contain the text, Enter takes the row, Esc gives nothing.
+    void pickerByKeyboard()
+    {
+        Fixture f;
+        MX_REQUIRE_ACCOUNT_SET(f.set);
+        for (const auto &[code, name] : {std::pair{u"K01"_s, u"东方公司"_s}, std::pair{u"K02"_s, u"西山商行"_s},
+                                         std::pair{u"K03"_s, u"东海贸易"_s}})
+            f.set.db().exec(u"INSERT INTO ZlCustom (CusCode, CusName, CusState) VALUES (:c, :n, '启用')"_s,
+                            {{u":c"_s, code}, {u":n"_s, name}});
+        mx::TfrmSelectRecord picker(f.ctx, PickerKind::Partners);
+        picker.prepare();
+        picker.show();
+        picker.activateWindow();
+        QApplication::setActiveWindow(&picker);
+        QVERIFY(QTest::qWaitForWindowActive(&picker));
+        QCOMPARE(QApplication::focusWidget(), picker.DBGrid);
+        QCOMPARE(picker.DBGrid->currentRow(), 0);
+        QCOMPARE(picker.DBGrid->rowCount(), 3);
+        keys(picker.DBGrid, u"东"_s); // the first key moves to the search box
+        QCOMPARE(QApplication::focusWidget(), picker.edtKey);
+        QCOMPARE(picker.edtKey->text(), u"东"_s);
+        QCOMPARE(picker.DBGrid->rowCount(), 2);
+        keys(picker.edtKey, u"海"_s);
+        QCOMPARE(picker.DBGrid->rowCount(), 1);
+        QTest::keyClick(picker.edtKey, Qt::Key_Return);
+        QCOMPARE(picker.result(), u"K03)东海贸易"_s);
+        QVERIFY(!picker.isVisible());
+        QVERIFY(f.sink.boxes.isEmpty());
+
+        // by code, and Esc gives nothing
+        mx::TfrmSelectRecord again(f.ctx, PickerKind::Partners);
+        again.prepare();
+        again.show();
+        keys(again.DBGrid, u"k02"_s.left(1));
+        keys(again.edtKey, u"02"_s);
+        QCOMPARE(again.DBGrid->rowCount(), 1);
+        QCOMPARE(again.DBGrid->value(0, u"CusCode"_s).toString(), u"K02"_s);
+        QTest::keyClick(again.edtKey, Qt::Key_Escape);
+        QVERIFY(!again.isVisible());
+        QVERIFY(again.result().isEmpty());
     }
 
     void feePicker()

@@ -502,7 +502,7 @@ private slots:
         QCOMPARE(tree->topLevelItem(0)->childCount(), 2);
         // at the root: no sibling; a child is a top-level class
         w->button(u"btnAdd"_s)->click();
-        QCOMPARE(f.sink.lastText(), u"当前选中的已是项级分类。。。请新增下级分类"_s);
+        QCOMPARE(f.sink.lastText(), u"当前选中的已是顶级分类。。。请新增下级分类"_s);
         f.sink.inputs = {u"配件"_s};
         w->button(u"btnAddSub"_s)->click();
         QCOMPARE(f.sink.lastText(), u"保存成功。"_s);

@@ -625,7 +625,7 @@ private slots:
         int parent = -1;
         // at the root: a sibling is refused, a child is a top-level class
         QCOMPARE(tree.siblingParent(ClassSelection::root(), &parent).text,
-                 u"当前选中的已是项级分类。。。请新增下级分类"_s);
+                 u"当前选中的已是顶级分类。。。请新增下级分类"_s);
         QCOMPARE(tree.siblingParent(ClassSelection::none(), &parent).text, u"请选中一个同级的分类。"_s);
         QCOMPARE(tree.childParent(ClassSelection::none(), &parent).text, u"请选中一个分类。"_s);
         QVERIFY(tree.childParent(ClassSelection::root(), &parent).ok);

@@ -10,6 +10,7 @@
 #include "tests/support/modalstandin.h"
 
 #include <QFileDialog>
+#include <cmath>
 #include <QGraphicsScene>
 #include <QGraphicsTextItem>
 #include <QGraphicsView>
@@ -153,6 +154,31 @@ private slots:
 
     // The ten best sellers' names all stand beside their bars on a 1024 x 768 screen, a long
     // one cut to twelve characters (Qt draws every one as "..." or hides those that touch).
+    // An account set without bills: every chart says "暂无数据", and its value axis counts
+    // in whole numbers, each tick a different one.
+    void emptyChartsSaySo()
+    {
+        Fixture x;
+        MX_REQUIRE_ACCOUNT_SET(x.f.set);
+        mx::TfrmOverview page(x.f.ctx);
+        QVERIFY(page.refresh());
+        for (QChartView *view : {page.chartMonths, page.chartGoods, page.chartStock}) {
+            const mx::TfrmOverview::Shown shown = mx::TfrmOverview::shown(view);
+            QVERIFY2(shown.title.endsWith(u"\n暂无数据"_s), qPrintable(shown.title));
+            QVERIFY(shown.ticks.size() >= 2);
+            QStringList ticks;
+            for (double v : shown.ticks) {
+                QCOMPARE(v, std::round(v));
+                ticks << QString::number(v, 'f', 0);
+            }
+            QCOMPARE(QSet<QString>(ticks.begin(), ticks.end()).size(), ticks.size());
+        }
+        // with figures the title is the plain one
+        build(x);
+        QVERIFY(page.refresh());
+        QVERIFY(!mx::TfrmOverview::shown(page.chartMonths).title.contains(u"暂无数据"_s));
+    }
+
     void goodsNamesAreReadable()
     {
         Fixture x;

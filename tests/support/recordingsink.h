@@ -15,6 +15,7 @@ public:
         MessageKind kind;
         QString caption;
         QString text;
+        bool defaultNo = false; // a question whose default answer is "否"
     };
 
     RecordingSink() { m_previous = setMessageSink(this); }
@@ -24,9 +25,9 @@ public:
     {
         boxes.append({kind, caption, text});
     }
-    bool ask(const QString &caption, const QString &text, QWidget *) override
+    bool ask(const QString &caption, const QString &text, QWidget *, bool defaultNo) override
     {
-        boxes.append({MessageKind::None, caption, text});
+        boxes.append({MessageKind::None, caption, text, defaultNo});
         return answers.isEmpty() ? false : answers.takeFirst();
     }
     bool input(const QString &title, const QString &prompt, QString *text, QLineEdit::EchoMode,
