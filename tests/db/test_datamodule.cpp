@@ -142,18 +142,36 @@ private slots:
         QVERIFY(!QFile::exists(templateFile + u"-wal"_s));
     }
 
+    // A text one character over its column's length is refused for its length (not for
+    // any other reason) and nothing is stored; one that fits goes in whole.
+    void overlongTextIsRefusedNotTruncated_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<bool>("fits");
+        QTest::newRow("ten characters") << u"ABCDEFGHIJ"_s << true;
+        QTest::newRow("eleven characters") << u"ABCDEFGHIJK"_s << false;
+        QTest::newRow("ten Chinese characters") << u"一二三四五六七八九十"_s << true;
+        QTest::newRow("eleven Chinese characters") << u"一二三四五六七八九十百"_s << false;
+    }
     void overlongTextIsRefusedNotTruncated()
     {
+        QFETCH(QString, code);
+        QFETCH(bool, fits);
         mx::test::TestAccountSet set;
         MX_REQUIRE_ACCOUNT_SET(set);
-        bool failed = false;
+        QString refusal;
         try {
             set.db().exec(u"INSERT INTO ZlUserInfo (UserCode, UserName, UseState) VALUES (:c, 'x', 1)"_s,
-                          {{u":c"_s, u"ABCDEFGHIJK"_s}});
-        } catch (const mx::DbError &) {
-            failed = true;
+                          {{u":c"_s, code}});
+        } catch (const mx::DbError &e) {
+            const bool server = set.edition() == mx::Edition::Server;
+            // The server's "value too long", the file's length check.
+            refusal = server ? e.sqlError().nativeErrorCode() : e.message();
+            QVERIFY2(server ? refusal == u"22001"_s : refusal.contains(u"CHECK constraint failed"_s), qPrintable(refusal));
         }
-        QVERIFY(failed);
+        QCOMPARE(refusal.isEmpty(), fits);
+        QCOMPARE(set.db().scalar(u"SELECT UserCode FROM ZlUserInfo WHERE UserName = 'x'"_s).toString(),
+                 fits ? code : QString());
     }
 
     void uniqueBillCodeIsEnforced()
