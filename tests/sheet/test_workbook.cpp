@@ -442,11 +442,11 @@ private slots:
             return;
         }
         QVERIFY2(error.isEmpty(), qPrintable(error));
+        QVERIFY2(grew < 200, qPrintable(u"the read took %1 MB more"_s.arg(grew)));
         QCOMPARE(t.header.size(), farColumn + 1);
         QCOMPARE(t.header.constLast(), u"备注"_s);
         QCOMPARE(t.rows.size(), rows);
         QCOMPARE(t.rows.constLast().cells, (QStringList{QString::number(rows), u"螺丝"_s}));
-        QVERIFY2(grew < 200, qPrintable(u"the read took %1 MB more"_s.arg(grew)));
     }
 
     // A CSV's encoding decided from the whole file: GB18030 text whose bytes happen to be
