@@ -237,6 +237,9 @@ int reportCommand(Context &ctx, const QStringList &argsIn)
             const reports::ReportFilter *rf = def->filter(key);
             if (!rf)
                 return usageError(ctx, u"--filter KEY=VALUE: KEY is one of "_s + rep->filterKeys.join(u", "_s));
+            // A blank value adds no condition, as a blank box in the window.
+            if (value.trimmed().isEmpty())
+                continue;
             // A code typed on the command line stands for the picker's "code)name".
             if (rf->value != reports::FilterValue::Text && !value.contains(u')'))
                 value += u')';
@@ -247,6 +250,8 @@ int reportCommand(Context &ctx, const QStringList &argsIn)
             return usageError(ctx, rep->filterKeys.isEmpty()
                                        ? rep->caption + u" takes no --filter"_s
                                        : u"--filter KEY=VALUE: KEY is "_s + rep->filterKeys.first());
+        if (value.trimmed().isEmpty())
+            continue;
         // A bank key typed alone stands for the list's "iID)name)number".
         if (rep->filterKeys.first() == u"BankID"_s && !value.contains(u')'))
             value += u')';

@@ -1,6 +1,7 @@
 // mxstock-cli's report, ledger and rebuild commands as a script runs them, on
 // both editions.
 #include "core/data/passwordhash.h"
+#include "core/reports/partnerstatement.h"
 #include "tests/reports/reportfixture.h"
 #include "tests/support/clirun.h"
 #include "tests/support/testaccountset.h"
@@ -12,6 +13,7 @@ using namespace reporttest;
 
 namespace {
 
+using mx::Money;
 using mx::test::runCli;
 using Run = mx::test::CliRun;
 
@@ -48,6 +50,16 @@ private slots:
         QVERIFY2(r.code == 0, qPrintable(r.err));
         QCOMPARE(r.out.split(u'\n').value(1), u"S'%_\tS'%_名\t7\t7"_s);
         QCOMPARE(r.out.split(u'\n').size(), 3);
+        // A blank filter value adds no condition, as a blank box in the window does.
+        for (const QString &blank : {u"UnitCode="_s, u"UnitCode= "_s}) {
+            r = runCli(set, QStringList{u"report"_s, u"TfrmGYGHSum"_s, u"--filter"_s, blank} + period);
+            QVERIFY2(r.code == 0, qPrintable(r.err));
+            QCOMPARE(r.out.split(u'\n'), (QStringList{u"供应商编码\t供应商名称\t供货总数量\t供货总金额"_s,
+                                                      u"S01\tS01名\t3.5\t10.3333"_s, u"合计\t\t3.5\t10.3333"_s}));
+        }
+        r = runCli(set, QStringList{u"report"_s, u"TfrmBankDetail"_s, u"--filter"_s, u"BankID="_s} + period);
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        QCOMPARE(r.out, runCli(set, QStringList{u"report"_s, u"TfrmBankDetail"_s} + period).out);
         // A detail report: one line per bill line, the footer sums quantity and
         // money only.
         r = runCli(set, QStringList{u"report"_s, u"TfrmGYGHDetail"_s} + period);
@@ -61,6 +73,31 @@ private slots:
         r = runCli(set, {u"report"_s, u"TfrmGYGHSum"_s, u"--from"_s, u"2024-02-01"_s, u"--to"_s, u"2024-01-01"_s});
         QCOMPARE(r.code, 0);
         QCOMPARE(r.out.split(u'\n').size(), 2);
+    }
+
+    // A day's bill stored as "yyyy-MM-dd 00:00:00" and a payment of that day stored as
+    // "yyyy-MM-dd" (as other programs and older versions wrote it) are the same day: the bill
+    // comes first and each row's balance follows it.
+    void statementOrdersDaysAsDates()
+    {
+        mx::test::TestAccountSet set;
+        MX_REQUIRE_ACCOUNT_SET(set);
+        mx::Database &db = set.db();
+        db.exec(u"INSERT INTO ZlCustom (CusCode, CusName) VALUES ('C09', '九号客户')"_s);
+        db.exec(u"INSERT INTO SXSK (BillCode, dDate, UnitCode, IsSH) VALUES ('SK1', '2025-03-01', 'C09', TRUE)"_s);
+        db.exec(u"INSERT INTO SXSK_2 (BillCode, ThisGet) VALUES ('SK1', 30)"_s);
+        db.exec(u"INSERT INTO SXCH (BillCode, dDate, UnitCode, IsSH, BillMoney) "
+                u"VALUES ('CH1', '2025-03-01 00:00:00', 'C09', TRUE, 100)"_s);
+        mx::reports::StatementResult r;
+        const mx::Outcome o = mx::reports::runStatement(db, *mx::reports::findStatement(u"TfrmYSCount"_s),
+                                                        {QDate(2025, 3, 1), QDate(2025, 3, 31), u"C09"_s}, &r);
+        QVERIFY2(o.ok, qPrintable(o.text));
+        QCOMPARE(r.rows.rowCount(), 4);
+        QCOMPARE(r.rows.rows[1][0].toString(), u"CH1"_s);
+        QCOMPARE(r.rows.rows[1][7].value<Money>(), Money::fromUnits(1000000));
+        QCOMPARE(r.rows.rows[2][0].toString(), u"SK1"_s);
+        QCOMPARE(r.rows.rows[2][7].value<Money>(), Money::fromUnits(700000));
+        QCOMPARE(r.closing, Money::fromUnits(700000));
     }
 
     void reportFiles_data()
