@@ -1,9 +1,10 @@
 // The updater: brings the application folder up to date from the update server.
 //   Update [PRODUCT]                   the window
-//   Update [PRODUCT] --batch [--check] no window: prints progress and the
-//   outcome, exits 0 on
-//                                      success (also "already the latest"), 1
-//                                      otherwise
+//   Update [PRODUCT] --batch [--check] [--restart]
+//                                      no window: prints progress and the outcome,
+//                                      exits 0 on success (also "already the
+//                                      latest"), 1 otherwise; starts the client
+//                                      after an update only with --restart
 #include "core/data/appfolders.h"
 #include "updater/core/updatesession.h"
 #include "updater/gui/tform1.h"
@@ -18,7 +19,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-int runBatch(const mx::appfolders::Folders &folders, const QString &product, bool checkOnly)
+int runBatch(const mx::appfolders::Folders &folders, const QString &product, bool checkOnly, bool restart)
 {
     using namespace mx::update;
     QTextStream out(stdout);
@@ -44,7 +45,9 @@ int runBatch(const mx::appfolders::Folders &folders, const QString &product, boo
         return 0;
     v = s.update();
     const int rc = finish(v);
-    if (rc == 0 && !UpdateSession::startClient(s.programPath())) {
+    // A script runs the batch: the client starts only when asked for, and never holds the
+    // script's output.
+    if (rc == 0 && restart && !UpdateSession::startClient(s.programPath())) {
         out << u"无法启动主程序。"_s << Qt::endl;
         return 1;
     }
@@ -55,7 +58,7 @@ int runBatch(const mx::appfolders::Folders &folders, const QString &product, boo
 
 int main(int argc, char *argv[])
 {
-    bool batch = false, checkOnly = false;
+    bool batch = false, checkOnly = false, restart = false;
     QString product;
     for (int i = 1; i < argc; ++i) {
         const QString a = QString::fromLocal8Bit(argv[i]);
@@ -63,6 +66,8 @@ int main(int argc, char *argv[])
             batch = true;
         else if (a == u"--check"_s)
             checkOnly = true;
+        else if (a == u"--restart"_s)
+            restart = true;
         else if (product.isEmpty())
             product = a;
     }
@@ -73,7 +78,7 @@ int main(int argc, char *argv[])
             QTextStream(stderr) << o.text << Qt::endl;
             return 1;
         }
-        return runBatch(folders, product, checkOnly);
+        return runBatch(folders, product, checkOnly, restart);
     }
     QApplication app(argc, argv);
     QApplication::setStyle(u"Fusion"_s);

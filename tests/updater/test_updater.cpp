@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QProcess>
+#include <QElapsedTimer>
 #include <QtTest>
 
 using namespace Qt::StringLiterals;
@@ -242,9 +243,10 @@ private slots:
         QVERIFY2(run.exitCode() == 0, qPrintable(log));
         QVERIFY2(log.contains(u"完成\tnew.txt"_s) && log.contains(u"恭喜!本次更新已经完成"_s), qPrintable(log));
         QCOMPARE(localVersion(f), u"130"_s);
-        QTRY_VERIFY(f.clientStarted());
+        QTest::qWait(300);
+        QVERIFY(!f.clientStarted()); // a batch starts no client unless asked
 
-        // Nothing newer on the server now: success without starting anything again.
+        // Nothing newer on the server now: success without starting anything.
         QFile::remove(f.app + u"started.txt"_s);
         QProcess again;
         again.start(program, {u"mxck"_s, u"--batch"_s});
@@ -253,6 +255,31 @@ private slots:
         QVERIFY(QString::fromUtf8(again.readAllStandardOutput()).contains(u"当前系统版本已经是最新版"_s));
         QTest::qWait(200);
         QVERIFY(!f.clientStarted());
+    }
+
+    // --restart starts the client after the update, and the client holds none of the
+    // updater's output: a script reading it to its end goes on at once.
+    void batchRestartLeavesTheOutputFree()
+    {
+        UpdateFixture f;
+        QVERIFY2(f.startServer(), qPrintable(f.server.error()));
+        const QString program = f.app + u"Update"_s;
+        QVERIFY(QFile::copy(qEnvironmentVariable("MX_APP_DIR") + u"/Update"_s, program));
+        QFile::setPermissions(program, QFile::permissions(program) | QFileDevice::ExeOwner);
+        // A client that stays a while, as the real one does.
+        QFile client(f.app + u"mxstock"_s);
+        QVERIFY(client.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        client.write("#!/bin/sh\ncd \"$(dirname \"$0\")\" && echo started > started.txt\nsleep 30\n");
+        client.close();
+        QElapsedTimer clock;
+        clock.start();
+        QProcess script; // reads the updater's output to its end, as $(...) does
+        script.start(u"/bin/sh"_s, {u"-c"_s, u"\"$0\" mxck --batch --restart | cat"_s, program});
+        QVERIFY(script.waitForFinished(60000));
+        const QString log = QString::fromUtf8(script.readAllStandardOutput());
+        QVERIFY2(log.contains(u"恭喜!本次更新已经完成"_s), qPrintable(log));
+        QVERIFY2(clock.elapsed() < 20000, qPrintable(QString::number(clock.elapsed())));
+        QTRY_VERIFY(f.clientStarted());
     }
 
     void batchFailureExitsNonZero()

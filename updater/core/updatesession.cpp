@@ -158,7 +158,15 @@ Verdict UpdateSession::update()
 
 bool UpdateSession::startClient(const QString &appPath)
 {
-    return QProcess::startDetached(appPath + u"mxstock"_s, {}, appPath);
+    // The client gets no handle of the updater's input or output: a caller reading the
+    // updater's output to its end never waits for the client.
+    QProcess client;
+    client.setProgram(appPath + u"mxstock"_s);
+    client.setWorkingDirectory(appPath);
+    client.setStandardInputFile(QProcess::nullDevice());
+    client.setStandardOutputFile(QProcess::nullDevice());
+    client.setStandardErrorFile(QProcess::nullDevice());
+    return client.startDetached();
 }
 
 } // namespace mx::update
