@@ -82,6 +82,12 @@ Outcome Session::open(const QString &appPath, const QString &accountSet, const Q
     m_params.MultiDB = sw.MultiDB;
     m_params.CurDBName = accountSet.trimmed().isEmpty() ? accountset::DefaultName : accountSet.trimmed();
     m_tdm = std::make_unique<Tdm>(m_params, u"mxcli-"_s + QUuid::createUuid().toString(QUuid::WithoutBraces));
+    // Reports, stock lists and prints still run on an account set that cannot be written;
+    // a command that writes is refused by the engine with the same reason.
+    m_tdm->setReadOnlyQuestion([](const QString &why) {
+        QTextStream(stderr) << u"提示："_s << why << u"\n账套以只读方式打开，只能查看数据。"_s << Qt::endl;
+        return true;
+    });
     const Outcome connected = m_tdm->DataModuleCreate();
     if (!connected)
         return connected;

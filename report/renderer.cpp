@@ -2,8 +2,10 @@
 
 #include "report/expander.h"
 
+#include "core/data/failure.h"
 #include "core/data/filewrite.h"
 
+#include <cerrno>
 #include <QAbstractTextDocumentLayout>
 #include <QFile>
 #include <QPainter>
@@ -177,7 +179,7 @@ bool RenderedReport::writePdf(const QString &path, QString *error) const
     const auto write = [&](const QString &tmp, QString *err) {
         QFile file(tmp);
         if (!file.open(QIODevice::WriteOnly)) {
-            *err = u"无法写入文件 "_s + path;
+            *err = failure::fileText(errno, path);
             return false;
         }
         bool painted = false;
@@ -198,10 +200,12 @@ bool RenderedReport::writePdf(const QString &path, QString *error) const
             }
         }
         // The writer does not report a failed write; the file remembers it.
+        errno = 0;
         const bool written = painted && file.flush() && file.error() == QFileDevice::NoError;
+        const int why = errno;
         file.close();
         if (!written)
-            *err = u"无法写入文件 "_s + path;
+            *err = failure::fileText(why, path);
         return written;
     };
     return files::writeThenRename(path, files::Existing::Replace, write, error);

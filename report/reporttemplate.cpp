@@ -1,5 +1,8 @@
 #include "report/reporttemplate.h"
 
+#include "core/data/failure.h"
+
+#include <cerrno>
 #include <QFile>
 #include <QRegularExpression>
 #include <QSaveFile>
@@ -232,8 +235,9 @@ QString ReportTemplate::toText() const
 bool ReportTemplate::save(const QString &path, QString *error) const
 {
     QSaveFile f(path);
+    errno = 0;
     if (!f.open(QIODevice::WriteOnly) || f.write(toText().toUtf8()) < 0 || !f.commit()) {
-        *error = f.errorString();
+        *error = failure::fileText(errno, path);
         return false;
     }
     return true;

@@ -7,6 +7,9 @@
 #include "spreadsheet/compoundfile.h"
 #include "spreadsheet/sheetwriter.h"
 
+#include "core/data/failure.h"
+
+#include <cerrno>
 #include <QFileInfo>
 #include <QHash>
 #include <QSaveFile>
@@ -432,8 +435,9 @@ bool writeXls(const QString &path, const QString &sheetName, const QList<Column>
         return false;
 
     QSaveFile out(path);
+    errno = 0;
     if (!out.open(QIODevice::WriteOnly))
-        return fail(error, u"无法写入文件“%1”：%2"_s.arg(QFileInfo(path).fileName(), out.errorString()));
+        return fail(error, failure::fileText(errno, path));
 
     QTemporaryFile cellsFile;
     if (!cellsFile.open())
@@ -442,7 +446,13 @@ bool writeXls(const QString &path, const QString &sheetName, const QList<Column>
     const Formats formats(columns);
     StringTable sst;
     CellStream cells(&cellsFile);
-    const QString tempError = u"写入临时文件失败：%1"_s;
+    // The cells go to a temporary file in the system's temporary folder first: a full disk
+    // there is told the same way.
+    const auto tempFailed = [&] {
+        const int code = errno;
+        failure::logRaw(cellsFile.fileName(), cellsFile.errorString());
+        return fail(error, failure::fileText(code, cellsFile.fileName()));
+    };
 
     for (int c = 0; c < columns.size(); ++c) {
         const QString title = columns.at(c).title.left(MaxCellText);
@@ -451,7 +461,7 @@ bool writeXls(const QString &path, const QString &sheetName, const QList<Column>
                           rtLabelSst);
     }
     if (!cells.endRow(0))
-        return fail(error, tempError.arg(cellsFile.errorString()));
+        return tempFailed();
 
     for (int r = 0; r < rowCount; ++r) {
         if (progress && r % ProgressEvery == 0 && r > 0 && !progress(r)) {
@@ -472,10 +482,10 @@ bool writeXls(const QString &path, const QString &sheetName, const QList<Column>
                 cells.addCell(c, rec.f64(v.number).bytes(), rtNumber);
         }
         if (!cells.endRow(sheetRow))
-            return fail(error, tempError.arg(cellsFile.errorString()));
+            return tempFailed();
     }
     if (!cells.finish())
-        return fail(error, tempError.arg(cellsFile.errorString()));
+        return tempFailed();
     if (progress && !progress(rowCount)) {
         out.cancelWriting();
         return fail(error, u"导出已取消。"_s);
@@ -506,11 +516,13 @@ bool writeXls(const QString &path, const QString &sheetName, const QList<Column>
         return dev->write(tail) == tail.size() && dev->write(padding) == padding.size();
     }, &writeError);
     if (!written || !out.commit()) {
+        const int code = errno;
         const QString why = !writeError.isEmpty() ? writeError
                             : out.error() != QFileDevice::NoError ? out.errorString()
                                                                   : cellsFile.errorString();
         out.cancelWriting();
-        return fail(error, u"写入文件“%1”失败：%2"_s.arg(QFileInfo(path).fileName(), why));
+        failure::logRaw(path, why);
+        return fail(error, failure::fileText(code, path));
     }
     return true;
 }

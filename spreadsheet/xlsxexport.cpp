@@ -3,6 +3,9 @@
 #include "spreadsheet/cellvalue.h"
 #include "spreadsheet/sheetwriter.h"
 
+#include "core/data/failure.h"
+
+#include <cerrno>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -54,8 +57,9 @@ bool writeXlsx(const QString &path, const QString &sheetName, const QList<Column
     // cancelled or failed export leaves nothing behind.
     const QFileInfo target(path);
     QTemporaryFile temp(target.absolutePath() + u"/.%1.XXXXXX.part"_s.arg(target.fileName()));
+    errno = 0;
     if (!temp.open())
-        return fail(error, u"无法写入文件“%1”：%2"_s.arg(target.fileName(), temp.errorString()));
+        return fail(error, failure::fileText(errno, path));
     temp.close();
     const QByteArray tempName = QFile::encodeName(temp.fileName());
 
@@ -133,11 +137,15 @@ bool writeXlsx(const QString &path, const QString &sheetName, const QList<Column
     if (progress && !progress(rowCount))
         return discard(u"导出已取消。"_s);
 
+    errno = 0;
     const lxw_error closed = workbook_close(book); // writes the file and frees the workbook
-    if (closed != LXW_NO_ERROR)
-        return fail(error, u"写入文件“%1”失败：%2"_s.arg(target.fileName(), QString::fromUtf8(lxw_strerror(closed))));
+    if (closed != LXW_NO_ERROR) {
+        const int code = errno;
+        failure::logRaw(path, QString::fromUtf8(lxw_strerror(closed)));
+        return fail(error, failure::fileText(code, path));
+    }
     if (std::rename(tempName.constData(), QFile::encodeName(target.absoluteFilePath()).constData()) != 0)
-        return fail(error, u"无法写入文件“%1”：%2"_s.arg(target.fileName(), QString::fromLocal8Bit(strerror(errno))));
+        return fail(error, failure::fileText(errno, path));
     temp.setAutoRemove(false);
     // The temporary file was private to us; the export is an ordinary user file.
     QFile::setPermissions(target.absoluteFilePath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner

@@ -102,6 +102,7 @@ int runClient(int argc, char **argv)
     params.DBType = sw.DBType;
 
     Tdm tdm(params);
+    tdm.setReadOnlyQuestion([](const QString &why) { return AskYesNo(readOnlyQuestionText(why)); });
     ClientContext ctx{tdm, params};
 
     if (params.MultiDB == 929) {

@@ -54,7 +54,8 @@ TfrmMain::TfrmMain(ClientContext &ctx, QWidget *parent)
     : QMainWindow(parent), m_ctx(ctx), m_now([] { return QDateTime::currentDateTime(); })
 {
     setObjectName(u"frmMain"_s);
-    setWindowTitle(AppTitle + GetShortVersion());
+    // An account set opened for viewing says so for as long as it is open.
+    setWindowTitle(AppTitle + GetShortVersion() + (ctx.db().readOnly() ? u"（只读）"_s : QString()));
 
     m_menu = new QMenuBar(this);
     m_menu->setObjectName(u"MainMenu"_s);

@@ -85,7 +85,8 @@ Outcome checkCredentials(Database &db, const QString &code, const QString &passw
     bool stale = false;
     if (row->useState != 1 || !secretMatches(p, row->password, &stale))
         return Outcome::warning(u"登陆失败，验证用户和密码错误，请重新输入您的密码。"_s, u"edtPassWord"_s);
-    if (stale)
+    // (An account set opened for viewing keeps its legacy value until it can be written.)
+    if (stale && !db.readOnly())
         db.exec(u"UPDATE ZlUserInfo SET UserPassWord = :h WHERE UserCode = :c"_s,
                 {{u":h"_s, password::hash(p)}, {u":c"_s, row->code}});
     if (who)

@@ -1,6 +1,7 @@
 #include "core/admin/maintenance.h"
 
 #include "core/admin/autobackup.h"
+#include "core/data/failure.h"
 #include "core/data/filewrite.h"
 #include "core/data/schema.h"
 #include "core/data/sysparams.h"
@@ -139,8 +140,12 @@ Outcome backupAccountSet(Database &db, const QString &liveFile, const QString &t
         return Outcome::error(u"源数据文件已经不存在，备份数据失败，请您与开发商联系。"_s + vendor::WebSite);
     if (db.inTransaction())
         return Outcome::error(u"系统正忙。。。请稍后再试。"_s);
-    if (!backup::copyAccountSet(db, target))
-        return Outcome::error(u"数据备份失败，可能指定目录下已存在相同文件名的数据文件。"_s);
+    if (const Outcome copied = backup::copyAccountSet(db, target); !copied) {
+        // The program's own text stands where its cause is the true one.
+        if (QFileInfo::exists(target))
+            return Outcome::error(u"数据备份失败，可能指定目录下已存在相同文件名的数据文件。"_s);
+        return Outcome::error(u"数据备份失败。"_s + copied.text);
+    }
     if (const Outcome v = verifyAccountSetFile(target); !v) {
         QFile::remove(target);
         return Outcome::error(u"数据备份失败，备份文件未通过校验。"_s + v.text);
@@ -161,6 +166,12 @@ Outcome restoreAccountSet(Database &db, const QString &liveFile, const QString &
     QString dir = backupDir;
     if (!dir.endsWith(u'/'))
         dir += u'/';
+    // The copy of the chosen file lands beside the live one before anything is replaced.
+    const QString dataFolder = QFileInfo(liveFile).absolutePath();
+    if (const failure::Cause c = failure::folderProblem(dataFolder); c != failure::Cause::Unknown)
+        return Outcome::error(u"数据恢复失败。"_s + failure::text(c, failure::Place::ofFolder(dataFolder)));
+    if (const QString shortage = failure::spaceShortage(dataFolder, QFileInfo(source).size()); !shortage.isEmpty())
+        return Outcome::error(u"数据恢复失败。"_s + shortage);
     const QString safety = files::unusedName(dir + safetyCopyName(when));
     Outcome refusal; // what stopped the restore before the rename
     bool safetyTaken = false;
@@ -171,10 +182,11 @@ Outcome restoreAccountSet(Database &db, const QString &liveFile, const QString &
     const bool ok = files::writeThenRename(
         liveFile, files::Existing::Replace,
         [&](const QString &tmp, QString *) {
-            if (QFile::copy(source, tmp))
-                return true;
-            refusal = Outcome::error(RestoreFailed);
-            return false;
+            if (QString copyError; !files::copyFile(source, tmp, &copyError)) {
+                refusal = Outcome::error(u"数据恢复失败。"_s + copyError);
+                return false;
+            }
+            return true;
         },
         &err,
         [&](const QString &tmp, QString *) {
@@ -200,7 +212,8 @@ Outcome restoreAccountSet(Database &db, const QString &liveFile, const QString &
     if (!ok) {
         if (safetyTaken)
             QFile::remove(safety);
-        return reopened(db, refusal.ok ? Outcome::error(RestoreFailed) : refusal);
+        // A refusal of the steps above says why; otherwise the write itself failed.
+        return reopened(db, refusal.ok ? Outcome::error(u"数据恢复失败。"_s + err) : refusal);
     }
     if (safetyCopy)
         *safetyCopy = safety;

@@ -3,6 +3,7 @@
 #include "core/admin/maintenance.h"
 #include "core/data/childprocess.h"
 #include "core/data/credentials.h"
+#include "core/data/failure.h"
 #include "core/data/filewrite.h"
 #include "core/data/schema.h"
 
@@ -161,8 +162,15 @@ bool dumpTo(Database &db, const QString &target, QString *error)
         target, files::Existing::Keep,
         [&](const QString &tmp, QString *err) {
             PgTool tool(&db.serverConfig());
-            if (!tool.run(u"pg_dump"_s, {u"-Fc"_s, u"-f"_s, tmp, databaseArgument(db.databaseName())}, nullptr, err))
+            if (!tool.run(u"pg_dump"_s, {u"-Fc"_s, u"-f"_s, tmp, databaseArgument(db.databaseName())}, nullptr, err)) {
+                // pg_dump's own words about the file it writes become the user's sentence.
+                if (const failure::Cause c = failure::causeOfText(*err); c != failure::Cause::Unknown
+                                                                         && c != failure::Cause::OutOfMemory) {
+                    failure::logRaw(tmp, *err);
+                    *err = failure::text(c, failure::Place::ofFolder(QFileInfo(target).absolutePath()));
+                }
                 return false;
+            }
             if (const Outcome v = verifyServerDump(tmp); !v) {
                 *err = v.text;
                 return false;
@@ -233,6 +241,9 @@ Outcome backupServerAccountSet(Database &db, const QString &target)
         return Outcome::error(u"系统正忙。。。请稍后再试。"_s);
     if (QFileInfo::exists(target))
         return Outcome::error(u"数据备份失败，可能指定目录下已存在相同文件名的数据文件。"_s);
+    const QString folder = QFileInfo(target).absolutePath();
+    if (const failure::Cause c = failure::folderProblem(folder); c != failure::Cause::Unknown)
+        return Outcome::error(u"数据备份失败："_s + failure::text(c, failure::Place::ofFolder(folder)));
     QString err;
     if (!dumpTo(db, target, &err))
         return Outcome::error(u"数据备份失败："_s + err);
@@ -250,8 +261,13 @@ Outcome restoreServerAccountSet(Database &db, const QString &source, const QStri
     // user's file cannot change between the check and the restore.
     QTemporaryDir stage;
     const QString staged = stage.filePath(u"restore.dump"_s);
-    if (!stage.isValid() || !QFile::copy(source, staged))
+    if (!stage.isValid())
         return Outcome::error(RestoreFailed);
+    if (const QString shortage = failure::spaceShortage(QFileInfo(staged).absolutePath(), QFileInfo(source).size());
+        !shortage.isEmpty())
+        return Outcome::error(u"数据恢复失败："_s + shortage);
+    if (QString copyError; !files::copyFile(source, staged, &copyError))
+        return Outcome::error(u"数据恢复失败："_s + copyError);
     if (const Outcome v = verifyServerDump(staged); !v)
         return Outcome::error(u"数据恢复失败，"_s + v.text);
     try {

@@ -76,7 +76,7 @@ void StockPosting::post(const StockDelta &d)
     if (d.SpColor)
         q->bindValue(u":color"_s, *d.SpColor);
     if (!q->exec())
-        throw DbError(q->lastError().text(), q->lastError());
+        throw m_db.error(q->lastError());
 }
 
 std::vector<StockRow> stockRows(Database &db, std::optional<int> warehouse, const QString &goodsCode)

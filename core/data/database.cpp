@@ -5,18 +5,39 @@
 #include <QDate>
 #include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
+#include <QUrl>
 #include <QRandomGenerator>
 #include <QSqlDriver>
 #include <QSqlRecord>
 #include <QThread>
 
+#include <sqlite3.h>
+
 using namespace Qt::StringLiterals;
 
 namespace mx {
 
-DbError::DbError(const QString &message, const QSqlError &error)
-    : std::runtime_error(message.toStdString()), m_message(message), m_error(error)
+namespace {
+
+QString userMessage(const QString &message, const QSqlError &error, const failure::Place &place,
+                    failure::Cause systemCause, failure::Cause *cause)
 {
+    *cause = systemCause != failure::Cause::Unknown ? systemCause : failure::causeOf(error);
+    if (*cause == failure::Cause::Unknown)
+        return message;
+    failure::logRaw(place.server.isEmpty() ? place.path : place.server, message);
+    return failure::text(*cause, place);
+}
+
+} // namespace
+
+DbError::DbError(const QString &message, const QSqlError &error, const failure::Place &place,
+                 failure::Cause systemCause)
+    : std::runtime_error(message.toStdString()), m_error(error)
+{
+    m_message = userMessage(message, error, place, systemCause, &m_cause);
+    m_what = m_message.toUtf8();
 }
 
 QString Dialect::dateRange(const QString &column, const QDate &from, const QDate &to) const
@@ -121,6 +142,32 @@ QSqlDatabase Database::handle() const
     return QSqlDatabase::database(m_connectionName, false);
 }
 
+failure::Place Database::place() const
+{
+    if (edition() == Edition::Server)
+        return {{}, m_server.host + u':' + QString::number(m_server.port) + u" 上的账套 "_s + m_databaseName};
+    return {m_filePath, {}};
+}
+
+DbError Database::error(const QSqlError &error) const
+{
+    // SQLite reports a refused write as a full disk or an I/O error; the errno it kept
+    // tells a file-size limit, a read-only medium or missing permissions apart.
+    failure::Cause system = failure::Cause::Unknown;
+    const failure::Cause engine = failure::causeOf(error);
+    if (edition() == Edition::Access && isOpen()
+        && (engine == failure::Cause::DiskFull || engine == failure::Cause::DiskError
+            || engine == failure::Cause::CantOpen)) {
+        const QVariant h = handle().driver()->handle();
+        if (h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0)
+            if (sqlite3 *lite = *static_cast<sqlite3 *const *>(h.constData()))
+                system = failure::causeOfErrno(sqlite3_system_errno(lite));
+        if (system == failure::Cause::Missing || system == failure::Cause::Locked)
+            system = failure::Cause::Unknown;
+    }
+    return DbError(error.text(), error, place(), system);
+}
+
 bool Database::isOpen() const
 {
     return QSqlDatabase::contains(m_connectionName) && handle().isOpen();
@@ -138,12 +185,13 @@ void Database::close()
     m_txDepth = 0;
 }
 
-bool Database::openFile(const QString &path, QString *error)
+bool Database::openFile(const QString &path, QString *error, Access access)
 {
     close();
     m_dialect = Dialect(Edition::Access);
     m_filePath = path;
     m_databaseName.clear();
+    m_readOnly = access == Access::ReadOnly;
     if (!QFile::exists(path)) {
         // SQLite would create an empty file; an account set is never made that way.
         *error = u"File not found: "_s + path;
@@ -152,8 +200,17 @@ bool Database::openFile(const QString &path, QString *error)
     if (QSqlDatabase::contains(m_connectionName))
         QSqlDatabase::removeDatabase(m_connectionName);
     QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, m_connectionName);
-    db.setDatabaseName(path);
-    db.setConnectOptions(u"QSQLITE_BUSY_TIMEOUT=15000"_s);
+    if (m_readOnly) {
+        // A WAL file where its log and shared-memory files cannot be made opens only as
+        // immutable: nobody can write there, so nothing changes under the reader.
+        QUrl url = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath());
+        url.setQuery(u"immutable=1"_s);
+        db.setDatabaseName(url.toString(QUrl::FullyEncoded));
+        db.setConnectOptions(u"QSQLITE_BUSY_TIMEOUT=15000;QSQLITE_OPEN_READONLY;QSQLITE_OPEN_URI"_s);
+    } else {
+        db.setDatabaseName(path);
+        db.setConnectOptions(u"QSQLITE_BUSY_TIMEOUT=15000"_s);
+    }
     if (!db.open()) {
         *error = db.lastError().text();
         return false;
@@ -190,6 +247,7 @@ bool Database::openServer(const ServerConfig &config, const QString &databaseNam
     m_server = config;
     m_databaseName = databaseName;
     m_filePath.clear();
+    m_readOnly = false;
     if (QSqlDatabase::contains(m_connectionName))
         QSqlDatabase::removeDatabase(m_connectionName);
     QSqlDatabase db = QSqlDatabase::addDatabase(u"QPSQL"_s, m_connectionName);
@@ -232,8 +290,11 @@ bool Database::openServer(const ServerConfig &config, const QString &databaseNam
 bool Database::reopen(QString *error)
 {
     if (edition() == Edition::Access)
-        return openFile(m_filePath, error);
-    return openServer(m_server, m_databaseName, error);
+        return openFile(m_filePath, error, m_readOnly ? Access::ReadOnly : Access::ReadWrite);
+    const bool readOnly = m_readOnly;
+    const bool ok = openServer(m_server, m_databaseName, error);
+    m_readOnly = readOnly;
+    return ok;
 }
 
 QVariant Database::toSql(const QVariant &value) const
@@ -260,7 +321,7 @@ QSqlQuery Database::prepare(const QString &sql)
     QSqlQuery q(handle());
     q.setForwardOnly(true);
     if (!q.prepare(sql))
-        throw DbError(q.lastError().text(), q.lastError());
+        throw error(q.lastError());
     return q;
 }
 
@@ -271,7 +332,7 @@ void Database::run(QSqlQuery &q, const QVariantMap &params)
         q.bindValue(name, toSql(it.value()));
     }
     if (!q.exec())
-        throw DbError(q.lastError().text(), q.lastError());
+        throw error(q.lastError());
 }
 
 QSqlQuery Database::exec(const QString &sql, const QVariantMap &params)
@@ -282,11 +343,11 @@ QSqlQuery Database::exec(const QString &sql, const QVariantMap &params)
     q.setForwardOnly(true);
     if (params.isEmpty()) {
         if (!q.exec(sql))
-            throw DbError(q.lastError().text(), q.lastError());
+            throw error(q.lastError());
         return q;
     }
     if (!q.prepare(sql))
-        throw DbError(q.lastError().text(), q.lastError());
+        throw error(q.lastError());
     run(q, params);
     return q;
 }

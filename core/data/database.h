@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/data/failure.h"
 #include "core/data/outcome.h"
 
 #include <QSqlDatabase>
@@ -16,16 +17,25 @@ namespace mx {
 enum class Edition { Access = 326, Server = 929 };
 
 // A failed statement. Core services catch it at their boundary and turn it into an
-// Outcome with the program's text followed by message().
+// Outcome with the program's text followed by message(). When the engine's error has a
+// cause the user can act on (a full disk, a read-only file, a lost server), message() is
+// the user's sentence for it at `place` and the engine's own text goes to the log.
 class DbError : public std::runtime_error {
 public:
-    DbError(const QString &message, const QSqlError &error = {});
+    // `systemCause`, when known, is what the system call under the engine's error said (a
+    // write refused for a file-size limit rather than a plain I/O error).
+    DbError(const QString &message, const QSqlError &error = {}, const failure::Place &place = {},
+            failure::Cause systemCause = failure::Cause::Unknown);
     const QString &message() const { return m_message; }
+    const char *what() const noexcept override { return m_what.constData(); } // message() in UTF-8
     const QSqlError &sqlError() const { return m_error; }
+    failure::Cause cause() const { return m_cause; }
 
 private:
     QString m_message;
+    QByteArray m_what;
     QSqlError m_error;
+    failure::Cause m_cause = failure::Cause::Unknown;
 };
 
 // Every SQL difference between the two editions, in one place.
@@ -96,8 +106,10 @@ public:
     Database &operator=(const Database &) = delete;
 
     // Opens an existing SQLite account-set file (never creates one). On failure returns
-    // false and the driver's message in *error.
-    bool openFile(const QString &path, QString *error);
+    // false and the driver's message in *error. `ReadOnly` opens a file on a medium or in a
+    // folder that cannot be written, for viewing: every write then fails as read-only.
+    enum class Access { ReadWrite, ReadOnly };
+    bool openFile(const QString &path, QString *error, Access access = Access::ReadWrite);
     bool openServer(const ServerConfig &config, const QString &databaseName, QString *error);
     void close();
     bool isOpen() const;
@@ -105,12 +117,19 @@ public:
     bool reopen(QString *error);
 
     Edition edition() const { return m_dialect.edition(); }
+    // Opened for viewing only (a file that cannot be written, a server that only reads).
+    bool readOnly() const { return m_readOnly; }
+    void setReadOnly(bool readOnly) { m_readOnly = readOnly; }
     const Dialect &dialect() const { return m_dialect; }
     const QString &filePath() const { return m_filePath; }
     const QString &databaseName() const { return m_databaseName; }
     const ServerConfig &serverConfig() const { return m_server; }
     QSqlDatabase handle() const;
     const QString &connectionName() const { return m_connectionName; }
+    // What a failure names: the account-set file, or the server and database.
+    failure::Place place() const;
+    // The error of a failed statement of this connection, told by its cause.
+    DbError error(const QSqlError &error) const;
 
     // Runs a statement with named parameters (":name" keys); throws DbError.
     QSqlQuery exec(const QString &sql, const QVariantMap &params = {});
@@ -145,6 +164,7 @@ private:
     QString m_databaseName;
     ServerConfig m_server;
     int m_txDepth = 0;
+    bool m_readOnly = false;
 };
 
 // Rolls back unless committed. A guard opened inside another transaction joins it: only

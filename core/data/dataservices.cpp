@@ -1,5 +1,6 @@
 #include "core/data/dataservices.h"
 
+#include "core/data/failure.h"
 #include "core/data/helpers.h"
 #include "core/data/schema.h"
 
@@ -132,6 +133,13 @@ Outcome CompressDB(Database &db, const QString &file)
     const bool ours = db.isOpen() && QFileInfo(db.filePath()).canonicalFilePath() == target.canonicalFilePath();
     if (ours && db.inTransaction())
         return Outcome::error(u"系统正忙。。。请稍后再试。"_s);
+    // VACUUM writes the whole account set once more into its log beside the file before it
+    // folds it back.
+    const QString folder = target.absolutePath();
+    if (const failure::Cause c = failure::folderProblem(folder); c != failure::Cause::Unknown)
+        return Outcome::error(failure::text(c, failure::Place::ofFolder(folder)));
+    if (const QString shortage = failure::spaceShortage(folder, target.size()); !shortage.isEmpty())
+        return Outcome::error(shortage);
     if (ours)
         db.close();
     const Outcome done = vacuumFile(target.absoluteFilePath());

@@ -1,5 +1,7 @@
 #include "core/data/filewrite.h"
 
+#include "core/data/failure.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QUuid>
@@ -22,9 +24,10 @@ std::function<void(const QString &)> &syncObserver()
     return observer;
 }
 
-QString systemError(int code)
+// The user's sentence for a failed system call on `path` (the system's words go to the log).
+QString systemError(int code, const QString &path)
 {
-    return QString::fromLocal8Bit(strerror(code));
+    return failure::fileText(code, path);
 }
 
 // The data of a file (or the entry of a folder) on disk before anything relies on it.
@@ -32,7 +35,7 @@ bool syncPath(const QString &path, int flags, QString *error)
 {
     const int fd = ::open(QFile::encodeName(path).constData(), flags | O_CLOEXEC);
     if (fd < 0 || ::fsync(fd) != 0) {
-        *error = systemError(errno) + u": "_s + path;
+        *error = systemError(errno, path);
         if (fd >= 0)
             ::close(fd);
         return false;
@@ -57,7 +60,7 @@ bool moveIntoPlace(const QString &tmp, const QString &target, Existing mode, QSt
             rc = ::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE);
     }
     if (rc != 0) {
-        *error = systemError(errno) + u": "_s + target;
+        *error = systemError(errno, target);
         return false;
     }
     return true;
@@ -86,7 +89,60 @@ bool writeThenRename(const QString &target, Existing mode, const FileStep &write
     if (ok)
         syncPath(QFileInfo(target).absolutePath(), O_RDONLY | O_DIRECTORY, &ignored);
     if (!ok && error)
-        *error = err.isEmpty() ? u"无法写入文件 "_s + target : err;
+        *error = err.isEmpty() ? failure::fileText(0, target) : err;
+    return ok;
+}
+
+bool copyFile(const QString &source, const QString &target, QString *error)
+{
+    const int in = ::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) {
+        const int code = errno;
+        *error = code == ENOENT ? failure::text(failure::Cause::Missing, {source, {}})
+                                : failure::fileText(code, source);
+        return false;
+    }
+    const int out = ::open(QFile::encodeName(target).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (out < 0) {
+        *error = systemError(errno, target);
+        ::close(in);
+        return false;
+    }
+    bool ok = true;
+    char buffer[64 * 1024];
+    for (;;) {
+        const ssize_t got = ::read(in, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            *error = failure::fileText(errno, source);
+            ok = false;
+            break;
+        }
+        if (got == 0)
+            break;
+        for (ssize_t done = 0; done < got;) {
+            const ssize_t put = ::write(out, buffer + done, size_t(got - done));
+            if (put < 0 && errno == EINTR)
+                continue;
+            if (put <= 0) {
+                // A write that takes nothing with no error is a full disk too.
+                *error = systemError(put < 0 ? errno : ENOSPC, target);
+                ok = false;
+                break;
+            }
+            done += put;
+        }
+        if (!ok)
+            break;
+    }
+    ::close(in);
+    if (::close(out) != 0 && ok) {
+        *error = systemError(errno, target);
+        ok = false;
+    }
+    if (!ok)
+        QFile::remove(target);
     return ok;
 }
 

@@ -21,6 +21,11 @@ using FileStep = std::function<bool(const QString &tmp, QString *error)>;
 bool writeThenRename(const QString &target, Existing mode, const FileStep &write, QString *error,
                      const FileStep &beforeRename = {});
 
+// Copies `source` to `target` (created or truncated). A failure removes what was written
+// and tells why in the user's words (a full disk with its free space, a read-only
+// folder...), the system's own text going to the log.
+bool copyFile(const QString &source, const QString &target, QString *error);
+
 // `path` when nothing stands under it, else the first free "name (2).ext", "name (3).ext"…
 // in the same folder: copies named after the time to the second (a restore's safety copy)
 // do not refuse a second run within that second.

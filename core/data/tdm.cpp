@@ -3,6 +3,7 @@
 #include "core/data/schema.h"
 
 #include "core/data/accountsetstore.h"
+#include "core/data/failure.h"
 #include "core/data/helpers.h"
 #include "core/data/settings.h"
 
@@ -16,6 +17,18 @@ namespace mx {
 QString missingAccountSetText()
 {
     return u"账套文件不存在，不能启动应用程序！请您与软件开发商联系 "_s + vendor::WebSite + u"。"_s;
+}
+
+QString readOnlyQuestionText(const QString &why)
+{
+    return why + u"\r\n是否以只读方式打开账套？只读时只能查看数据，不能保存任何修改。"_s;
+}
+
+Outcome Tdm::readOnlyAnswer(const QString &why)
+{
+    if (m_askReadOnly && m_askReadOnly(why))
+        return {};
+    return Outcome::error(u"不能打开账套“"_s + m_params.CurDBName.trimmed() + u"”："_s + why);
 }
 
 Tdm::Tdm(SysParams &params, const QString &connectionName)
@@ -47,15 +60,17 @@ Outcome Tdm::DataModuleCreate(bool *serverFailed)
     if (!o)
         return o;
     // A set made by an earlier version gets the columns, rights rows and indexes this one
-    // expects.
-    try {
-        schema::upgradeAccountSet(m_db);
-    } catch (const DbError &e) {
-        m_db.close();
-        // On the server the clients' role owns no table: the setup upgrades account sets.
-        if (e.sqlError().nativeErrorCode() == u"42501"_s)
-            return Outcome::error(u"该账套需要升级到本版本的结构，请服务器管理员运行 mxstock-cli server init 后再打开。"_s);
-        return Outcome::error(u"账套结构升级失败，不能打开该账套：\r\n"_s + e.message());
+    // expects (a set opened for viewing is read as it is).
+    if (!m_db.readOnly()) {
+        try {
+            schema::upgradeAccountSet(m_db);
+        } catch (const DbError &e) {
+            m_db.close();
+            // On the server the clients' role owns no table: the setup upgrades account sets.
+            if (e.sqlError().nativeErrorCode() == u"42501"_s)
+                return Outcome::error(u"该账套需要升级到本版本的结构，请服务器管理员运行 mxstock-cli server init 后再打开。"_s);
+            return Outcome::error(u"账套结构升级失败，不能打开该账套：\r\n"_s + e.message());
+        }
     }
     InitVar();
     return {};
@@ -71,8 +86,16 @@ Outcome Tdm::ConnToAccess()
     const QString file = accountSetFile();
     if (!QFile::exists(file))
         return Outcome::error(missingAccountSetText());
+    // A file that cannot be written is found now, not at the first save.
+    failure::Place place;
+    Database::Access access = Database::Access::ReadWrite;
+    if (const failure::Cause c = failure::fileProblem(file, &place); c != failure::Cause::Unknown) {
+        if (const Outcome refused = readOnlyAnswer(failure::text(c, place)); !refused)
+            return refused;
+        access = Database::Access::ReadOnly;
+    }
     QString err;
-    if (!m_db.openFile(file, &err)) {
+    if (!m_db.openFile(file, &err, access)) {
         m_db.close();
         return Outcome::error(u"连接系统数据库发生错误，不能启动应用程序，请您重新启动！\r\n"_s + err);
     }
@@ -98,6 +121,20 @@ Outcome Tdm::ConnToMSSQL2000()
     if (!m_db.openServer(cfg, name, &err)) {
         m_db.close();
         return Outcome::error(u"连接到远程服务器失败，请正确配置服务器信息。\r\n"_s + err);
+    }
+    // A standby server, or one set to read only, is found now, not at the first save.
+    try {
+        if (m_db.scalar(u"SHOW transaction_read_only"_s).toString() == u"on"_s) {
+            if (const Outcome refused = readOnlyAnswer(failure::text(failure::Cause::ReadOnly, m_db.place()));
+                !refused) {
+                m_db.close();
+                return refused;
+            }
+            m_db.setReadOnly(true);
+        }
+    } catch (const DbError &e) {
+        m_db.close();
+        return Outcome::error(u"连接到远程服务器失败，请正确配置服务器信息。\r\n"_s + e.message());
     }
     return {};
 }

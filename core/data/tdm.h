@@ -6,6 +6,7 @@
 #include "core/data/sysparams.h"
 
 #include <QString>
+#include <functional>
 
 namespace mx {
 
@@ -32,12 +33,27 @@ public:
     // Path of the current account set's file (stand-alone edition).
     QString accountSetFile() const;
 
+    // Asked when the account set cannot be written (a write-protected medium, a folder or
+    // file without write permission, a server that only reads): true opens it for viewing
+    // only, false refuses. It gets the reason (readOnlyQuestionText() makes the question of
+    // it). Unset, such an account set is refused. The window asks the user; the
+    // command-line companion views and says so.
+    using ReadOnlyQuestion = std::function<bool(const QString &why)>;
+    void setReadOnlyQuestion(ReadOnlyQuestion ask) { m_askReadOnly = std::move(ask); }
+
 private:
+    // Why the account set cannot be written told, the user's answer taken: {} to open it
+    // for viewing, the refusal otherwise.
+    Outcome readOnlyAnswer(const QString &why);
+
     SysParams &m_params;
     Database m_db;
+    ReadOnlyQuestion m_askReadOnly;
 };
 
 // The texts of connection failures.
 QString missingAccountSetText();
+// The question asked before an account set that cannot be written opens for viewing.
+QString readOnlyQuestionText(const QString &why);
 
 } // namespace mx

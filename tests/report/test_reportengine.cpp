@@ -307,7 +307,9 @@ private slots:
             // The disk fills up half-way through the export.
             mx::test::FileSizeLimit limit(16 * 1024);
             QVERIFY(!r->writePdf(pdf, &err));
-            QVERIFY(!err.isEmpty());
+            // Told by its cause, with the place, never the system's English.
+            QVERIFY2(err.startsWith(u"文件超过了系统允许的大小：无法写入文件“"_s + pdf) || err.startsWith(u"磁盘空间不足："_s),
+                     qPrintable(err));
             QVERIFY(!r->writePdf(kept, &err));
         }
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{u"kept.pdf"_s});

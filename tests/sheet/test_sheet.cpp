@@ -4,6 +4,7 @@
 #include "spreadsheet/compoundfile.h"
 #include "spreadsheet/sheetreader.h"
 #include "spreadsheet/sheetwriter.h"
+#include "tests/support/filesizelimit.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -473,6 +474,33 @@ private slots:
             QVERIFY2(!error.isEmpty(), qPrintable(path));
         }
         QVERIFY(QFileInfo(dir.path()).isDir());
+    }
+
+    // The disk fills up during the export: the user reads why, in Chinese, and no partial
+    // workbook is left; a missing folder is named as such.
+    void fullDiskIsToldByCause_data()
+    {
+        QTest::addColumn<Writer>("writer");
+        QTest::addColumn<QString>("suffix");
+        QTest::newRow("xls") << Writer(&writeXls) << u".xls"_s;
+    }
+    void fullDiskIsToldByCause()
+    {
+        QFETCH(Writer, writer);
+        QFETCH(QString, suffix);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"full"_s + suffix);
+        QString error;
+        {
+            mx::test::FileSizeLimit limit(16 * 1024);
+            QVERIFY(!writer(path, u"S"_s, goodsColumns(), GeneratedSource(20000), &error, {}));
+        }
+        QVERIFY2(error.startsWith(u"文件超过了系统允许的大小：无法写入"_s) || error.startsWith(u"磁盘空间不足："_s),
+                 qPrintable(error));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+        QVERIFY(!writer(dir.filePath(u"无此文件夹/x"_s + suffix), u"S"_s, goodsColumns(), goodsRows(10), &error, {}));
+        QCOMPARE(error, u"找不到文件夹“"_s + dir.filePath(u"无此文件夹"_s) + u"”：请确认它存在后重试。"_s);
+        QVERIFY2(writer(path, u"S"_s, goodsColumns(), GeneratedSource(20000), &error, {}), qPrintable(error));
     }
 
     void readerNamesSheetsAndColumns()
