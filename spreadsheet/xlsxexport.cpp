@@ -12,6 +12,7 @@
 #include <QTemporaryFile>
 
 #include <xlsxwriter.h>
+#include <zip.h>
 
 #include <cstdio>
 
@@ -30,6 +31,36 @@ bool fail(QString *error, const QString &text)
     if (error)
         *error = text;
     return false;
+}
+
+// Whether the worksheet inside the written workbook is whole. The library writes the sheet
+// through temporary files without checking those writes, so a disk that fills up under
+// it gives a workbook cut short that it reports as written; the sheet's closing tag is
+// the proof it was not.
+bool sheetComplete(const QByteArray &workbook)
+{
+    int code = 0;
+    zip_t *zip = zip_open(workbook.constData(), ZIP_RDONLY, &code);
+    if (!zip)
+        return false;
+    bool whole = false;
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_stat(zip, "xl/worksheets/sheet1.xml", 0, &st) == 0 && (st.valid & ZIP_STAT_SIZE)) {
+        if (zip_file_t *file = zip_fopen(zip, "xl/worksheets/sheet1.xml", 0)) {
+            QByteArray tail, chunk(1 << 16, Qt::Uninitialized);
+            zip_uint64_t total = 0;
+            zip_int64_t n = 0;
+            while ((n = zip_fread(file, chunk.data(), zip_uint64_t(chunk.size()))) > 0) {
+                total += zip_uint64_t(n);
+                tail = (tail + chunk.left(int(n))).right(64);
+            }
+            whole = n == 0 && total == st.size && tail.trimmed().endsWith("</worksheet>");
+            zip_fclose(file);
+        }
+    }
+    zip_discard(zip);
+    return whole;
 }
 
 // XML 1.0 has no place for most control characters; the file would not open.
@@ -143,6 +174,10 @@ bool writeXlsx(const QString &path, const QString &sheetName, const QList<Column
         const int code = errno;
         failure::logRaw(path, QString::fromUtf8(lxw_strerror(closed)));
         return fail(error, failure::fileText(code, path));
+    }
+    if (!sheetComplete(tempName)) {
+        failure::logRaw(path, u"the worksheet in the written workbook is cut short"_s);
+        return fail(error, failure::fileText(0, path));
     }
     if (std::rename(tempName.constData(), QFile::encodeName(target.absoluteFilePath()).constData()) != 0)
         return fail(error, failure::fileText(errno, path));

@@ -1,11 +1,13 @@
 #include "core/masterdata/goodsimport.h"
 
 #include "core/data/entrynumber.h"
+#include "core/data/failure.h"
 #include "core/data/helpers.h"
 #include "core/data/money.h"
 #include "core/data/schema.h"
 
 #include <QDateTime>
+#include <QFileInfo>
 #include <QSet>
 
 using namespace Qt::StringLiterals;
@@ -251,6 +253,19 @@ Outcome GoodsImport::import(const TextTable &sheet, const GoodsImportMapping &ma
         for (const ImportFault &f : faults)
             rows.insert(f.row);
         return Outcome::error(failedText(u"EXCEL文件中有%1行数据不能导入，未导入任何商品。"_s.arg(rows.size())));
+    }
+
+    // The rows land in the log beside the account-set file and then in the file itself, with
+    // their index entries: a disk without that room refuses now, before any row.
+    if (m_db.edition() == Edition::Access) {
+        qint64 needed = 0;
+        for (const TextRow &r : sheet.rows)
+            for (const QString &cell : r.cells)
+                needed += cell.size() * 3 + 8;
+        needed = 2 * (needed + qint64(sheet.rows.size()) * 256);
+        if (const QString shortage = failure::spaceShortage(QFileInfo(m_db.filePath()).absolutePath(), needed);
+            !shortage.isEmpty())
+            return Outcome::error(failedText(shortage));
     }
 
     const std::vector<Bound> bound = boundFields(sheet, mapping);

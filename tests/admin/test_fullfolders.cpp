@@ -268,6 +268,40 @@ private slots:
         QCOMPARE(a.code, 1);
         QVERIFY2(a.err.contains(u"单据去审失败。文件“"_s) && a.err.contains(u"”是只读的"_s), qPrintable(a.err));
     }
+
+    // A server that only reads (a standby, a database set read-only) is found at opening
+    // as well; a save then names the server and the reason.
+    void readOnlyServerIsFoundAtOpening()
+    {
+        if (mx::test::testEdition() != mx::Edition::Server)
+            QSKIP("the network edition's server");
+        TestAccountSet set;
+        MX_REQUIRE_ACCOUNT_SET(set);
+        const QString name = set.params().CurDBName;
+        const int w = addWarehouse(set.db(), u"总仓"_s);
+        addGoods(set.db(), u"G1"_s, u"螺丝"_s);
+        set.db().exec(u"ALTER DATABASE "_s + name + u" SET default_transaction_read_only = on"_s);
+        const QString server = mx::test::pgConfig().host + u':' + QString::number(mx::test::pgConfig().port);
+        const QString why = u"数据库服务器 "_s + server + u" 上的账套 "_s + name + u" 当前只允许读取，不能写入：请服务器管理员检查后重试。"_s;
+
+        mx::Tdm refused(set.params(), u"refused"_s);
+        const mx::Outcome no = refused.DataModuleCreate();
+        QCOMPARE(no.text, u"不能打开账套“"_s + name + u"”："_s + why);
+        QVERIFY(!refused.db().isOpen());
+
+        mx::Tdm viewer(set.params(), u"viewer"_s);
+        viewer.setReadOnlyQuestion([](const QString &) { return true; });
+        const mx::Outcome yes = viewer.DataModuleCreate();
+        QVERIFY2(yes.ok, qPrintable(yes.text));
+        QVERIFY(viewer.db().readOnly());
+        QCOMPARE(viewer.db().scalar(u"SELECT COUNT(*) FROM ZlSpInfo"_s).toInt(), 1);
+        mx::bills::BillService service(viewer.db(), set.params());
+        const auto &t = billType(u"CKJH"_s);
+        mx::bills::BillDraft d = draft(t, w);
+        d.lines = {goodsLine(u"G1"_s, u"1"_s, u"2"_s)};
+        QCOMPARE(service.saveNew(t, d).text, u"提示："_s + why);
+        viewer.db().close();
+    }
 };
 
 QTEST_GUILESS_MAIN(TestFullFolders)

@@ -3,6 +3,7 @@
 #include "client/shell/tfrmmain.h"
 #include "core/admin/maintenance.h"
 #include "core/admin/serverbackup.h"
+#include "core/data/failure.h"
 #include "tests/support/recordingsink.h"
 #include "tests/support/testaccountset.h"
 
@@ -249,6 +250,33 @@ private slots:
         QCOMPARE(f.sink.boxes.size(), 4);
         QCOMPARE(f.sink.boxes[3].kind, MessageKind::Info);
         QCOMPARE(f.sink.boxes[3].text, u"系统维护成功，请重新启动本软件。"_s);
+        QVERIFY(f.set.db().isOpen());
+    }
+
+    // Too little room: the boxes name the folder and both figures, and nothing is written.
+    void tooLittleRoomFromTheMenu()
+    {
+        Fixture f;
+        MX_REQUIRE_ACCOUNT_SET(f.set);
+        if (f.set.edition() != mx::Edition::Access)
+            QSKIP("stand-alone edition only");
+        mx::TfrmMain main(f.ctx);
+        mx::failure::setFreeSpaceSource([](const QString &) { return qint64(1024 * 1024); });
+        const QString dir = f.set.appPath() + u"Backup"_s;
+        answerFileDialog(dir + u"/周一"_s);
+        main.chooseMenuItem(u"mmBackup"_s);
+        f.sink.answers = {true};
+        main.chooseMenuItem(u"mmReBuildData"_s);
+        mx::failure::setFreeSpaceSource({});
+        QCOMPARE(f.sink.boxes.size(), 3);
+        QCOMPARE(f.sink.boxes[0].kind, MessageKind::Error);
+        QVERIFY2(f.sink.boxes[0].text.startsWith(u"数据备份失败。磁盘空间不足：文件夹“"_s + dir
+                                                 + u"”所在磁盘剩余 1.0 MB，这项操作约需 "_s),
+                 qPrintable(f.sink.boxes[0].text));
+        QCOMPARE(f.sink.boxes[2].kind, MessageKind::Warning);
+        QVERIFY2(f.sink.boxes[2].text.startsWith(u"失败：磁盘空间不足：文件夹“"_s + f.set.appPath() + u"data”所在磁盘剩余 1.0 MB"_s),
+                 qPrintable(f.sink.boxes[2].text));
+        QCOMPARE(QDir(dir).entryList(QDir::Files), QStringList());
         QVERIFY(f.set.db().isOpen());
     }
 };

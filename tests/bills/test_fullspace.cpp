@@ -3,6 +3,7 @@
 // account set whole and as it was, and the same work succeeds once there is room.
 #include "financefixture.h"
 #include "core/data/schema.h"
+#include "core/masterdata/goodsimport.h"
 #include "tests/support/filesizelimit.h"
 #include "tests/support/testaccountset.h"
 #include "tests/support/wholeness.h"
@@ -222,6 +223,33 @@ private slots:
         QVERIFY2(audits > 0, "the settlement never ran out of room");
         QCOMPARE(settledOf(f.db(), u"SXCH"_s, delivery), m("600"));
         QVERIFY(figures() != before);
+    }
+
+    // An import stores all its rows or none, whenever the room runs out.
+    void importUntilItFits()
+    {
+        FIXTURE(f);
+        QLoggingCategory::setFilterRules(u"mxstock.failure.warning=false"_s);
+        const QStringList header{u"商品编码"_s, u"商品名称"_s, u"计量单位"_s};
+        mx::TextTable sheet;
+        sheet.name = u"商品"_s;
+        sheet.header = header;
+        for (int i = 1; i <= 300; ++i)
+            sheet.rows << mx::TextRow{i + 1, {u"N%1"_s.arg(i), u"导入商品%1"_s.arg(i), u"个"_s}};
+        mx::GoodsImportMapping mapping;
+        mapping.columns = mx::defaultColumns(header);
+        mapping.classId = f.db()
+                              .scalar(u"INSERT INTO ZlSpClass (ParentID, ClassName) VALUES (0, '五金') RETURNING MainID"_s)
+                              .toInt();
+        mapping.state = u"启用"_s;
+        const qint64 goods = count(f.db(), u"SELECT COUNT(*) FROM ZlSpInfo"_s);
+        EngineSpace space(f.db());
+        const int imports = untilItFits(
+            f.db(), space, u"导入商品资料失败："_s,
+            [&] { return mx::GoodsImport(f.db()).import(sheet, mapping, u"管理员"_s); },
+            [&] { return count(f.db(), u"SELECT COUNT(*) FROM ZlSpInfo"_s) == goods; });
+        QVERIFY2(imports > 0, "the import never ran out of room");
+        QCOMPARE(count(f.db(), u"SELECT COUNT(*) FROM ZlSpInfo"_s), goods + 300);
     }
 };
 

@@ -483,6 +483,7 @@ private slots:
         QTest::addColumn<Writer>("writer");
         QTest::addColumn<QString>("suffix");
         QTest::newRow("xls") << Writer(&writeXls) << u".xls"_s;
+        QTest::newRow("xlsx") << Writer(&writeXlsx) << u".xlsx"_s;
     }
     void fullDiskIsToldByCause()
     {
@@ -495,7 +496,10 @@ private slots:
             mx::test::FileSizeLimit limit(16 * 1024);
             QVERIFY(!writer(path, u"S"_s, goodsColumns(), GeneratedSource(20000), &error, {}));
         }
-        QVERIFY2(error.startsWith(u"文件超过了系统允许的大小：无法写入"_s) || error.startsWith(u"磁盘空间不足："_s),
+        // (.xlsx: the library's own temporary files give no errno; the failure is found by
+        // checking the workbook and told plainly.)
+        QVERIFY2(error.startsWith(u"文件超过了系统允许的大小：无法写入"_s) || error.startsWith(u"磁盘空间不足："_s)
+                     || (suffix == u".xlsx"_s && error == u"无法写入文件“"_s + path + u"”。"_s),
                  qPrintable(error));
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
         QVERIFY(!writer(dir.filePath(u"无此文件夹/x"_s + suffix), u"S"_s, goodsColumns(), goodsRows(10), &error, {}));
