@@ -53,7 +53,7 @@ bool sheetComplete(const QByteArray &workbook)
             zip_int64_t n = 0;
             while ((n = zip_fread(file, chunk.data(), zip_uint64_t(chunk.size()))) > 0) {
                 total += zip_uint64_t(n);
-                tail = (tail + chunk.left(int(n))).right(64);
+                tail = QByteArray(tail + chunk.left(int(n))).right(64);
             }
             whole = n == 0 && total == st.size && tail.trimmed().endsWith("</worksheet>");
             zip_fclose(file);

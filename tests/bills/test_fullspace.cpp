@@ -236,8 +236,8 @@ private slots:
         sheet.header = header;
         for (int i = 1; i <= 300; ++i)
             sheet.rows << mx::TextRow{i + 1, {u"N%1"_s.arg(i), u"导入商品%1"_s.arg(i), u"个"_s}};
-        mx::GoodsImportMapping mapping;
-        mapping.columns = mx::defaultColumns(header);
+        mx::masterdata::GoodsImportMapping mapping;
+        mapping.columns = mx::masterdata::defaultColumns(header);
         mapping.classId = f.db()
                               .scalar(u"INSERT INTO ZlSpClass (ParentID, ClassName) VALUES (0, '五金') RETURNING MainID"_s)
                               .toInt();
@@ -246,7 +246,7 @@ private slots:
         EngineSpace space(f.db());
         const int imports = untilItFits(
             f.db(), space, u"导入商品资料失败："_s,
-            [&] { return mx::GoodsImport(f.db()).import(sheet, mapping, u"管理员"_s); },
+            [&] { return mx::masterdata::GoodsImport(f.db()).import(sheet, mapping, u"管理员"_s); },
             [&] { return count(f.db(), u"SELECT COUNT(*) FROM ZlSpInfo"_s) == goods; });
         QVERIFY2(imports > 0, "the import never ran out of room");
         QCOMPARE(count(f.db(), u"SELECT COUNT(*) FROM ZlSpInfo"_s), goods + 300);
