@@ -4,10 +4,13 @@
 
 #include "core/data/failure.h"
 #include "core/data/filewrite.h"
+#include "report/pdftextmap.h"
 
 #include <cerrno>
 #include <QAbstractTextDocumentLayout>
+#include <QBuffer>
 #include <QFile>
+#include <QMutex>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrinter>
@@ -30,6 +33,24 @@ qreal mmToLayout(qreal mm)
 
 // Space between the page header or footer and the report body.
 constexpr qreal SectionGapMm = 2;
+
+// The radicals whose glyphs the family's regular and bold faces share with ideographs,
+// worked out once per family.
+QHash<char32_t, char32_t> radicalsOf(const QString &family)
+{
+    static QMutex mutex;
+    static QHash<QString, QHash<char32_t, char32_t>> known;
+    QMutexLocker lock(&mutex);
+    const auto it = known.constFind(family);
+    if (it != known.constEnd())
+        return *it;
+    QFont bold(family);
+    bold.setBold(true);
+    QHash<char32_t, char32_t> radicals = sharedRadicals(bold);
+    radicals.insert(sharedRadicals(QFont(family))); // the regular face decides where both do
+    known.insert(family, radicals);
+    return radicals;
+}
 
 } // namespace
 
@@ -182,9 +203,14 @@ bool RenderedReport::writePdf(const QString &path, QString *error) const
             *err = failure::fileText(errno, path);
             return false;
         }
+        // Painted into memory first: the text maps of its fonts are mended before the
+        // file is written.
+        QByteArray pdf;
+        QBuffer buffer(&pdf);
+        buffer.open(QIODevice::WriteOnly);
         bool painted = false;
         {
-            QPdfWriter writer(&file);
+            QPdfWriter writer(&buffer);
             writer.setPageLayout(m_paper);
             writer.setResolution(600);
             writer.setCreator(u"mxstock"_s);
@@ -199,9 +225,18 @@ bool RenderedReport::writePdf(const QString &path, QString *error) const
                 painted = p.end();
             }
         }
+        buffer.close();
+        if (!painted) {
+            *err = failure::fileText(EIO, path);
+            return false;
+        }
+        // Copying or searching the PDF gives the text as printed, not look-alike radicals.
+        // A file laid out otherwise than expected keeps its pages as they are.
+        if (QString unmended; !fixPdfTextMaps(pdf, radicalsOf(m_tpl.page.fontFamily), &unmended))
+            qWarning("%s", qPrintable(unmended));
         // The writer does not report a failed write; the file remembers it.
         errno = 0;
-        const bool written = painted && file.flush() && file.error() == QFileDevice::NoError;
+        const bool written = file.write(pdf) == pdf.size() && file.flush() && file.error() == QFileDevice::NoError;
         const int why = errno;
         file.close();
         if (!written)

@@ -3,7 +3,7 @@
 # (dpkg-shlibdeps finds its library dependencies).
 MX_BUILD_PACKAGES="qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-psql
 qt6-translations-l10n libgl1-mesa-dev ninja-build ccache cmake g++ libsqlite3-dev sqlite3
-libfreexl-dev libxlsxwriter-dev libzip-dev libcurl4-openssl-dev libssl-dev fonts-noto-cjk
+libfreexl-dev libxlsxwriter-dev libzip-dev zlib1g-dev libcurl4-openssl-dev libssl-dev fonts-noto-cjk
 qt6-charts-dev libpq-dev postgresql-client libqt6svg6 dpkg-dev file"
 MX_TEST_PACKAGES="postgresql xvfb xauth xdotool imagemagick poppler-utils python3-aiosmtpd openssl
 python3-openpyxl"

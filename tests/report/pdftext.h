@@ -1,34 +1,30 @@
 #pragma once
 
-#include <QHash>
 #include <QProcess>
 #include <QString>
+#include <QStringList>
 
 namespace mx::test {
 
-// The text of a PDF as pdftotext reads it, one string per page. Qt writes the PDF's
-// character map from the font's own table, where Noto CJK shares a glyph between an
-// ideograph and a radical of lower code (页 and ⻚), so the radicals are read back as the
-// ideographs they stand for.
+// The text of a PDF as pdftotext reads it, one string per page, exactly as it comes: what
+// a user copying or searching the PDF gets.
 inline QStringList pdfPages(const QString &path)
 {
     QProcess p;
     p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
     if (!p.waitForFinished(60000))
         return {};
-    QString text = QString::fromUtf8(p.readAllStandardOutput());
-    static const QHash<char16_t, char16_t> radicals{
-        {u'⻚', u'页'}, {u'⻓', u'长'}, {u'⻔', u'门'}, {u'⻛', u'风'}, {u'⻋', u'车'}, {u'⻅', u'见'},
-        {u'⻉', u'贝'}, {u'⻢', u'马'}, {u'⻥', u'鱼'}, {u'⻦', u'鸟'}, {u'⻘', u'青'}, {u'⻝', u'食'},
-        {u'⻜', u'飞'}, {u'⻩', u'黄'}, {u'⻬', u'齐'}, {u'⻮', u'齿'}, {u'⻰', u'龙'}, {u'⻳', u'龟'},
-        {u'⼾', u'户'}, {u'⺠', u'民'}, {u'⺟', u'母'}, {u'⻣', u'骨'}, {u'⺁', u'厂'}, {u'⻆', u'角'}, {u'⺮', u'竹'},
-    };
-    for (QChar &c : text) {
-        const auto it = radicals.constFind(c.unicode());
-        if (it != radicals.constEnd())
-            c = QChar(*it);
-    }
-    return text.normalized(QString::NormalizationForm_KC).split(u'\f', Qt::SkipEmptyParts);
+    return QString::fromUtf8(p.readAllStandardOutput()).split(u'\f', Qt::SkipEmptyParts);
+}
+
+// The first code point of `text` from the CJK radical blocks (U+2E80–U+2FDF), or 0. A
+// printed ideograph never reads back as its look-alike radical.
+inline char32_t firstRadical(const QString &text)
+{
+    for (const char32_t c : text.toUcs4())
+        if (c >= 0x2E80 && c <= 0x2FDF)
+            return c;
+    return 0;
 }
 
 } // namespace mx::test

@@ -70,10 +70,9 @@ QString sample(int column, int row)
     return QString(stems[column % 10]) + branches[(column / 10) % 12] + QString::number(row);
 }
 
-// As the PDF's text reads back: full-width punctuation folded, no white space.
+// As the PDF's text reads back, without its white space (the layout's, not the data's).
 QString squeeze(QString s)
 {
-    s = s.normalized(QString::NormalizationForm_KC);
     return s.remove(QRegularExpression(u"\\s"_s));
 }
 
@@ -206,8 +205,16 @@ private:
         QVERIFY2(r->writePdf(pdf, &err), qPrintable(err));
         const QStringList pages = mx::test::pdfPages(pdf);
         QCOMPARE(pages.size(), 1);
+        // Copied or searched, the PDF gives the printed characters, never a look-alike
+        // radical (金 as U+2FA6, 角 as U+2EC6): the template's own captions read back as
+        // they stand in it.
+        const char32_t radical = mx::test::firstRadical(pages[0]);
+        QVERIFY2(!radical, qPrintable(templateName + u" reads back U+%1\n"_s.arg(uint(radical), 4, 16) + pages[0]));
         const QString text = squeeze(pages[0]);
         expected << tpl->title << Company << u"第1页共1页"_s;
+        for (const QString &caption : {u"金额大写"_s, u"大写金额"_s, u"日期"_s, u"合计"_s, u"单价"_s})
+            if (tpl->source.contains(caption))
+                expected << caption;
         // Every detail column the template prints shows its first row.
         QSet<QString> used;
         static const QRegularExpression field(u"\\[从表\\.([^\\]|]+)"_s);
