@@ -38,7 +38,8 @@ int set(Context &ctx, const QStringList &args)
 std::vector<Command> settingsCommands()
 {
     const QString keys = u" (PriceSet, CountSet, MoneySet: decimals 0-8; "_s + syssettings::SwitchKeys.join(u", "_s)
-                         + u": 0 or 1; "_s + syssettings::CompanyColumns.join(u", "_s) + u": text)"_s;
+                         + u": 0 or 1; "_s + syssettings::CapitalsKey + u" ("_s + syssettings::CapitalsCaption
+                         + u"): 0 every digit, 1 the banking rules; "_s + syssettings::CompanyColumns.join(u", "_s) + u": text)"_s;
     return {
         {{u"settings"_s, u"get"_s}, u"KEY"_s, u"prints a setting"_s + keys, true, get},
         {{u"settings"_s, u"set"_s}, u"KEY VALUE"_s, u"changes a setting, in effect at the next start"_s, true, set}};

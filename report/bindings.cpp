@@ -30,6 +30,7 @@ Bindings Bindings::standard(const SysParams &params, std::shared_ptr<const DataS
     b.masterRow = masterRow;
     b.detail = std::move(detail);
     b.formats = {params.PriceSet, params.CountSet, params.MoneySet};
+    b.capitals = CapitalsForm(params.CapitalsForm);
     // The company values reach the template as they stand: no quoting to undo.
     b.variables = {
         {u"SumRow"_s, 10},

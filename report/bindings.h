@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/data/helpers.h"
 #include "report/datasource.h"
 
 #include <QVariantMap>
@@ -36,6 +37,7 @@ struct Bindings {
     std::shared_ptr<const DataSource> detail;
     QVariantMap variables; // names compared without regard to case
     NumberFormats formats;
+    CapitalsForm capitals = CapitalsForm::EveryDigit; // how SmallToBig writes an amount
 
     // SumRow 10, RecordCount of the detail, the company values of the system parameters,
     // the print date, and an empty period; `extra` (for example DateFrom, DateTo) wins.

@@ -330,7 +330,7 @@ private:
             if (!expr(&arg) || !closeParen(name))
                 return false;
             // From the exact amount: the capitals round to the fen as the figures do.
-            *out = isBlankValue(arg) ? QString() : MoneyToChinese(Money::fromVariant(arg));
+            *out = isBlankValue(arg) ? QString() : MoneyToChinese(Money::fromVariant(arg), m_e.m_b.capitals);
             return true;
         }
         return fail(u"未知的函数“"_s + name + u"”（可用 SmallToBig、SUM）"_s);

@@ -94,6 +94,14 @@ TfrmSysSet::TfrmSysSet(ClientContext &ctx, QWidget *parent) : TfrmBase(parent), 
         m_switches[i]->setObjectName(QString::fromLatin1(boxes[i].first));
         sl->addWidget(m_switches[i]);
     }
+    auto *capitalsRow = new QFormLayout;
+    m_capitals = new QComboBox(switches);
+    m_capitals->setObjectName(u"cbbCapitals"_s);
+    m_capitals->setEditable(false);
+    for (int i = 0; i < CapitalsFormCount; ++i)
+        m_capitals->addItem(capitalsFormName(CapitalsForm(i)));
+    capitalsRow->addRow(syssettings::CapitalsCaption, m_capitals);
+    sl->addLayout(capitalsRow);
     sl->addStretch();
     m_pages->addTab(switches, PageSwitches);
 
@@ -138,6 +146,7 @@ void TfrmSysSet::MainPageChange()
         const syssettings::Switches s = syssettings::readSwitches(m_ctx.params.AppPath);
         for (size_t i = 0; i < s.size(); ++i)
             m_switches[i]->setChecked(s[i]);
+        m_capitals->setCurrentIndex(int(syssettings::readCapitalsForm(m_ctx.params.AppPath)));
     }
 }
 
@@ -161,12 +170,15 @@ void TfrmSysSet::btnSaveClick()
         for (size_t i = 0; i < s.size(); ++i)
             s[i] = m_switches[i]->isChecked();
         const syssettings::Switches before = syssettings::readSwitches(m_ctx.params.AppPath);
-        o = syssettings::saveSwitches(m_ctx.params.AppPath, s);
+        o = syssettings::saveSwitches(m_ctx.params.AppPath, s, CapitalsForm(m_capitals->currentIndex()));
         if (o) {
             // The stock blocks, the exit question, the backup at exit and the stock view's
             // zero rows hold at once; the stock warning and the remembered login name belong
             // to the start.
             SysParams &p = m_ctx.params;
+            // The capitals form changes no stored data: printing and the designer's
+            // preview use it at once.
+            p.CapitalsForm = m_capitals->currentIndex();
             int *const values[] = {&p.OutIfTip, &p.IfZeroStock, &p.NoOutStock, nullptr, nullptr, &p.AutoBackup,
                                    &p.ShowZero};
             bool atStart = false;

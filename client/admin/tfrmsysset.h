@@ -30,6 +30,7 @@ private:
     QTabWidget *m_pages;
     std::array<QLineEdit *, 9> m_company{};
     QComboBox *m_price, *m_count, *m_money;
+    QComboBox *m_capitals; // "大写金额格式" on the switches' page
     std::array<QCheckBox *, 7> m_switches{};
 };
 

@@ -34,6 +34,11 @@ int columnIndex(const QStringList &list, const QString &key)
     return -1;
 }
 
+bool isCapitalsKey(const QString &key)
+{
+    return key.trimmed().compare(CapitalsKey, Qt::CaseInsensitive) == 0 || key.trimmed() == CapitalsCaption;
+}
+
 } // namespace
 
 QString decimalFormat(int decimals)
@@ -74,11 +79,21 @@ Switches readSwitches(const QString &appPath)
     return s;
 }
 
-Outcome saveSwitches(const QString &appPath, const Switches &s)
+CapitalsForm readCapitalsForm(const QString &appPath)
+{
+    IniFile ini(sysset::path(appPath));
+    ini.load();
+    const int v = ini.readInteger(SysSet, CapitalsKey, 0);
+    return v >= 0 && v < CapitalsFormCount ? CapitalsForm(v) : CapitalsForm::EveryDigit;
+}
+
+Outcome saveSwitches(const QString &appPath, const Switches &s, std::optional<CapitalsForm> capitals)
 {
     QList<std::pair<QString, QString>> values;
     for (int i = 0; i < SwitchKeys.size(); ++i)
         values.append({SwitchKeys[i], s[i] ? u"1"_s : u"0"_s});
+    if (capitals)
+        values.append({CapitalsKey, QString::number(int(*capitals))});
     return writeKeys(appPath, SysSet, values);
 }
 
@@ -127,6 +142,8 @@ Outcome getSetting(Database &db, const QString &appPath, const QString &key, QSt
         *value = QString::number(d == 0 ? dec.price : d == 1 ? dec.count : dec.money);
     } else if (const int s = columnIndex(SwitchKeys, key); s >= 0) {
         *value = readSwitches(appPath)[s] ? u"1"_s : u"0"_s;
+    } else if (isCapitalsKey(key)) {
+        *value = QString::number(int(readCapitalsForm(appPath)));
     } else if (const int c = columnIndex(CompanyColumns, key); c >= 0) {
         try {
             *value = readCompany(db)[c];
@@ -157,6 +174,11 @@ Outcome setSetting(Database &db, const QString &appPath, const QString &key, con
         Switches sw = readSwitches(appPath);
         sw[s] = n == 1;
         return saveSwitches(appPath, sw);
+    }
+    if (isCapitalsKey(key)) {
+        if (!isNumber || n < 0 || n >= CapitalsFormCount)
+            return Outcome::warning(u"大写金额格式只能是 0（逐位书写）或 1（银行规范）。"_s);
+        return writeKeys(appPath, SysSet, {{CapitalsKey, QString::number(n)}});
     }
     if (const int c = columnIndex(CompanyColumns, key); c >= 0) {
         try {

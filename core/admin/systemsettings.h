@@ -1,11 +1,13 @@
 #pragma once
 
 #include "core/data/database.h"
+#include "core/data/helpers.h"
 #include "core/data/outcome.h"
 
 #include <QString>
 #include <QStringList>
 #include <array>
+#include <optional>
 
 // The settings dialog's three stores: the company row of the account set, the decimals of
 // FloatSet and the switches of SysSet in SysSet.ini. What is saved takes effect at the
@@ -36,8 +38,13 @@ inline const QStringList SwitchKeys{QStringLiteral("OutIfTip"),   QStringLiteral
 using Switches = std::array<bool, 7>; // in SwitchKeys order
 // A key counts as set when its value is not 0 (missing: 0).
 Switches readSwitches(const QString &appPath);
-// Writes each switch as 1 or 0.
-Outcome saveSwitches(const QString &appPath, const Switches &s);
+// The form of amounts in capitals ("大写金额格式", key CapitalsForm of SysSet), shown on
+// the switches' page; a missing or unknown value reads as the every-digit form.
+inline const QString CapitalsKey = QStringLiteral("CapitalsForm");
+inline const QString CapitalsCaption = QStringLiteral("大写金额格式");
+CapitalsForm readCapitalsForm(const QString &appPath);
+// Writes each switch as 1 or 0 and, when given, the capitals form, in one save.
+Outcome saveSwitches(const QString &appPath, const Switches &s, std::optional<CapitalsForm> capitals = {});
 
 // The company row (ZlCompany), in the dialog's edit order.
 inline const QStringList CompanyColumns{
@@ -52,7 +59,8 @@ Company readCompany(Database &db);
 Outcome saveCompany(Database &db, const Company &c);
 
 // One setting by key, for mxstock-cli: PriceSet/CountSet/MoneySet as a number of
-// decimals, the seven switches as 0 or 1, the company columns as text. Unknown keys and
+// decimals, the seven switches as 0 or 1, CapitalsForm (also by its caption 大写金额格式)
+// as 0 or 1, the company columns as text. Unknown keys and
 // values out of range are refused.
 Outcome getSetting(Database &db, const QString &appPath, const QString &key, QString *value);
 Outcome setSetting(Database &db, const QString &appPath, const QString &key, const QString &value);

@@ -2,6 +2,7 @@
 
 #include "core/data/accountsetstore.h"
 #include "core/data/credentials.h"
+#include "core/data/helpers.h"
 #include "core/data/inifile.h"
 
 #include <QFile>
@@ -100,6 +101,8 @@ void readInto(const QString &appPath, SysParams &p)
     p.LastLoginUser = ini.readString(SysSet, u"LastLoginUser"_s, u"admin"_s);
     p.ShowStartWarning = ini.readInteger(SysSet, u"StartWarning"_s, 0);
     p.DBType = ini.readInteger(SysSet, u"DBType"_s, 326);
+    const int capitals = ini.readInteger(SysSet, u"CapitalsForm"_s, 0);
+    p.CapitalsForm = capitals >= 0 && capitals < CapitalsFormCount ? capitals : 0;
 }
 
 void writeLastLoginUser(const QString &appPath, const QString &code)

@@ -28,6 +28,7 @@ struct SysParams {
     int IfLogin = 0;
     int AutoBackup = 0;
     QString LastLoginUser = QStringLiteral("admin");
+    int CapitalsForm = 0; // "大写金额格式": mx::CapitalsForm, 0 every digit, 1 the banking rules
 
     bool isNetworkEdition() const { return DBType == 929; }
     QString dataDir() const { return AppPath + QStringLiteral("data/"); }

@@ -4,6 +4,7 @@
 #include "client/shell/tfrmmain.h"
 #include "core/admin/systemsettings.h"
 #include "core/data/inifile.h"
+#include "core/data/settings.h"
 #include "tests/support/recordingsink.h"
 #include "tests/support/testaccountset.h"
 
@@ -175,6 +176,39 @@ private slots:
         QCOMPARE(fileBytes(iniPath(set)), ini);
     }
 
+    // "大写金额格式" stands on the switches' page, is saved with them and takes effect
+    // at once for printing; the every-digit form is the default.
+    void capitalsFormOnTheSwitchesPage()
+    {
+        TestAccountSet set;
+        MX_REQUIRE_ACCOUNT_SET(set);
+        RecordingSink sink;
+        mx::ClientContext ctx{set.tdm(), set.params()};
+        mx::TfrmSysSet dlg(ctx);
+        dlg.findChild<QTabWidget *>(u"MainPage"_s)->setCurrentIndex(2);
+        auto *combo = dlg.findChild<QComboBox *>(u"cbbCapitals"_s);
+        QVERIFY(combo);
+        QVERIFY(!combo->isEditable());
+        QCOMPARE(combo->count(), 2);
+        QCOMPARE(combo->currentIndex(), 0);
+        QCOMPARE(combo->currentText(), mx::capitalsFormName(mx::CapitalsForm::EveryDigit));
+        combo->setCurrentIndex(1);
+        dlg.btnSaveClick();
+        QCOMPARE(sink.lastText(), u"保存成功"_s);
+        QCOMPARE(iniValue(set, u"SysSet"_s, u"CapitalsForm"_s), u"1"_s);
+        QCOMPARE(set.params().CapitalsForm, 1);
+        // The next start reads it back; a garbled value falls back to the default.
+        mx::SysParams p;
+        mx::sysset::readInto(set.appPath(), p);
+        QCOMPARE(p.CapitalsForm, 1);
+        setIni(set, u"SysSet"_s, u"CapitalsForm"_s, u"7"_s);
+        mx::sysset::readInto(set.appPath(), p);
+        QCOMPARE(p.CapitalsForm, 0);
+        mx::TfrmSysSet again(ctx);
+        again.findChild<QTabWidget *>(u"MainPage"_s)->setCurrentIndex(2);
+        QCOMPARE(again.findChild<QComboBox *>(u"cbbCapitals"_s)->currentIndex(), 0);
+    }
+
     void companyNameRequired()
     {
         TestAccountSet set;
@@ -235,6 +269,15 @@ private slots:
         QVERIFY(mx::syssettings::getSetting(set.db(), set.appPath(), u"CompanyFax"_s, &v).ok);
         QCOMPARE(v, u"123"_s);
         QCOMPARE(iniValue(set, u"SysSet"_s, u"DBType"_s), QString::number(int(set.edition())));
+        // The capitals form by its key or its caption, 0 or 1 only.
+        QVERIFY(mx::syssettings::setSetting(set.db(), set.appPath(), u"大写金额格式"_s, u"1"_s).ok);
+        QCOMPARE(iniValue(set, u"SysSet"_s, u"CapitalsForm"_s), u"1"_s);
+        QVERIFY(mx::syssettings::getSetting(set.db(), set.appPath(), u"capitalsform"_s, &v).ok);
+        QCOMPARE(v, u"1"_s);
+        const mx::Outcome bad = mx::syssettings::setSetting(set.db(), set.appPath(), u"CapitalsForm"_s, u"2"_s);
+        QVERIFY(!bad.ok);
+        QCOMPARE(bad.text, u"大写金额格式只能是 0（逐位书写）或 1（银行规范）。"_s);
+        QCOMPARE(iniValue(set, u"SysSet"_s, u"CapitalsForm"_s), u"1"_s);
     }
 };
 

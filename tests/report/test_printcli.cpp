@@ -53,6 +53,17 @@ private slots:
         for (const QString &t :
              {u"北方商贸"_s, u"销售出货单"_s, code, u"东方客户"_s, u"面粉"_s, mx::MoneyToChinese(30)})
             QVERIFY2(pages[0].contains(t), qPrintable(t + u"\n"_s + pages[0]));
+        QVERIFY2(pages[0].contains(u"叁拾零元零角零分"_s), qPrintable(pages[0]));
+
+        // With the banking rules chosen, the same bill prints its capitals by them.
+        r = runCli(base + QStringList{u"settings"_s, u"set"_s, u"大写金额格式"_s, u"1"_s});
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        r = runCli(base + QStringList{u"settings"_s, u"get"_s, u"CapitalsForm"_s});
+        QCOMPARE(r.out, u"1"_s);
+        r = runCli(base + QStringList{u"print"_s, u"btsxch"_s, code, u"--out"_s, pdf});
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        const QString banking = mx::test::pdfPages(pdf).value(0);
+        QVERIFY2(banking.contains(u"叁拾元整"_s) && !banking.contains(u"零角"_s), qPrintable(banking));
 
         r = runCli(base + QStringList{u"print"_s, u"btSXCH"_s, u"SX.20240315-99999"_s, u"--out"_s, pdf});
         QCOMPARE(r.code, 1);

@@ -119,9 +119,9 @@ private slots:
         QTest::newRow("negative below half") << QVariantList{-0.0049} << u"0.00"_s << u"零元零角零分"_s;
         QTest::newRow("negative sum") << QVariantList{-1.005, money("-1.67")} << u"-2.68"_s << u"负贰元陆角捌分"_s;
         QTest::newRow("large exact") << QVariantList{money("123456789012.3456")} << u"123456789012.35"_s
-                                     << u"壹仟贰佰叁十肆亿伍仟陆佰柒拾捌万玖仟零佰壹拾贰元叁角伍分"_s;
+                                     << u"壹仟贰佰叁拾肆亿伍仟陆佰柒拾捌万玖仟零佰壹拾贰元叁角伍分"_s;
         QTest::newRow("large rounds up") << QVariantList{u"99999999999.995"_s} << u"100000000000.00"_s
-                                         << u"壹仟零佰零十零亿零仟零佰零拾零万零仟零佰零拾零元零角零分"_s;
+                                         << u"壹仟零佰零拾零亿零仟零佰零拾零万零仟零佰零拾零元零角零分"_s;
     }
     void capitalsAgreeWithFigures()
     {
@@ -146,6 +146,36 @@ private slots:
             if (amounts[0].typeId() == QMetaType::Double)
                 QCOMPARE(mx::MoneyToChinese(amounts[0].toDouble()), capitals);
         }
+    }
+
+    // The setting "大写金额格式" decides how SmallToBig writes: every digit with its unit
+    // (the default) or by the banking rules.
+    void capitalsFollowTheSetting_data()
+    {
+        QTest::addColumn<int>("form");
+        QTest::addColumn<QString>("amount");
+        QTest::addColumn<QString>("capitals");
+        QTest::newRow("default, fen only") << 0 << u"100.05"_s << u"壹佰零拾零元零角伍分"_s;
+        QTest::newRow("banking, fen only") << 1 << u"100.05"_s << u"壹佰元零伍分"_s;
+        QTest::newRow("default, whole") << 0 << u"1"_s << u"壹元零角零分"_s;
+        QTest::newRow("banking, whole") << 1 << u"1"_s << u"壹元整"_s;
+        QTest::newRow("banking, sum rounds") << 1 << u"2.675"_s << u"贰元陆角捌分"_s;
+    }
+    void capitalsFollowTheSetting()
+    {
+        QFETCH(int, form);
+        QFETCH(QString, amount);
+        QFETCH(QString, capitals);
+        mx::SysParams p;
+        p.CapitalsForm = form;
+        mx::RowSet d;
+        d.columns = {u"金额"_s};
+        d.rows << QVariantList{amount}; // as a NUMERIC column gives it
+        QString err;
+        const auto r = RenderedReport::render(make(u"<p>[SmallToBig(SUM(从表.金额))]</p>"_s),
+                                              Bindings::standard(p, makeSource(header()), 0, makeSource(d)), &err);
+        QVERIFY2(r, qPrintable(err));
+        QCOMPARE(r->plainText(), capitals);
     }
 
     void fillsValuesAndFormats()

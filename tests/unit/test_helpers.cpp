@@ -22,7 +22,9 @@ private slots:
         QTest::newRow("zero") << 0.0 << u"零元零角零分"_s;
         QTest::newRow("negative") << -12.34 << u"负壹拾贰元叁角肆分"_s;
         QTest::newRow("hundred billions") << 123456789012.0
-                                          << u"壹仟贰佰叁十肆亿伍仟陆佰柒拾捌万玖仟零佰壹拾贰元零角零分"_s;
+                                          << u"壹仟贰佰叁拾肆亿伍仟陆佰柒拾捌万玖仟零佰壹拾贰元零角零分"_s;
+        QTest::newRow("largest") << 99999999999.99 << u"玖佰玖拾玖亿玖仟玖佰玖拾玖万玖仟玖佰玖拾玖元玖角玖分"_s;
+        QTest::newRow("fen only") << 100.05 << u"壹佰零拾零元零角伍分"_s;
     }
     void moneyToChinese()
     {
@@ -32,8 +34,58 @@ private slots:
     }
     void moneyToChineseUnitsBeyondBillions()
     {
-        // position 12 uses "十", not "拾"
-        QCOMPARE(mx::MoneyToChinese(10000000000.0), u"壹佰零十零亿零仟零佰零拾零万零仟零佰零拾零元零角零分"_s);
+        // The ten-yi position is written 拾 like every other ten: 十 is the figure a bill
+        // must not carry, as it is easily changed.
+        QCOMPARE(mx::MoneyToChinese(10000000000.0), u"壹佰零拾零亿零仟零佰零拾零万零仟零佰零拾零元零角零分"_s);
+    }
+
+    // The banking rules for writing amounts on bills and vouchers, case by case: the
+    // rules' own examples first, then the zeros at each place, 整, signs and rounding.
+    // The expected texts are written from the rules, not from the function.
+    void moneyToChineseBanking_data()
+    {
+        QTest::addColumn<QString>("amount");
+        QTest::addColumn<QString>("text");
+        // Examples the rules give.
+        QTest::newRow("zero inside") << u"1409.50"_s << u"壹仟肆佰零玖元伍角"_s;
+        QTest::newRow("zeros inside, one 零") << u"6007.14"_s << u"陆仟零柒元壹角肆分"_s;
+        QTest::newRow("yuan digit zero, jiao follows") << u"1680.32"_s << u"壹仟陆佰捌拾元零叁角贰分"_s;
+        QTest::newRow("wan digit zero before thousands") << u"107000.53"_s << u"壹拾万柒仟元零伍角叁分"_s;
+        QTest::newRow("jiao zero, fen follows") << u"16409.02"_s << u"壹万陆仟肆佰零玖元零贰分"_s;
+        QTest::newRow("jiao zero, fen follows, small") << u"325.04"_s << u"叁佰贰拾伍元零肆分"_s;
+        // 整 after an amount that ends at the yuan; none after fen.
+        QTest::newRow("one yuan") << u"1"_s << u"壹元整"_s;
+        QTest::newRow("ten yuan") << u"10"_s << u"壹拾元整"_s;
+        QTest::newRow("zero") << u"0"_s << u"零元整"_s;
+        QTest::newRow("hundred and five fen") << u"100.05"_s << u"壹佰元零伍分"_s;
+        QTest::newRow("jiao only") << u"0.50"_s << u"伍角"_s;
+        QTest::newRow("fen only") << u"0.05"_s << u"伍分"_s;
+        QTest::newRow("jiao and fen") << u"0.56"_s << u"伍角陆分"_s;
+        // Zeros across the wan and yi groups.
+        QTest::newRow("one yi") << u"100000000"_s << u"壹亿元整"_s;
+        QTest::newRow("yi and thousands") << u"100001000"_s << u"壹亿零壹仟元整"_s;
+        QTest::newRow("yi and ten wan") << u"100100000"_s << u"壹亿零壹拾万元整"_s;
+        QTest::newRow("yi and one") << u"100000001"_s << u"壹亿零壹元整"_s;
+        QTest::newRow("million and a fen") << u"1000000.01"_s << u"壹佰万元零壹分"_s;
+        QTest::newRow("ten thousand and a jiao") << u"10000.10"_s << u"壹万元零壹角"_s;
+        QTest::newRow("thousands of wan") << u"10005000"_s << u"壹仟万伍仟元整"_s;
+        QTest::newRow("wan group starts with zero") << u"10000500"_s << u"壹仟万零伍佰元整"_s;
+        QTest::newRow("ten yi") << u"1000000000"_s << u"壹拾亿元整"_s;
+        QTest::newRow("largest") << u"99999999999.99"_s
+                                 << u"玖佰玖拾玖亿玖仟玖佰玖拾玖万玖仟玖佰玖拾玖元玖角玖分"_s;
+        // Sign and rounding as the figures print.
+        QTest::newRow("negative") << u"-12.30"_s << u"负壹拾贰元叁角"_s;
+        QTest::newRow("half a fen rounds up") << u"2.675"_s << u"贰元陆角捌分"_s;
+        QTest::newRow("negative rounding to nothing") << u"-0.004"_s << u"零元整"_s;
+    }
+    void moneyToChineseBanking()
+    {
+        QFETCH(QString, amount);
+        QFETCH(QString, text);
+        Money m;
+        QVERIFY(Money::parse(amount, &m));
+        QCOMPARE(mx::MoneyToChinese(m, mx::CapitalsForm::Banking), text);
+        QCOMPARE(mx::MoneyToChinese(m.toDouble(), mx::CapitalsForm::Banking), text);
     }
 
     void displayTexts()
