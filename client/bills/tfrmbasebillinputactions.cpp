@@ -229,8 +229,13 @@ bool TfrmBaseBillInput::lineFromGoods(const bills::GoodsForLine &goods, const QS
     strGrid->setCell(line, 4, goods.SpDw);
     strGrid->setCell(line, 5, u"1"_s);
     Money price;
-    if (bills::defaultLinePrice(goods, family, &price))
-        strGrid->setCell(line, 6, price.toPlainString());
+    if (bills::defaultLinePrice(goods, family, &price)) {
+        // Shown with the price decimals ("12.30"), as a stored bill shows it, unless the
+        // format would round the goods' price: the cell is what the save stores.
+        const QString shown = price.format(m_ctx.params.PriceSet);
+        Money back;
+        strGrid->setCell(line, 6, Money::parse(shown, &back) && back == price ? shown : price.toPlainString());
+    }
     strGrid->setCell(line, 8, goods.SpNote);
     return true;
 }

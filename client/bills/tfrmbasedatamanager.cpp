@@ -11,6 +11,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalBlocker>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -111,7 +112,18 @@ TfrmBaseDataLeftManager::TfrmBaseDataLeftManager(ClientContext &ctx, QWidget *pa
     setLeftPanel(pgLeft, 180);
 
     connect(lsbYear, &QListWidget::itemClicked, this, [this](QListWidgetItem *i) { lsbYearClick(i->text()); });
-    connect(lsbMonth, &QListWidget::itemClicked, this, [this](QListWidgetItem *i) { lsbMonthClick(i->text()); });
+    // The listed month follows the highlight, also when the arrow keys move it. A click that
+    // moves the highlight lists the month once; a click on the highlighted month lists it
+    // again only when another period (a year) is listed meanwhile.
+    connect(lsbMonth, &QListWidget::currentItemChanged, this, [this](QListWidgetItem *i) {
+        if (i)
+            lsbMonthClick(i->text());
+    });
+    connect(lsbMonth, &QListWidget::itemClicked, this, [this](QListWidgetItem *i) {
+        const auto [begin, end] = bills::monthPeriod(i->text(), TSearchObj.begin);
+        if (begin != TSearchObj.begin || end != TSearchObj.end)
+            lsbMonthClick(i->text());
+    });
     connect(btnSearch, &QPushButton::clicked, this, &TfrmBaseDataLeftManager::btnSearchClick);
     connect(btnShed, &QRadioButton::clicked, this, [this] { setState(bills::AuditFilter::Audited); });
     connect(btnNotSh, &QRadioButton::clicked, this, [this] { setState(bills::AuditFilter::Unaudited); });
@@ -122,7 +134,10 @@ void TfrmBaseDataLeftManager::openingQuery()
 {
     const QDate today = QDate::currentDate();
     lsbYear->setCurrentRow(bills::yearItems().indexOf(u"今年"_s));
-    lsbMonth->setCurrentRow(today.month() - 1);
+    {
+        const QSignalBlocker quiet(lsbMonth); // the query below lists the month
+        lsbMonth->setCurrentRow(today.month() - 1);
+    }
     lsbMonth->scrollToItem(lsbMonth->currentItem());
     cbbField->refill();
     search();

@@ -72,7 +72,7 @@ private slots:
         QCOMPARE(w->strGrid->cell(1, 1), u"G01"_s);
         QCOMPARE(w->strGrid->cell(1, 2), u"复印纸"_s);
         QCOMPARE(w->strGrid->cell(1, 5), u"1"_s);
-        QCOMPARE(w->strGrid->cell(1, 6), u"2.5"_s);
+        QCOMPARE(w->strGrid->cell(1, 6), u"2.50"_s); // the price decimals
         QCOMPARE(w->strGrid->cell(1, 8), u"整箱"_s);
         QCOMPARE(w->edtMoney->text(), u"2.50"_s);
         // The picker moved on to the quantity with its editor open.
@@ -231,10 +231,10 @@ private slots:
         QTest::addColumn<QString>("type");
         QTest::addColumn<QString>("price"); // grid column 6 of a new line
         QTest::addColumn<QString>("total");
-        QTest::newRow("purchase receipt: purchase price") << u"CKJH"_s << u"2.5"_s << u"5.00"_s;
-        QTest::newRow("sales delivery: sale price") << u"SXCH"_s << u"4"_s << u"8.00"_s;
-        QTest::newRow("other issue: sale price") << u"SPCK"_s << u"4"_s << QString();
-        QTest::newRow("requisition return: purchase price") << u"LRTH"_s << u"2.5"_s << u"5.00"_s;
+        QTest::newRow("purchase receipt: purchase price") << u"CKJH"_s << u"2.50"_s << u"5.00"_s;
+        QTest::newRow("sales delivery: sale price") << u"SXCH"_s << u"4.00"_s << u"8.00"_s;
+        QTest::newRow("other issue: sale price") << u"SPCK"_s << u"4.00"_s << QString();
+        QTest::newRow("requisition return: purchase price") << u"LRTH"_s << u"2.50"_s << u"5.00"_s;
     }
     void scanBox()
     {
@@ -396,7 +396,7 @@ private slots:
         billgui::choose(w->cbbInStock, f.whAText);
         w->btnSelectEmp->click();
         billgui::scan(w.get(), u"G01"_s);
-        QCOMPARE(w->strGrid->cell(1, 6), u"2.5"_s);
+        QCOMPARE(w->strGrid->cell(1, 6), u"2.50"_s);
         f.sink.clear();
         w->btnSave->click();
         QCOMPARE(f.sink.texts(), QStringList{u"调出与调入仓库相同，不能执行操作，请重新选择。"_s});

@@ -177,7 +177,7 @@ private slots:
                 billgui::choose(w->cbbInStock, f.whAText);
                 w->strGrid->goTo(1, 1);
                 w->btnSelectSP->click();
-                QCOMPARE(w->strGrid->cell(1, 6), u"2.5"_s);
+                QCOMPARE(w->strGrid->cell(1, 6), u"2.50"_s);
                 QLineEdit *editor = billgui::cellEditor(w->strGrid);
                 QVERIFY(editor);
                 editor->selectAll();
@@ -344,6 +344,14 @@ private slots:
         QCOMPARE(codes(&list), (QStringList{lastYearFeb, lastYearJul}));
         clickItem(list.lsbMonth, u"2月份"_s);
         QCOMPARE(list.TSearchObj.end, QDate(today.year() - 1, 2, 1).addMonths(1).addDays(-1));
+        QCOMPARE(codes(&list), QStringList{lastYearFeb});
+        // The arrow keys move the highlight, and the list follows it.
+        QTest::keyClick(list.lsbMonth, Qt::Key_Down);
+        QCOMPARE(list.lsbMonth->currentItem()->text(), u"3月份"_s);
+        QCOMPARE(list.TSearchObj.begin, QDate(today.year() - 1, 3, 1));
+        QCOMPARE(codes(&list), QStringList{});
+        QTest::keyClick(list.lsbMonth, Qt::Key_Up);
+        QCOMPARE(list.lsbMonth->currentItem()->text(), u"2月份"_s);
         QCOMPARE(codes(&list), QStringList{lastYearFeb});
         clickItem(list.lsbMonth, u"下半年"_s);
         QCOMPARE(codes(&list), QStringList{lastYearJul});
