@@ -265,7 +265,8 @@ Verdict verdictOf(const Outcome &o)
                                        u"UNIQUE constraint"_s,
                                        u"单据编号多次被其他用户同时占用"_s,
                                        u"系统正忙"_s,
-                                       u"系统正在忙"_s};
+                                       u"系统正在忙"_s,
+                                       u"其他用户正在处理相关单据"_s}; // a lock wait ran out
     for (const QString &t : transient)
         if (o.text.contains(t, Qt::CaseInsensitive))
             return Verdict::Retryable;

@@ -349,6 +349,7 @@ bool TfrmBaseBillInput::showStored(const QString &ABillCode)
         return false;
     }
     loadBill(d);
+    m_version = d.version;
     if (edtMoney)
         edtMoney->setText(st.BillMoney.format(m_ctx.params.MoneySet));
     setModeControls();
@@ -480,6 +481,7 @@ bool TfrmBaseBillInput::NewBill()
     m_audited = false;
     m_savedNew = false;
     m_dirty = false;
+    m_version = 0;
     m_loading = false;
     return true;
 }
@@ -512,6 +514,7 @@ bills::BillDraft TfrmBaseBillInput::draft() const
     d.partnerAddr = FCusAddr;
     d.partnerPhone = FCusPhone;
     d.partnerMan = FCusMan;
+    d.version = m_version;
     m_lines->readLines(d);
     return d;
 }
@@ -571,22 +574,26 @@ bool TfrmBaseBillInput::SaveNewBill()
         return false;
     }
     edtCode->setText(d.BillCode);
+    m_version = d.version;
     return true;
 }
 
 bool TfrmBaseBillInput::SaveEditBill()
 {
-    const Outcome o = m_service.saveEdit(m_type, draft());
+    bills::BillDraft d = draft();
+    const Outcome o = m_service.saveEdit(m_type, d);
     if (!o) {
         showOutcome(o, this);
         return false;
     }
+    m_version = d.version;
     return true;
 }
 
 bool TfrmBaseBillInput::AuditBill()
 {
-    const Outcome o = m_service.audit(m_type, edtCode->text(), bills::AuditOrigin::EntryWindow);
+    // Posts the bill only as this window shows it.
+    const Outcome o = m_service.audit(m_type, edtCode->text(), bills::AuditOrigin::EntryWindow, m_version);
     if (!o) {
         // The refusal or failure says it all; a second box would only repeat it.
         if (o.text.isEmpty())
@@ -605,6 +612,13 @@ bool TfrmBaseBillInput::AuditBill()
 
 void TfrmBaseBillInput::PrintBill()
 {
+    // A stored bill prints only as this window shows it.
+    if (showsStoredBill()) {
+        if (const Outcome o = m_service.checkUnchanged(m_type, edtCode->text(), m_version); !o) {
+            showOutcome(o, this);
+            return;
+        }
+    }
     try {
         const bills::BillState st = m_service.state(m_type, edtCode->text());
         if (!st.exists) {

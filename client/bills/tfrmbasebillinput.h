@@ -169,6 +169,11 @@ private:
     bool m_audited = false;
     bool m_savedNew = false; // the new bill of this window is stored: later saves change it
     bool m_dirty = false;    // a change typed or chosen since the bill was shown or saved
+    // The stored bill's version this window shows: its save, audit and print refuse when
+    // another client saved (or deleted) the bill since.
+    qint64 m_version = 0;
+    // Whether the window shows a stored bill (opened one, or saved its new one).
+    bool showsStoredBill() const { return FOpt != otAdd || m_savedNew; }
 };
 
 // The entry window of a bill type (the stock-take's own for KCPD).

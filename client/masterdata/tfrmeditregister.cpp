@@ -6,6 +6,7 @@
 #include "client/masterdata/tfrmclassselect.h"
 #include "client/masterdata/tfrmgroup.h"
 #include "client/shell/messages.h"
+#include "core/data/schema.h"
 
 #include <QDateEdit>
 #include <QGridLayout>
@@ -263,11 +264,14 @@ bool TfrmEditRegister::UpdateRecord()
 {
     if (!m_def.canModify)
         return false;
-    const Outcome o = m_svc.update(m_key, collect(), m_ctx.params.CurUserName);
+    Record r = collect();
+    r.insert(schema::VersionColumn, m_version);
+    const Outcome o = m_svc.update(m_key, r, m_ctx.params.CurUserName);
     if (!o) {
         showRefusal(o);
         return false;
     }
+    ++m_version;
     m_stored << m_key;
     return true;
 }
@@ -292,6 +296,7 @@ bool TfrmEditRegister::loadInto(const QVariant &key)
             return false;
         }
         m_key = key;
+        m_version = r.value(schema::VersionColumn).toLongLong();
         fill(r);
         return true;
     } catch (const DbError &e) {

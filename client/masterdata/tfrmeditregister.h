@@ -46,6 +46,7 @@ private:
     masterdata::RegisterService m_svc;
     QHash<QString, QWidget *> m_controls;
     QVariant m_key;
+    qint64 m_version = 0; // the record's version when loaded or last saved here
     QVariantList m_stored;
 };
 

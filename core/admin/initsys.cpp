@@ -44,6 +44,8 @@ Outcome clearRow(Database &db, int index)
     const Row &row = rows()[size_t(index)];
     try {
         Transaction tx(db);
+        for (const QString &lift : db.dialect().longWork())
+            db.exec(lift);
         const QString lines = linesTableOf(row);
         if (!lines.isEmpty())
             db.exec(u"DELETE FROM "_s + lines);

@@ -74,8 +74,9 @@ QString checkAccountSet(QSqlDatabase &con)
             have.insert(cols.value(0).toString().toLower());
         if (have.isEmpty())
             return u"缺少数据表 "_s + t.name;
+        // A backup made before a column was added lacks it; the next start adds it.
         for (const schema::Column &c : t.columns)
-            if (!have.contains(c.name.toLower()))
+            if (!have.contains(c.name.toLower()) && !schema::isLateColumn(t.name, c.name))
                 return u"数据表 "_s + t.name + u" 缺少字段 "_s + c.name;
     }
     return foreignObjects(con);

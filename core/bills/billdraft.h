@@ -64,6 +64,9 @@ struct BillDraft {
     QString bank;
     std::vector<SettleLine> settleLines;
     std::vector<FeeLine> feeLines;
+    // The stored bill's RowVersion when it was read or last saved here (0 for a new bill):
+    // an edit stores only over that very version.
+    qint64 version = 0;
 };
 
 // A stored bill's audit and bookkeeping state.
@@ -73,6 +76,7 @@ struct BillState {
     QString SHMan;
     QString OperMan;
     QDateTime InputDate, LastDate;
+    qint64 version = 0; // RowVersion: raised by every saved edit
     Money BillMoney, GetedMoney, NotGetMoney;
 };
 

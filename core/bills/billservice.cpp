@@ -6,6 +6,7 @@
 #include "core/data/helpers.h"
 #include "core/data/numbering.h"
 #include "core/data/rowreader.h"
+#include "core/data/schema.h"
 
 #include <QSqlRecord>
 #include <algorithm>
@@ -389,6 +390,8 @@ Outcome BillService::saveNew(const BillType &type, BillDraft &draft)
             },
             QDate::currentDate(), CodeAttempts, [&](const QString &code) { race(RaceMoment::CodeDrawn, code); });
     } catch (const DbError &e) {
+        if (m_db.dialect().isLockWait(e.sqlError()))
+            return Outcome::warning(OtherUserBusyText);
         // Every number drawn was taken by another client before it could be stored.
         if (m_db.dialect().isUniqueViolation(e.sqlError()))
             return Outcome::warning(texts::SaveErrorPrefix + texts::CodesTaken);
@@ -397,10 +400,11 @@ Outcome BillService::saveNew(const BillType &type, BillDraft &draft)
         return Outcome::warning(t.startsWith(texts::SaveErrorPrefix) ? t : texts::SaveErrorPrefix + t);
     }
     draft.BillCode = stored;
+    draft.version = 0;
     return Outcome::info(texts::SavedAsDraft);
 }
 
-Outcome BillService::saveEdit(const BillType &type, const BillDraft &draft)
+Outcome BillService::saveEdit(const BillType &type, BillDraft &draft)
 {
     if (Outcome o = checkInput(type, draft); !o)
         return o;
@@ -412,13 +416,41 @@ Outcome BillService::saveEdit(const BillType &type, const BillDraft &draft)
             return o; // rolled back by the guard
         tx.commit();
     } catch (const DbError &e) {
+        if (m_db.dialect().isLockWait(e.sqlError()))
+            return Outcome::warning(OtherUserBusyText);
         return Outcome::warning(texts::SaveErrorPrefix + e.message());
     }
+    ++draft.version;
     return Outcome::info(texts::SavedAsDraft);
 }
 
+Outcome BillService::lostRace(const BillType &type, const QString &code, const QString &auditedText)
+{
+    const BillState st = state(type, code);
+    if (!st.exists)
+        return Outcome::warning(texts::DeletedByOther);
+    if (st.IsSH)
+        return Outcome::warning(auditedText);
+    return Outcome::warning(texts::ChangedByOther);
+}
+
+Outcome BillService::checkUnchanged(const BillType &type, const QString &code, qint64 version)
+{
+    try {
+        const BillState st = state(type, code);
+        if (!st.exists)
+            return Outcome::warning(texts::DeletedByOther);
+        if (st.version != version)
+            return Outcome::warning(texts::ChangedByOther);
+    } catch (const DbError &e) {
+        return Outcome::error(e.message());
+    }
+    return Outcome::success();
+}
+
 // Writes header and lines inside the caller's transaction. An edit only changes a
-// provisional bill: the condition on IsSH makes a concurrent audit win cleanly.
+// provisional bill still at the version the draft was read at: the conditions on IsSH and
+// RowVersion make a concurrent audit or save win cleanly instead of being overwritten.
 Outcome BillService::store(const BillType &type, const BillDraft &draft, const QString &code, bool isNew)
 {
     std::vector<ParsedLine> lines;
@@ -455,14 +487,16 @@ Outcome BillService::store(const BillType &type, const BillDraft &draft, const Q
         for (const auto &h : values)
             if (!h.insertOnly)
                 sets << h.column + u" = "_s + bind(h);
+        const QString ver = schema::VersionColumn;
+        sets << ver + u" = "_s + ver + u" + 1"_s;
         params.insert(u":code"_s, code);
+        params.insert(u":version"_s, draft.version);
         QSqlQuery q = m_db.exec(u"UPDATE "_s + type.code + u" SET "_s + sets.join(u", "_s)
-                                    + u" WHERE BillCode = :code AND IsSH = "_s + m_db.dialect().boolLiteral(false),
+                                    + u" WHERE BillCode = :code AND IsSH = "_s + m_db.dialect().boolLiteral(false)
+                                    + u" AND "_s + ver + u" = :version"_s,
                                 params);
-        if (Database::affected(q) != 1) {
-            const BillState st = state(type, code);
-            return Outcome::warning(st.exists ? type.msg.editAudited : type.msg.noRecordEdit);
-        }
+        if (Database::affected(q) != 1)
+            return lostRace(type, code, type.msg.editAudited);
         m_db.exec(u"DELETE FROM "_s + type.linesTable() + u" WHERE BillCode = :c"_s, {{u":c"_s, code}});
     }
     if (type.isFinance()) {
@@ -522,7 +556,8 @@ BillState BillService::state(const BillType &type, const QString &code)
                           : type.isFinance() ? u", "_s + type.totalColumn + u", 0"_s
                                              : QString();
     const QString notGet = type.group == BillGroup::Trading ? u", NotGetMoney"_s : QString();
-    QSqlQuery q = m_db.exec(u"SELECT IsSH, SHMan, OperMan, InputDate, LastDate"_s + money + notGet + u" FROM "_s
+    QSqlQuery q = m_db.exec(u"SELECT IsSH, SHMan, OperMan, InputDate, LastDate, "_s + schema::VersionColumn + money
+                                + notGet + u" FROM "_s
                                 + type.code + u" WHERE BillCode = :c"_s,
                             {{u":c"_s, trimmedCode(code)}});
     if (!Database::next(q))
@@ -533,11 +568,12 @@ BillState BillService::state(const BillType &type, const QString &code)
     s.OperMan = q.value(2).toString();
     s.InputDate = dateTimeFromSql(q.value(3));
     s.LastDate = dateTimeFromSql(q.value(4));
+    s.version = q.value(5).toLongLong();
     if (type.hasMoney || type.isFinance()) {
-        s.BillMoney = Money::fromVariant(q.value(5));
-        s.GetedMoney = Money::fromVariant(q.value(6));
+        s.BillMoney = Money::fromVariant(q.value(6));
+        s.GetedMoney = Money::fromVariant(q.value(7));
         if (type.group == BillGroup::Trading)
-            s.NotGetMoney = Money::fromVariant(q.value(7));
+            s.NotGetMoney = Money::fromVariant(q.value(8));
     }
     return s;
 }
@@ -588,6 +624,8 @@ Outcome BillService::remove(const BillType &type, const QString &code)
         m_db.exec(u"DELETE FROM "_s + type.linesTable() + u" WHERE BillCode = :c"_s, {{u":c"_s, c}});
         tx.commit();
     } catch (const DbError &e) {
+        if (m_db.dialect().isLockWait(e.sqlError()))
+            return Outcome::warning(OtherUserBusyText);
         return Outcome::error(type.msg.deleteFailedPrefix + e.message());
     }
     return Outcome::info(texts::Deleted);
@@ -672,7 +710,8 @@ Outcome BillService::postBill(const BillType &type, const QString &code, bool re
     return checkStockBlocks(m_db, stockBlocks(m_params), deltas);
 }
 
-Outcome BillService::audit(const BillType &type, const QString &code, AuditOrigin origin)
+Outcome BillService::audit(const BillType &type, const QString &code, AuditOrigin origin,
+                           std::optional<qint64> version)
 {
     const bool entry = origin == AuditOrigin::EntryWindow;
     const QString c = trimmedCode(code);
@@ -684,26 +723,42 @@ Outcome BillService::audit(const BillType &type, const QString &code, AuditOrigi
     const Outcome noBill{false, MessageKind::Info, type.msg.noBillAudit, {}};
     try {
         const BillState st = c.isEmpty() ? BillState() : state(type, c);
+        if (!st.exists && version && !c.isEmpty())
+            return Outcome::warning(texts::DeletedByOther);
         if (!st.exists)
             return entry ? Outcome::warning(type.msg.notSavedAudit) : noBill;
         if (st.IsSH)
             return Outcome::warning(type.msg.alreadyAudited);
+        if (version && st.version != *version)
+            return Outcome::warning(texts::ChangedByOther);
         if (m_db.inTransaction())
             return entry ? Outcome::warning(texts::EntryBusy) : Outcome{false, MessageKind::Info, texts::ListBusy, {}};
         race(RaceMoment::BeforeAudit, c);
         Transaction tx(m_db);
-        // Only the client whose update flips the flag posts; a second one finds it set.
+        // Only the client whose update flips the flag posts; a second one finds it set. From
+        // a window, only the version it shows is posted.
+        QVariantMap params{{u":m"_s, m_params.CurUserName}, {u":c"_s, c}};
+        QString guard;
+        if (version) {
+            guard = u" AND "_s + schema::VersionColumn + u" = :version"_s;
+            params.insert(u":version"_s, *version);
+        }
         QSqlQuery q = m_db.exec(u"UPDATE "_s + type.code + u" SET IsSH = "_s + m_db.dialect().boolLiteral(true)
                                     + u", SHMan = :m WHERE BillCode = :c AND IsSH = "_s
-                                    + m_db.dialect().boolLiteral(false),
-                                {{u":m"_s, m_params.CurUserName}, {u":c"_s, c}});
-        // Another client audited the bill or deleted it since the first look.
-        if (Database::affected(q) != 1)
+                                    + m_db.dialect().boolLiteral(false) + guard,
+                                params);
+        // Another client audited, saved or deleted the bill since the first look.
+        if (Database::affected(q) != 1) {
+            if (version)
+                return lostRace(type, c, type.msg.alreadyAudited);
             return state(type, c).exists ? Outcome::warning(type.msg.alreadyAudited) : noBill;
+        }
         if (const Outcome blocked = postBill(type, c, false); !blocked)
             return blocked;
         tx.commit();
     } catch (const DbError &e) {
+        if (m_db.dialect().isLockWait(e.sqlError()))
+            return Outcome::warning(OtherUserBusyText);
         return failed(e.message());
     }
     if (entry)
@@ -742,6 +797,8 @@ Outcome BillService::unaudit(const BillType &type, const QString &code)
             return blocked;
         tx.commit();
     } catch (const DbError &e) {
+        if (m_db.dialect().isLockWait(e.sqlError()))
+            return Outcome::warning(OtherUserBusyText);
         return Outcome::error(type.msg.unauditFailedPrefix + e.message());
     }
     return Outcome::info(type.msg.unauditDone);
@@ -763,6 +820,7 @@ Outcome BillService::load(const BillType &type, const QString &code, BillDraft *
         d.note = text(type.noteColumn);
         d.remark = text(type.remarkColumn);
         d.originalCode = text(type.originalColumn);
+        d.version = r.value(schema::VersionColumn).toLongLong();
         if (type.isFinance()) {
             h.finish();
             loadFinance(m_db, type, r, &d);

@@ -48,8 +48,13 @@ public:
     // stored.
     Outcome saveNew(const BillType &type, BillDraft &draft);
     // Rewrites the header and all lines of a provisional bill in one transaction. Refused
-    // for an audited bill.
-    Outcome saveEdit(const BillType &type, const BillDraft &draft);
+    // for an audited bill, and for one that another client saved or deleted since the
+    // draft's version was read (nothing is stored then). On success draft.version holds the
+    // version stored.
+    Outcome saveEdit(const BillType &type, BillDraft &draft);
+    // Whether the stored bill is still the version a window read: success, or the refusal
+    // of a bill changed or deleted by another client since.
+    Outcome checkUnchanged(const BillType &type, const QString &code, qint64 version);
 
     // The list window's refusals before it opens a bill for change or asks about deleting.
     Outcome canEdit(const BillType &type, const QString &code);
@@ -61,7 +66,10 @@ public:
     // once only, also when two clients audit it at the same moment. With the stock blocks
     // of SysSet (IfZeroStock, NoOutStock) a posting they forbid is refused and nothing of
     // the bill changes; the same holds for un-audit.
-    Outcome audit(const BillType &type, const QString &code, AuditOrigin origin = AuditOrigin::ListWindow);
+    // With the version a window read, the audit posts only that very version of the bill
+    // (refused as checkUnchanged refuses otherwise).
+    Outcome audit(const BillType &type, const QString &code, AuditOrigin origin = AuditOrigin::ListWindow,
+                  std::optional<qint64> version = std::nullopt);
     // Takes the posting back from the stored lines. Refused for a bill that a purchase
     // payment or sales receipt names (trading types).
     Outcome unaudit(const BillType &type, const QString &code);
@@ -98,6 +106,9 @@ private:
     void race(RaceMoment moment, const QString &code);
     Outcome store(const BillType &type, const BillDraft &draft, const QString &code, bool isNew);
     Outcome postBill(const BillType &type, const QString &code, bool reverse);
+    // The refusal when a write guarded by the version a window read found no row: the bill
+    // was deleted, audited (auditedText) or saved by another client.
+    Outcome lostRace(const BillType &type, const QString &code, const QString &auditedText);
     bool settled(const BillType &type, const QString &code);
 
     Database &m_db;

@@ -194,6 +194,10 @@ inline const QString OutOfRange = QStringLiteral("第%1行的“%2”超出允�
 inline const QString TotalOutOfRange = QStringLiteral("合计金额超出允许的范围（绝对值不能超过100,000,000,000）。");
 // Another client kept taking the freshly drawn bill code until the save gave up.
 inline const QString CodesTaken = QStringLiteral("单据编号多次被其他用户同时占用，本单据未保存，请重新保存。");
+// The bill a window shows was saved or deleted by another client since the window read it:
+// its save, audit or print would act on figures the user never saw.
+inline const QString ChangedByOther = QStringLiteral("单据已被其他用户修改，请重新打开后再修改。");
+inline const QString DeletedByOther = QStringLiteral("单据已被其他用户删除。");
 } // namespace texts
 
 } // namespace mx::bills

@@ -11,6 +11,7 @@
 #include <QSqlDriver>
 #include <QSqlRecord>
 #include <QThread>
+#include <algorithm>
 
 #include <sqlite3.h>
 
@@ -19,6 +20,14 @@ using namespace Qt::StringLiterals;
 namespace mx {
 
 namespace {
+
+// SQLITE_BUSY (5) / SQLITE_LOCKED (6): another connection held the lock until the busy
+// timeout ran out.
+bool isBusy(const QSqlError &error)
+{
+    const QString code = error.nativeErrorCode();
+    return code == u"5"_s || code == u"6"_s || error.databaseText().contains(u"database is locked"_s);
+}
 
 QString userMessage(const QString &message, const QSqlError &error, const failure::Place &place,
                     failure::Cause systemCause, failure::Cause *cause)
@@ -98,6 +107,24 @@ bool Dialect::isUniqueViolation(const QSqlError &error) const
     // SQLITE_CONSTRAINT (19) / SQLITE_CONSTRAINT_UNIQUE (2067) / PRIMARYKEY (1555)
     return code == u"19"_s || code == u"2067"_s || code == u"1555"_s
            || error.databaseText().contains(u"UNIQUE constraint failed"_s);
+}
+
+bool Dialect::isLockWait(const QSqlError &error) const
+{
+    const QString code = error.nativeErrorCode();
+    if (m_edition == Edition::Server)
+        return code == u"55P03"_s || code == u"57014"_s;
+    return isBusy(error);
+}
+
+QStringList Dialect::longWork(bool waitForLocks) const
+{
+    if (m_edition != Edition::Server)
+        return {};
+    QStringList v{u"SET LOCAL statement_timeout = 0"_s};
+    if (waitForLocks)
+        v << u"SET LOCAL lock_timeout = 0"_s;
+    return v;
 }
 
 QString Dialect::lockAgainstWriters(const QStringList &tables) const
@@ -261,8 +288,11 @@ bool Database::openServer(const ServerConfig &config, const QString &databaseNam
         return false;
     }
     // Options are handed to libpq as "key=value" pairs; ';' separates them for the driver.
-    QString options =
-        u"connect_timeout="_s + QString::number(config.connectTimeoutSeconds) + u";sslmode="_s + config.sslMode;
+    QString options = u"connect_timeout="_s + QString::number(config.connectTimeoutSeconds) + u";sslmode="_s
+                      + config.sslMode + u";keepalives=1;keepalives_idle="_s
+                      + QString::number(config.keepaliveIdleSeconds) + u";keepalives_interval="_s
+                      + QString::number(config.keepaliveIntervalSeconds) + u";keepalives_count="_s
+                      + QString::number(config.keepaliveCount);
     if (!config.sslRootCert.isEmpty()) {
         if (config.sslRootCert.contains(u';')) {
             *error = u"证书文件的路径不能含有“;”："_s + config.sslRootCert;
@@ -279,6 +309,10 @@ bool Database::openServer(const ServerConfig &config, const QString &databaseNam
     }
     try {
         exec(u"SET client_encoding = 'UTF8'"_s);
+        // A client that waits on another one's locks gives up after a few seconds instead of
+        // freezing its user until the other commits (or his connection finally drops).
+        exec(u"SET lock_timeout = "_s + QString::number(std::max(0, config.lockTimeoutSeconds) * 1000));
+        exec(u"SET statement_timeout = "_s + QString::number(std::max(0, config.statementTimeoutSeconds) * 1000));
     } catch (const DbError &e) {
         *error = e.message();
         close();
@@ -376,12 +410,6 @@ namespace {
 // passed while other processes kept taking the write lock (its waiters are not served in
 // turn). Nothing has happened in the transaction yet, so it is simply tried again.
 constexpr int BeginAttempts = 5;
-
-bool isBusy(const QSqlError &error)
-{
-    const QString code = error.nativeErrorCode();
-    return code == u"5"_s || code == u"6"_s || error.databaseText().contains(u"database is locked"_s);
-}
 
 } // namespace
 

@@ -16,6 +16,10 @@ namespace mx {
 // The two editions, with the values SysSet.ini stores in DBType.
 enum class Edition { Access = 326, Server = 929 };
 
+// A write that waited for another client's locks until the wait limit ended it; nothing
+// of it was done.
+inline const QString OtherUserBusyText = QStringLiteral("其他用户正在处理相关单据，请稍后再试。");
+
 // A failed statement. Core services catch it at their boundary and turn it into an
 // Outcome with the program's text followed by message(). When the engine's error has a
 // cause the user can act on (a full disk, a read-only file, a lost server), message() is
@@ -60,6 +64,14 @@ public:
     // literal is part of a stored statement; user values are bound as parameters.
     static QString quote(const QString &text);
     bool isUniqueViolation(const QSqlError &error) const;
+    // A statement ended by a wait for another client's locks: the server's lock limit
+    // (55P03) or statement limit (57014), SQLite's busy timeout.
+    bool isLockWait(const QSqlError &error) const;
+    // The statements that lift the connection's statement limit for the rest of the
+    // transaction, for maintenance work that may rightly run long (none on SQLite). The
+    // lock limit stays unless waitForLocks: long work waiting on a stalled client would
+    // hold up everyone queued behind it.
+    QStringList longWork(bool waitForLocks = false) const;
     // The statement that keeps other clients from writing the tables until the transaction
     // ends, so what it read stays true until it commits (PostgreSQL: SHARE locks; empty on
     // SQLite, whose transactions hold the write lock from their start).
@@ -87,6 +99,16 @@ struct ServerConfig {
     QString user = QStringLiteral("mxstock");
     QString password;
     int connectTimeoutSeconds = 10;
+    // Per connection: a write waits this long for another client's row or table lock and
+    // then gives up with OtherUserBusyText; no statement runs longer than the statement
+    // limit (interactive work; maintenance lifts it, see Dialect::longWork). 0: no limit.
+    int lockTimeoutSeconds = 5;
+    int statementTimeoutSeconds = 60;
+    // libpq's TCP keepalives: a silent peer (a cable pulled, a sleeping laptop) is noticed
+    // after idle + interval x count seconds instead of the system's two hours.
+    int keepaliveIdleSeconds = 30;
+    int keepaliveIntervalSeconds = 10;
+    int keepaliveCount = 3;
     // libpq's sslmode: "prefer" (encrypted when the server offers it), "require", "verify-ca"
     // or "verify-full" (certificate and host name checked against sslRootCert).
     QString sslMode = QStringLiteral("prefer");

@@ -15,6 +15,13 @@ Column money(const QString &n) { return {n, T::Money, 0}; }
 Column flt(const QString &n) { return {n, T::Float, 0}; }
 Column flag(const QString &n) { return {n, T::Boolean, 0}; }
 Column when(const QString &n) { return {n, T::DateTime, 0}; }
+Column version() { return {VersionColumn, T::Integer, 0, true}; }
+
+const QStringList &registerTables()
+{
+    static const QStringList v{u"ZlSpInfo"_s, u"ZlCustom"_s, u"ZlEmployee"_s, u"ZlCKInfo"_s, u"ZlFeeClass"_s, u"ZlBank"_s};
+    return v;
+}
 
 void add(std::vector<Column> &to, std::initializer_list<Column> cols)
 {
@@ -29,6 +36,8 @@ Table billHeader(const QString &code, int codeWidth, std::initializer_list<Colum
                     txt(u"SHMan"_s, 50), txt(u"OperMan"_s, 255), when(u"InputDate"_s),
                     when(u"LastDate"_s)});
     add(t.columns, own);
+    // Last, where the upgrade of an older set adds it too.
+    add(t.columns, {version()});
     t.indexes = {{{u"BillCode"_s}, true}, {{u"dDate"_s}, false}};
     return t;
 }
@@ -203,6 +212,11 @@ std::vector<Table> buildTables()
                                   money(u"NotGetMoney"_s), money(u"ThisGet"_s), txt(u"GetNote"_s, 255)}));
     for (const auto &c : {u"SRDJ"_s, u"ZCDJ"_s})
         v.push_back(billLines(c, {txt(u"FeeName"_s, 255), money(u"FeeMoney"_s), txt(u"FeeNote"_s, 255)}));
+    // The registers' rows are edited in dialogs as the bills are in windows: a save checks
+    // that nobody changed the row since the dialog read it.
+    for (auto &t : v)
+        if (registerTables().contains(t.name))
+            t.columns.push_back(version());
     // Settled bills are looked up by number when an un-audit checks them. The goods lines
     // are found by goods code: the in/out ledger of one item, the reports' goods filter and
     // the check before goods are deleted read a handful of lines instead of every line.
@@ -225,7 +239,7 @@ QString columnType(const Column &c, Edition e)
         // SQLite does not enforce a width; the check makes an overlong text fail on both.
         return c.width > 0 ? u"TEXT CHECK (length(%1) <= %2)"_s.arg(c.name).arg(c.width) : u"TEXT"_s;
     case T::Integer:
-        return pg ? u"INTEGER"_s : u"INTEGER"_s;
+        return c.zeroDefault ? u"INTEGER NOT NULL DEFAULT 0"_s : u"INTEGER"_s;
     case T::Counter:
         return pg ? u"SERIAL PRIMARY KEY"_s : u"INTEGER PRIMARY KEY AUTOINCREMENT"_s;
     case T::Money:

@@ -14,6 +14,8 @@ struct Column {
     QString name;
     ColumnType type;
     int width = 0; // Text only: 0 means no fixed width
+    // Integer only: NOT NULL DEFAULT 0, so rows stored before the column existed read 0.
+    bool zeroDefault = false;
 };
 
 struct Index {
@@ -48,11 +50,21 @@ QStringList accountSetStatements(Edition edition);
 // The 19 bill type codes whose tables are a header (the code) and lines (code + "_2").
 const QStringList &billTableCodes();
 
+// The stored version of a bill header or register row: every saved edit raises it by one,
+// so a save, audit or print from a window refuses when the row changed since the window
+// read it (another client saved it meanwhile).
+inline const QString VersionColumn = QStringLiteral("RowVersion");
+
+// Whether a column came after account sets were delivered without it (the upgrade adds it
+// when a set is opened; a backup made before may lack it).
+bool isLateColumn(const QString &table, const QString &column);
+
 // Width of a text column, 0 when it has none or is unknown.
 int textWidth(const QString &table, const QString &column);
 
 // Brings an account set created by an earlier version up to this one when it is opened:
-// the columns it lacks (the IsPrint flag of income and expense bills), the rights rows of
+// the columns it lacks (the IsPrint flag of income and expense bills, the row versions of
+// bill headers and registers), the rights rows of
 // menu entries added since (see rights::addMissingRows) and the indexes the schema
 // declares. A unique index that the stored rows break (two operator codes differing only
 // in case) is left out and named in the returned notes, which are also logged; the set

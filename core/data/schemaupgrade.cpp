@@ -21,7 +21,14 @@ struct LateColumn {
 
 const std::vector<LateColumn> &lateColumns()
 {
-    static const std::vector<LateColumn> v{{u"SRDJ"_s, u"IsPrint"_s}, {u"ZCDJ"_s, u"IsPrint"_s}};
+    static const std::vector<LateColumn> v = [] {
+        std::vector<LateColumn> out{{u"SRDJ"_s, u"IsPrint"_s}, {u"ZCDJ"_s, u"IsPrint"_s}};
+        // Every table the description gives a row version.
+        for (const Table &t : accountSetTables())
+            if (t.column(VersionColumn))
+                out.push_back({t.name, VersionColumn});
+        return out;
+    }();
     return v;
 }
 
@@ -36,8 +43,24 @@ bool hasColumn(Database &db, const QString &table, const QString &column)
     }
 }
 
+// Every late column in one statement: a set that has them all opens with one round trip.
+bool allLateColumnsPresent(Database &db)
+{
+    QStringList probes;
+    for (const LateColumn &late : lateColumns())
+        probes << u"(SELECT "_s + late.column + u" FROM "_s + late.table + u" LIMIT 0)"_s;
+    try {
+        db.exec(u"SELECT "_s + probes.join(u", "_s));
+        return true;
+    } catch (const DbError &) {
+        return false;
+    }
+}
+
 void addLateColumns(Database &db)
 {
+    if (allLateColumnsPresent(db))
+        return;
     for (const LateColumn &late : lateColumns()) {
         const Table *t = findTable(late.table);
         const Column *c = t ? t->column(late.column) : nullptr;
@@ -107,6 +130,14 @@ void addIndex(Database &db, const DeclaredIndex &m, QStringList &notes)
 
 } // namespace
 
+bool isLateColumn(const QString &table, const QString &column)
+{
+    for (const LateColumn &late : lateColumns())
+        if (late.table.compare(table, Qt::CaseInsensitive) == 0 && late.column.compare(column, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
 QStringList upgradeAccountSet(Database &db)
 {
     addLateColumns(db);
@@ -117,6 +148,10 @@ QStringList upgradeAccountSet(Database &db)
         return notes;
     // One client at a time from here; the second finds the work done when it gets the lock.
     Transaction tx(db);
+    // Indexes over a large set take their time, and a second client opening the set waits
+    // for the first one's upgrade to end.
+    for (const QString &lift : db.dialect().longWork(true))
+        db.exec(lift);
     if (const QString lock = db.dialect().lockOneWriter({u"ZlFunModule"_s, u"ZlUserModule"_s}); !lock.isEmpty())
         db.exec(lock);
     rights::addMissingRows(db);

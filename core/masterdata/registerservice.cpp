@@ -176,6 +176,8 @@ QVariantMap RegisterService::boundValues(const Record &record) const
 
 Outcome RegisterService::storeError(const DbError &e, EditMode mode)
 {
+    if (m_db.dialect().isLockWait(e.sqlError()))
+        return Outcome::warning(OtherUserBusyText);
     if (mode == EditMode::Add && m_db.dialect().isUniqueViolation(e.sqlError())
         && !m_def.uniqueMessage.isEmpty())
         return Outcome::warning(m_def.uniqueMessage, m_def.codeField);
@@ -252,12 +254,24 @@ Outcome RegisterService::update(const QVariant &key, Record record, const QStrin
             sets << it.key() + u" = "_s + p;
             params.insert(p, it.value());
         }
+        // Only over the version the dialog read: another client's save in between is not
+        // overwritten unseen.
+        const QString ver = schema::VersionColumn;
+        sets << ver + u" = "_s + ver + u" + 1"_s;
         params.insert(u":key"_s, keyParam(key));
+        params.insert(u":version"_s, record.value(ver).toLongLong());
         QSqlQuery q = m_db.exec(u"UPDATE "_s + m_def.table + u" SET "_s + sets.join(u", "_s) + u" WHERE "_s
-                                    + m_def.keyField + u" = :key"_s,
+                                    + m_def.keyField + u" = :key AND "_s + ver + u" = :version"_s,
                                 params);
-        if (Database::affected(q) == 0)
-            return Outcome::warning(u"提示："_s + u"该记录已不存在，可能已被其他用户删除。"_s);
+        if (Database::affected(q) == 0) {
+            const bool exists = m_db
+                                    .scalar(u"SELECT 1 FROM "_s + m_def.table + u" WHERE "_s + m_def.keyField
+                                                + u" = :key"_s,
+                                            {{u":key"_s, keyParam(key)}})
+                                    .isValid();
+            return Outcome::warning(exists ? RecordChangedText
+                                           : u"提示："_s + u"该记录已不存在，可能已被其他用户删除。"_s);
+        }
         tx.commit();
         return Outcome::success();
     } catch (const DbError &e) {
@@ -270,6 +284,7 @@ Record RegisterService::load(const QVariant &key)
     QStringList cols;
     for (const auto &in : m_def.inputs)
         cols << in.field;
+    cols << schema::VersionColumn; // last, after the inputs
     QSqlQuery q = m_db.exec(u"SELECT "_s + cols.join(u", "_s) + u" FROM "_s + m_def.table + u" WHERE "_s
                                 + m_def.keyField + u" = :key"_s,
                             {{u":key"_s, keyParam(key)}});
@@ -301,6 +316,7 @@ Record RegisterService::load(const QVariant &key)
             break;
         }
     }
+    r.insert(schema::VersionColumn, q.value(int(m_def.inputs.size())).toLongLong());
     return r;
 }
 
@@ -370,6 +386,8 @@ Outcome RegisterService::remove(const QVariant &key)
         tx.commit();
         return Outcome::info(u"删除成功。"_s);
     } catch (const DbError &e) {
+        if (m_db.dialect().isLockWait(e.sqlError()))
+            return Outcome::warning(OtherUserBusyText);
         return Outcome::error(u"删除失败。错误信息："_s + e.message());
     }
 }

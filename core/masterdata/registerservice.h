@@ -18,6 +18,9 @@ enum class EditMode { Add = 0, Modify = 1, View = 2 };
 // as a QDate. Columns without an input are absent.
 using Record = QVariantMap;
 
+// A record another client saved since the dialog read it: the dialog's save stores nothing.
+inline const QString RecordChangedText = QStringLiteral("提示：该记录已被其他用户修改，请重新打开后再修改。");
+
 // Checks, stores, loads, lists and deletes the records of one register. Every refusal
 // carries the program's text and the column whose input is to be focused.
 class RegisterService {
@@ -38,12 +41,14 @@ public:
     // holds the new row's key in *newKey (the code, or the database-assigned number).
     Outcome insert(Record record, const QString &operName, QVariant *newKey = nullptr);
     // Stores the changes of the record with the given key; the code of a register whose
-    // code is locked when modifying never changes.
+    // code is locked when modifying never changes. Only over the version the record was
+    // loaded at (its schema::VersionColumn value, as load() gives it; 0 when absent):
+    // refused with RecordChangedText when another client saved the row since.
     Outcome update(const QVariant &key, Record record, const QString &operName);
 
     // The stored record for the dialog: inputs as texts (money and numbers as their
-    // text, the class as its display text, the date of joining as a QDate). Empty when
-    // the row is gone. Throws DbError.
+    // text, the class as its display text, the date of joining as a QDate), and the row's
+    // version under schema::VersionColumn. Empty when the row is gone. Throws DbError.
     Record load(const QVariant &key);
 
     // Whether bills refer to the record: the register's in-use warning, or success.

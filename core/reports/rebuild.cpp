@@ -114,6 +114,8 @@ Outcome rebuild(Database &db, bool cost, const QString &done, const QString &fai
         return Outcome::warning(failed + u"系统正忙...请稍后再试。"_s);
     try {
         Transaction tx(db);
+        for (const QString &lift : db.dialect().longWork())
+            db.exec(lift);
         for (const QString &sql : rebuildStatements(db.dialect(), cost))
             db.exec(sql);
         tx.commit();

@@ -90,12 +90,106 @@ QStringList storedGoods(Fixture &f, const QString &code)
     return out;
 }
 
+// Another client's copy of a stored purchase receipt, changed to a quantity of 7 and saved
+// through its own connection and service, as a second workstation does.
+void saveAsAnotherClient(Fixture &f, const QString &code)
+{
+    const auto other = f.set.openAnother(u"other"_s);
+    QVERIFY(other);
+    mx::bills::BillService svc(*other, f.set.params());
+    const auto &type = *mx::bills::findBillType(u"CKJH"_s);
+    mx::bills::BillDraft d;
+    QVERIFY(svc.load(type, code, &d).ok);
+    d.lines[0].SpQty = u"7"_s;
+    d.lines[0].SpMoney = u"14"_s;
+    const mx::Outcome o = svc.saveEdit(type, d);
+    QVERIFY2(o.ok, qPrintable(o.text));
+}
+
+void deleteAsAnotherClient(Fixture &f, const QString &code)
+{
+    const auto other = f.set.openAnother(u"other"_s);
+    QVERIFY(other);
+    mx::bills::BillService svc(*other, f.set.params());
+    QVERIFY(svc.remove(*mx::bills::findBillType(u"CKJH"_s), code).ok);
+}
+
 } // namespace
 
 class TestBillEntryState : public QObject {
     Q_OBJECT
 
 private slots:
+    // Two clerks open one draft; the other saves or deletes it first. This window's save,
+    // audit or print of its older copy is refused with what happened, and nothing of the
+    // older copy is stored or posted.
+    void windowRefusesABillAnotherClientChanged_data()
+    {
+        QTest::addColumn<QString>("step");  // this window: save, audit (after its own save), print
+        QTest::addColumn<QString>("other"); // the other client: save, delete
+        QTest::addColumn<QStringList>("texts");
+        const QString changed = u"单据已被其他用户修改，请重新打开后再修改。"_s;
+        const QString deleted = u"单据已被其他用户删除。"_s;
+        QTest::newRow("save over another's save") << u"save"_s << u"save"_s << QStringList{changed, u"保存失败"_s};
+        QTest::newRow("save of a deleted bill") << u"save"_s << u"delete"_s << QStringList{deleted, u"保存失败"_s};
+        QTest::newRow("audit after another's save")
+            << u"audit"_s << u"save"_s << QStringList{changed};
+        QTest::newRow("audit of a deleted bill")
+            << u"audit"_s << u"delete"_s << QStringList{deleted};
+        QTest::newRow("print after another's save") << u"print"_s << u"save"_s << QStringList{changed};
+        QTest::newRow("print of a deleted bill") << u"print"_s << u"delete"_s << QStringList{deleted};
+    }
+    void windowRefusesABillAnotherClientChanged()
+    {
+        QFETCH(QString, step);
+        QFETCH(QString, other);
+        QFETCH(QStringList, texts);
+        Fixture f;
+        MX_REQUIRE_ACCOUNT_SET(f.set);
+        const QString code = f.storeBill(u"CKJH"_s, QDate::currentDate(), false);
+        auto w = editBill(f, code);
+        QVERIFY(w);
+        QCOMPARE(w->strGrid->cell(1, 5), u"3"_s);
+        if (step == u"audit"_s) {
+            w->btnSave->click(); // the audit posts what this window saved
+            QCOMPARE(f.sink.texts(), QStringList{SavedAsDraft});
+        }
+        if (other == u"save"_s)
+            saveAsAnotherClient(f, code);
+        else
+            deleteAsAnotherClient(f, code);
+        if (QTest::currentTestFailed())
+            return;
+        f.sink.clear();
+        if (step == u"save"_s) {
+            w->edtRemark->setText(u"本机的修改"_s);
+            w->strGrid->setCell(1, 5, u"4"_s);
+            w->recomputeAmounts();
+        }
+        QPushButton *button = step == u"save"_s ? w->btnSave : step == u"audit"_s ? w->btnSh : w->btnPrint;
+        QVERIFY(button->isEnabled());
+        button->click();
+        QCOMPARE(f.sink.texts(), texts);
+        QVERIFY(!f.set.db().inTransaction());
+        // Stored: the other client's bill, or none; nothing posted.
+        QCOMPARE(f.count(u"SELECT COUNT(*) FROM CKJH WHERE IsSH = TRUE"_s), 0);
+        QVERIFY(!f.stockRowExists(f.whA, u"G01"_s));
+        QCOMPARE(f.count(u"SELECT COUNT(*) FROM CKJH_2 WHERE SpQty <> 7"_s), 0);
+        QCOMPARE(f.count(u"SELECT COUNT(*) FROM CKJH WHERE JhNote = '本机的修改'"_s), 0);
+        QCOMPARE(f.count(u"SELECT COUNT(*) FROM CKJH"_s), other == u"save"_s ? 1 : 0);
+        if (other != u"save"_s)
+            return;
+        // Opened again, the window shows the other's figures, and its save and audit go through.
+        auto again = editBill(f, code);
+        QVERIFY(again);
+        QCOMPARE(again->strGrid->cell(1, 5), u"7"_s);
+        f.sink.clear();
+        again->btnSave->click();
+        again->btnSh->click();
+        QCOMPARE(f.sink.texts(), (QStringList{SavedAsDraft, u"本单审核入账成功！"_s}));
+        QCOMPARE(f.stockCount(f.whA, u"G01"_s), mx::Money::fromInt(7));
+    }
+
     // Enter on the last line runs the save only when the Save button could be clicked; a new
     // bill stored in this window is saved again as itself.
     void enterOnTheLastLine_data()

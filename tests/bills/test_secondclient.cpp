@@ -2,11 +2,13 @@
 // it, on both editions: the second client is a second connection to the same
 // account set, and it acts exactly at the service's race moments.
 #include "billfixture.h"
+#include "financefixture.h"
 #include "core/bills/billservice.h"
 #include "core/data/numbering.h"
 #include "core/masterdata/registerservice.h"
 #include "tests/support/testaccountset.h"
 
+#include <QElapsedTimer>
 #include <QtTest>
 
 using namespace Qt::StringLiterals;
@@ -43,7 +45,17 @@ struct Clients {
 
     mx::bills::BillDraft bill(const mx::bills::BillType &t, const QString &note = u"本机的行"_s)
     {
+        if (t.isFinance()) { // an income bill: one fee line
+            mx::bills::BillDraft d;
+            d.BillCode = u"x"_s;
+            d.person = u"张三"_s;
+            d.bank = bankText(bank ? bank : (bank = addBank(db(), u"工商银行"_s)));
+            d.feeLines = {{0, u"房租"_s, u"100"_s, note}};
+            return d;
+        }
         mx::bills::BillDraft d = draft(t, w);
+        if (t.isTransfer())
+            d.outWarehouse = mx::DisplayText(source ? source : (source = addWarehouse(db(), u"源仓"_s)), u"源仓"_s);
         d.lines = {t.isStockTake() ? takeLine(u"G1"_s, u"8"_s, u"10"_s) : goodsLine(u"G1"_s, u"2"_s, u"3"_s)};
         d.lines[0].SpNote = note;
         return d;
@@ -54,7 +66,25 @@ struct Clients {
         return by.saveNew(t, d).ok ? d.BillCode : QString();
     }
     int count(const QString &sql) { return db().scalar(sql).toInt(); }
+    // The note of the bill's first line as stored.
+    QString storedNote(const mx::bills::BillType &t, const QString &code)
+    {
+        return db()
+            .scalar(u"SELECT "_s + (t.isFinance() ? u"FeeNote"_s : u"SpNote"_s) + u" FROM "_s + t.linesTable()
+                        + u" WHERE BillCode = :c"_s,
+                    {{u":c"_s, code}})
+            .toString();
+    }
+    int bank = 0, source = 0;
 };
+
+void setNote(mx::bills::BillDraft &d, const QString &note)
+{
+    if (!d.feeLines.empty())
+        d.feeLines[0].FeeNote = note;
+    else
+        d.lines[0].SpNote = note;
+}
 
 #define CLIENTS(c)                                                                                                     \
     Clients c;                                                                                                         \
@@ -179,9 +209,181 @@ private slots:
         d.lines[0].SpNote = u"改过"_s;
         const mx::Outcome o = c.ours->saveEdit(t, d);
         QVERIFY(!o.ok);
-        QCOMPARE(o.text, t.msg.noRecordEdit);
+        QCOMPARE(o.text, mx::bills::texts::DeletedByOther);
         QCOMPARE(c.count(u"SELECT COUNT(*) FROM "_s + t.code), 0);
         QCOMPARE(c.count(u"SELECT COUNT(*) FROM "_s + t.linesTable()), 0);
+        // The window's audit and print of that bill say the same.
+        QCOMPARE(c.ours->audit(t, d.BillCode, mx::bills::AuditOrigin::EntryWindow, d.version).text,
+                 mx::bills::texts::DeletedByOther);
+        QCOMPARE(c.ours->checkUnchanged(t, d.BillCode, d.version).text, mx::bills::texts::DeletedByOther);
+    }
+
+    // Two clients edit one draft. The other saves first; our save of the copy we read
+    // before is refused and stores nothing, and neither our audit nor our print of that
+    // copy goes through: the stored bill is the other's, unposted. Read again, ours saves.
+    void editOfABillAnotherClientSaved_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::newRow("purchase receipt") << u"CKJH"_s;
+        QTest::newRow("stock-take") << u"KCPD"_s;
+        QTest::newRow("transfer") << u"CKDB"_s;
+        QTest::newRow("income bill") << u"SRDJ"_s;
+    }
+    void editOfABillAnotherClientSaved()
+    {
+        QFETCH(QString, code);
+        CLIENTS(c);
+        const auto &t = billType(code);
+        mx::bills::BillDraft ours = c.bill(t);
+        QVERIFY(c.ours->saveNew(t, ours).ok);
+        QCOMPARE(ours.version, qint64(0));
+        mx::bills::BillDraft theirs;
+        QVERIFY(c.other->load(t, ours.BillCode, &theirs).ok);
+        setNote(theirs, u"他人改过"_s);
+        QVERIFY(c.other->saveEdit(t, theirs).ok);
+        QCOMPARE(theirs.version, qint64(1));
+
+        setNote(ours, u"本机改过"_s);
+        const mx::Outcome saved = c.ours->saveEdit(t, ours);
+        QVERIFY(!saved.ok);
+        QCOMPARE(saved.kind, mx::MessageKind::Warning);
+        QCOMPARE(saved.text, u"单据已被其他用户修改，请重新打开后再修改。"_s);
+        QCOMPARE(ours.version, qint64(0));
+        QCOMPARE(c.storedNote(t, ours.BillCode), u"他人改过"_s);
+        QVERIFY(!c.db().inTransaction());
+
+        const mx::Outcome audited = c.ours->audit(t, ours.BillCode, mx::bills::AuditOrigin::EntryWindow, ours.version);
+        QVERIFY(!audited.ok);
+        QCOMPARE(audited.text, mx::bills::texts::ChangedByOther);
+        QCOMPARE(c.ours->checkUnchanged(t, ours.BillCode, ours.version).text, mx::bills::texts::ChangedByOther);
+        QVERIFY(!c.ours->state(t, ours.BillCode).IsSH);
+        QCOMPARE(c.count(u"SELECT COUNT(*) FROM StockInfo"_s), 0);
+
+        // Read again, the bill is ours to change, save and audit.
+        mx::bills::BillDraft again;
+        QVERIFY(c.ours->load(t, ours.BillCode, &again).ok);
+        QCOMPARE(again.version, qint64(1));
+        QVERIFY(c.ours->checkUnchanged(t, ours.BillCode, again.version).ok);
+        setNote(again, u"本机改过"_s);
+        const mx::Outcome resaved = c.ours->saveEdit(t, again);
+        QVERIFY2(resaved.ok, qPrintable(resaved.text));
+        QCOMPARE(again.version, qint64(2));
+        QCOMPARE(c.storedNote(t, ours.BillCode), u"本机改过"_s);
+        // The other's copy is now the old one.
+        QCOMPARE(c.other->saveEdit(t, theirs).text, mx::bills::texts::ChangedByOther);
+        const mx::Outcome o = c.ours->audit(t, ours.BillCode, mx::bills::AuditOrigin::EntryWindow, again.version);
+        QVERIFY2(o.ok, qPrintable(o.text));
+    }
+
+    // An audit guarded by the window's version that races another client's save (between
+    // its first look and its transaction) posts nothing of either copy.
+    void auditRacingAnotherClientsSave()
+    {
+        CLIENTS(c);
+        const auto &t = billType(u"CKJH"_s);
+        mx::bills::BillDraft ours = c.bill(t);
+        QVERIFY(c.ours->saveNew(t, ours).ok);
+        c.ours->setRaceHook([&](RaceMoment moment, const QString &code) {
+            QCOMPARE(moment, RaceMoment::BeforeAudit);
+            mx::bills::BillDraft theirs;
+            QVERIFY(c.other->load(t, code, &theirs).ok);
+            theirs.lines[0].SpQty = u"5"_s;
+            theirs.lines[0].SpMoney = u"15"_s;
+            QVERIFY(c.other->saveEdit(t, theirs).ok);
+        });
+        const mx::Outcome o = c.ours->audit(t, ours.BillCode, mx::bills::AuditOrigin::EntryWindow, ours.version);
+        QVERIFY(!o.ok);
+        QCOMPARE(o.text, mx::bills::texts::ChangedByOther);
+        QVERIFY(!c.ours->state(t, ours.BillCode).IsSH);
+        QVERIFY(!stock(c.db(), c.w, u"G1"_s).exists);
+        QVERIFY(!c.db().inTransaction());
+    }
+
+    // A register record edited in two dialogs: the later save of the older copy is refused
+    // and the first one's change stays.
+    void registerRecordEditedInTwoPlaces()
+    {
+        CLIENTS(c);
+        const auto &def = mx::masterdata::registerDef(mx::masterdata::RegisterId::Warehouses);
+        mx::masterdata::RegisterService ours(c.db(), def), other(*c.otherDb, def);
+        c.db().exec(u"UPDATE ZlCKInfo SET CKMan = '王五', CKLinkMan = '赵六' WHERE ID = :i"_s, {{u":i"_s, c.w}});
+        mx::masterdata::Record mine = ours.load(c.w);
+        QCOMPARE(mine.value(u"CKName"_s).toString(), u"总仓"_s);
+        mx::masterdata::Record theirs = other.load(c.w);
+        theirs.insert(u"CKName"_s, u"他人改的仓"_s);
+        const mx::Outcome first = other.update(c.w, theirs, u"他人"_s);
+        QVERIFY2(first.ok, qPrintable(first.text));
+        mine.insert(u"CKName"_s, u"本机改的仓"_s);
+        const mx::Outcome o = ours.update(c.w, mine, u"本机"_s);
+        QVERIFY(!o.ok);
+        QCOMPARE(o.text, u"提示：该记录已被其他用户修改，请重新打开后再修改。"_s);
+        QCOMPARE(c.db().scalar(u"SELECT CKName FROM ZlCKInfo WHERE ID = :i"_s, {{u":i"_s, c.w}}).toString(),
+                 u"他人改的仓"_s);
+        mine = ours.load(c.w);
+        mine.insert(u"CKName"_s, u"本机改的仓"_s);
+        QVERIFY(ours.update(c.w, mine, u"本机"_s).ok);
+        QCOMPARE(c.db().scalar(u"SELECT CKName FROM ZlCKInfo WHERE ID = :i"_s, {{u":i"_s, c.w}}).toString(),
+                 u"本机改的仓"_s);
+        // Deleted meanwhile: said so.
+        QVERIFY(other.remove(c.w).ok);
+        QCOMPARE(ours.update(c.w, mine, u"本机"_s).text, u"提示：该记录已不存在，可能已被其他用户删除。"_s);
+    }
+
+    // The other client holds a lock in an open transaction (its workstation went silent in
+    // the middle of an audit): ours waits a few seconds, then says so and does nothing;
+    // once the other's transaction ends ours goes through.
+    void lockWaitEndsWithBusyMessage_data()
+    {
+        QTest::addColumn<QString>("step");
+        QTest::newRow("audit of a bill sharing the goods") << u"audit"_s;
+        QTest::newRow("save of the bill being audited") << u"save"_s;
+    }
+    void lockWaitEndsWithBusyMessage()
+    {
+        QFETCH(QString, step);
+        CLIENTS(c);
+        if (c.set.edition() != mx::Edition::Server)
+            QSKIP("the lock wait limit is the server edition's (SQLite waits its busy timeout)");
+        QCOMPARE(c.db().scalar(u"SHOW lock_timeout"_s).toString(), u"5s"_s);
+        QCOMPARE(c.db().scalar(u"SHOW statement_timeout"_s).toString(), u"1min"_s);
+        const auto &t = billType(u"CKJH"_s);
+        mx::bills::BillDraft d = c.bill(t);
+        QVERIFY(c.ours->saveNew(t, d).ok);
+        c.db().exec(u"INSERT INTO StockInfo (StockID, SpCode, SpCount, SpCosQty, SpMoney) VALUES (:w, 'G1', 1, 1, 3)"_s,
+                    {{u":w"_s, c.w}});
+        c.otherDb->begin();
+        if (step == u"audit"_s)
+            c.otherDb->exec(u"UPDATE StockInfo SET SpCount = SpCount WHERE SpCode = 'G1'"_s);
+        else
+            c.otherDb->exec(u"UPDATE CKJH SET IsSH = IsSH WHERE BillCode = :c"_s, {{u":c"_s, d.BillCode}});
+        auto act = [&] {
+            if (step == u"audit"_s)
+                return c.ours->audit(t, d.BillCode, mx::bills::AuditOrigin::EntryWindow, d.version);
+            setNote(d, u"本机改过"_s);
+            return c.ours->saveEdit(t, d);
+        };
+        QElapsedTimer timer;
+        timer.start();
+        const mx::Outcome o = act();
+        const qint64 waited = timer.elapsed();
+        QVERIFY(!o.ok);
+        QCOMPARE(o.kind, mx::MessageKind::Warning);
+        QCOMPARE(o.text, u"其他用户正在处理相关单据，请稍后再试。"_s);
+        QVERIFY2(waited >= 4000 && waited < 9000, qPrintable(QString::number(waited)));
+        QVERIFY(!c.db().inTransaction());
+        const mx::bills::BillState st = c.ours->state(t, d.BillCode);
+        QVERIFY(!st.IsSH);
+        QCOMPARE(st.version, qint64(0));
+        QCOMPARE(c.storedNote(t, d.BillCode), u"本机的行"_s);
+        QCOMPARE(stock(c.db(), c.w, u"G1"_s).count, m("1"));
+
+        c.otherDb->rollback();
+        const mx::Outcome after = act();
+        QVERIFY2(after.ok, qPrintable(after.text));
+        if (step == u"audit"_s)
+            QCOMPARE(stock(c.db(), c.w, u"G1"_s).count, m("3"));
+        else
+            QCOMPARE(c.storedNote(t, d.BillCode), u"本机改过"_s);
     }
 
     // A warehouse another client deleted while ours was entering the bill: neither a new

@@ -258,6 +258,35 @@ private slots:
         QVERIFY2(o.ok, qPrintable(o.text));
     }
 
+    // A set made before bills and registers kept a row version: each table gets the column,
+    // and the rows already stored read version 0, as new rows start.
+    void olderSetGetsTheRowVersions()
+    {
+        mx::test::TestAccountSet set;
+        MX_REQUIRE_ACCOUNT_SET(set);
+        mx::Database &db = set.db();
+        QStringList tables;
+        for (const auto &t : mx::schema::accountSetTables())
+            if (t.column(mx::schema::VersionColumn))
+                tables << t.name;
+        QCOMPARE(tables.size(), 25); // nineteen bill headers, six registers
+        for (const QString &t : tables)
+            db.exec(u"ALTER TABLE "_s + t + u" DROP COLUMN RowVersion"_s);
+        db.exec(u"INSERT INTO ZlCKInfo (CKName) VALUES ('总仓')"_s);
+        db.exec(u"INSERT INTO CKJH (BillCode, dDate, IsSH, JhMan) VALUES ('JH.1', '2024-03-15', FALSE, '张三')"_s);
+        QVERIFY(!mx::schema::upgradeAccountSet(db).size());
+        for (const QString &t : tables)
+            QCOMPARE(countOf(db, u"SELECT COUNT(*) FROM "_s + t + u" WHERE RowVersion = 0"_s),
+                     countOf(db, u"SELECT COUNT(*) FROM "_s + t));
+        QCOMPARE(countOf(db, u"SELECT COUNT(*) FROM CKJH WHERE RowVersion = 0"_s), 1);
+        // New rows start at 0 too (NOT NULL DEFAULT 0), on both editions.
+        db.exec(u"INSERT INTO CKJH (BillCode, dDate, IsSH) VALUES ('JH.2', '2024-03-15', FALSE)"_s);
+        QCOMPARE(countOf(db, u"SELECT COUNT(*) FROM CKJH WHERE RowVersion = 0"_s), 2);
+        // Opened again: nothing to add.
+        const mx::Outcome o = openAsClient(set, u"again"_s);
+        QVERIFY2(o.ok, qPrintable(o.text));
+    }
+
 private:
     static int countOf(mx::Database &db, const QString &sql) { return db.scalar(sql).toInt(); }
 };

@@ -505,9 +505,10 @@ private slots:
         set.db().exec(set.edition() == mx::Edition::Server ? u"SET lock_timeout = '300ms'"_s
                                                            : u"PRAGMA busy_timeout = 300"_s);
         const mx::Outcome waited = svc.remove(u"G1"_s);
+        // The wait ran out: said so, nothing deleted.
         QVERIFY(!waited.ok);
-        QCOMPARE(waited.kind, mx::MessageKind::Error);
-        QVERIFY2(waited.text.startsWith(u"删除失败。错误信息："_s), qPrintable(waited.text));
+        QCOMPARE(waited.kind, mx::MessageKind::Warning);
+        QCOMPARE(waited.text, u"其他用户正在处理相关单据，请稍后再试。"_s);
         other->commit();
         QCOMPARE(set.db().scalar(u"SELECT COUNT(*) FROM ZlSpInfo"_s).toInt(), 1);
         QCOMPARE(svc.remove(u"G1"_s).text, registerDef(RegisterId::Goods).inUseText);
