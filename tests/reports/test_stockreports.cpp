@@ -307,32 +307,18 @@ private slots:
                  (billtest::Stock{true, money(u"6"_s), money(u"6"_s), money(u"30"_s)}));
     }
 
-    void rebuildAfterLinesDeletedByHand()
-    {
-        mx::test::TestAccountSet set;
-        MX_REQUIRE_ACCOUNT_SET(set);
-        auto &db = set.db();
-        const int w1 = billtest::addWarehouse(db, u"一号仓"_s);
-        mx::bills::BillService service(db, set.params());
-        QVERIFY(!audited(service, *mx::bills::findBillType(u"CKJH"_s), w1, 0, u"G1"_s, "10", "2").isEmpty());
-        const QString sale = audited(service, *mx::bills::findBillType(u"SXCH"_s), w1, 0, u"G1"_s, "3", "4");
-        QVERIFY(!sale.isEmpty());
-        QCOMPARE(billtest::stock(db, w1, u"G1"_s).count, money(u"7"_s));
-        db.exec(u"DELETE FROM SXCH_2 WHERE BillCode = :c"_s, {{u":c"_s, sale}});
-        QVERIFY(mx::reports::rebuildStock(db).ok);
-        QCOMPARE(billtest::stock(db, w1, u"G1"_s).count, money(u"10"_s));
-    }
-
-    // Movements that name no warehouse or no goods (written by hand or by an old import)
-    // belong to no stock row: a rebuild adds none for them, so running it again changes
-    // nothing.
-    void rebuildIgnoresMovementsWithoutKey_data()
+    // Bills changed by hand behind the program: the sale's lines gone, or lines that name
+    // no goods or a bill that names no warehouse (they belong to no stock row and add none).
+    // Each time the stock is what the purchase alone gives, and running the rebuilds again
+    // changes nothing.
+    void rebuildAfterHandEdits_data()
     {
         QTest::addColumn<QString>("damage");
+        QTest::newRow("lines deleted") << u"DELETE FROM SXCH_2 WHERE BillCode = :c"_s;
         QTest::newRow("no goods code") << u"UPDATE SXCH_2 SET SpCode = NULL WHERE BillCode = :c"_s;
         QTest::newRow("no warehouse") << u"UPDATE SXCH SET CKid = NULL WHERE BillCode = :c"_s;
     }
-    void rebuildIgnoresMovementsWithoutKey()
+    void rebuildAfterHandEdits()
     {
         QFETCH(QString, damage);
         mx::test::TestAccountSet set;
@@ -343,6 +329,7 @@ private slots:
         QVERIFY(!audited(service, *mx::bills::findBillType(u"CKJH"_s), w1, 0, u"G1"_s, "10", "2").isEmpty());
         const QString sale = audited(service, *mx::bills::findBillType(u"SXCH"_s), w1, 0, u"G1"_s, "3", "4");
         QVERIFY(!sale.isEmpty());
+        QCOMPARE(billtest::stock(db, w1, u"G1"_s).count, money(u"7"_s));
         db.exec(damage, {{u":c"_s, sale}});
         for (int run = 0; run < 3; ++run) {
             QVERIFY(mx::reports::rebuildStock(db).ok);
