@@ -79,7 +79,7 @@ QString checkAccountSet(QSqlDatabase &con)
             if (!have.contains(c.name.toLower()) && !schema::isLateColumn(t.name, c.name))
                 return u"数据表 "_s + t.name + u" 缺少字段 "_s + c.name;
     }
-    return foreignObjects(con);
+    return {};
 }
 
 bool sameFile(const QString &a, const QString &b)
@@ -108,7 +108,7 @@ QString safetyCopyName(const QDateTime &when)
     return u"恢复前 "_s + backup::autoBackupName(when);
 }
 
-Outcome verifyAccountSetFile(const QString &path)
+Outcome verifyAccountSetFile(const QString &path, FileUse use)
 {
     if (!QFileInfo(path).isFile())
         return Outcome::error(u"源文件不存在。"_s);
@@ -123,6 +123,8 @@ Outcome verifyAccountSetFile(const QString &path)
         } else {
             try {
                 problem = checkAccountSet(con);
+                if (problem.isEmpty() && use == FileUse::Restore)
+                    problem = foreignObjects(con);
             } catch (const DbError &e) {
                 problem = e.message();
             }
@@ -191,7 +193,7 @@ Outcome restoreAccountSet(Database &db, const QString &liveFile, const QString &
         },
         &err,
         [&](const QString &tmp, QString *) {
-            if (const Outcome v = verifyAccountSetFile(tmp); !v) {
+            if (const Outcome v = verifyAccountSetFile(tmp, FileUse::Restore); !v) {
                 refusal = Outcome::error(u"数据恢复失败，"_s + v.text);
                 return false;
             }

@@ -13,10 +13,15 @@ namespace mx::maintenance {
 // contains ".mdb" anywhere, in any letter case.
 QString backupFileName(const QString &chosen);
 
+// What a checked file is for: a backup is checked as written; a file to restore from
+// comes from outside and must hold nothing but the account set's tables and indexes (a
+// trigger or a view in it would act in the live account set).
+enum class FileUse { Backup, Restore };
+
 // Checks that `path` is a sound account set: an SQLite file that passes the integrity
-// check and holds every table and column of the schema. Opens the file read-only and
-// changes nothing. A refusal names what is wrong.
-Outcome verifyAccountSetFile(const QString &path);
+// check and holds every table and column of the schema (and, for a restore, nothing
+// else). Opens the file read-only and changes nothing. A refusal names what is wrong.
+Outcome verifyAccountSetFile(const QString &path, FileUse use = FileUse::Backup);
 
 // Writes a consistent copy of the open account set to `target` (with the connection
 // open, so what sits in the log is included), verifies the copy and only then reports

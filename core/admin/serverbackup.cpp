@@ -118,10 +118,10 @@ bool ordinaryEntry(const QString &kind)
     return kinds.contains(kind);
 }
 
-// The tables an archive's table of contents lists with their data, and nothing that is
-// not an account set's: a trigger, a view or a function in an archive would come back with
-// the data and run in the account set.
-Outcome checkContents(const QString &listing)
+// The tables an archive's table of contents lists with their data and, for a restore,
+// nothing that is not an account set's: a trigger, a view or a function in an archive
+// would come back with the data and run in the account set.
+Outcome checkContents(const QString &listing, FileUse use)
 {
     // "3351; 0 16386 TABLE DATA public zlbank owner": kind, schema, name, owner.
     static const QRegularExpression entryLine(u"^\\d+; \\d+ \\d+ ((?:[A-Z]+ )+)(\\S+) (.+) (\\S+)$"_s);
@@ -134,7 +134,8 @@ Outcome checkContents(const QString &listing)
         if (!m.hasMatch())
             continue;
         const QString kind = m.captured(1).trimmed(), name = m.captured(3).toLower();
-        if (!ordinaryEntry(kind) || (kind == u"TABLE"_s && (m.captured(2) != u"public"_s || !ours.contains(name))))
+        if (use == FileUse::Restore
+            && (!ordinaryEntry(kind) || (kind == u"TABLE"_s && (m.captured(2) != u"public"_s || !ours.contains(name)))))
             return Outcome::error(u"所选文件不是有效的账套备份：含有不属于账套的对象 "_s + kind + u' '
                                   + m.captured(2) + u'.' + m.captured(3));
         if (kind == u"TABLE"_s)
@@ -222,7 +223,7 @@ bool isServerDump(const QString &path)
     return f.open(QIODevice::ReadOnly) && f.read(5) == "PGDMP";
 }
 
-Outcome verifyServerDump(const QString &path)
+Outcome verifyServerDump(const QString &path, FileUse use)
 {
     if (!QFileInfo(path).isFile())
         return Outcome::error(u"源文件不存在。"_s);
@@ -232,7 +233,7 @@ Outcome verifyServerDump(const QString &path)
     QString listing, err;
     if (!tool.run(u"pg_restore"_s, {u"--list"_s, path}, &listing, &err))
         return Outcome::error(u"所选文件不是有效的账套备份："_s + err);
-    return checkContents(listing);
+    return checkContents(listing, use);
 }
 
 Outcome backupServerAccountSet(Database &db, const QString &target)
@@ -268,7 +269,7 @@ Outcome restoreServerAccountSet(Database &db, const QString &source, const QStri
         return Outcome::error(u"数据恢复失败："_s + shortage);
     if (QString copyError; !files::copyFile(source, staged, &copyError))
         return Outcome::error(u"数据恢复失败："_s + copyError);
-    if (const Outcome v = verifyServerDump(staged); !v)
+    if (const Outcome v = verifyServerDump(staged, FileUse::Restore); !v)
         return Outcome::error(u"数据恢复失败，"_s + v.text);
     try {
         // Other clients working in the account set would see its tables vanish under them.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/admin/maintenance.h"
 #include "core/data/database.h"
 #include "core/data/outcome.h"
 
@@ -19,8 +20,9 @@ QString serverBackupFileName(const QString &chosen);
 bool isServerDump(const QString &path);
 
 // Checks a backup with pg_restore --list: a readable archive holding every table of the
-// schema with its data. Changes nothing.
-Outcome verifyServerDump(const QString &path);
+// schema with its data (and, for a restore, nothing but the account set's tables, keys,
+// indexes and sequences). Changes nothing.
+Outcome verifyServerDump(const QString &path, FileUse use = FileUse::Backup);
 
 // Dumps the account set of `db` to `target` (refused when it exists), verifies the dump and
 // only then reports "已成功备份当前账套。"; nothing is left under `target` otherwise.

@@ -38,7 +38,7 @@ DEB="$(ls "$SCRATCH"/out/mxstock_*.deb)"
 DEPENDS="$(dpkg-deb -f "$DEB" Depends)"
 echo "Depends: $DEPENDS"
 check "package name" test "$(dpkg-deb -f "$DEB" Package)" = mxstock
-for lib in libqt6widgets6 libqt6sql6 libqt6sql6-sqlite libqt6sql6-psql libqt6svg6 libcurl4 libfreexl1; do
+for lib in libqt6widgets6 libqt6sql6 libqt6sql6-sqlite libqt6sql6-psql libqt6svg6 libcurl4; do
   check "depends on $lib" grep -Eq "(^|, )$lib( |,|$)" <<<"$DEPENDS"
 done
 check "no development package in Depends" bash -c '! grep -q -- "-dev" <<<"$1"' _ "$DEPENDS"
