@@ -101,7 +101,7 @@ public:
 
     void pick() override
     {
-        const QString partner = TextBefore(w.edtCustomName->text().trimmed(), u")"_s).trimmed();
+        const QString partner = TextBefore(w.partnerValue(), u")"_s).trimmed();
         if (partner.isEmpty()) {
             ShowWarning(u"请选择往来单位。"_s, &w);
             return;

@@ -5,6 +5,7 @@
 #include "client/bills/billgrid.h"
 #include "client/bills/billlinemodel.h"
 #include "client/bills/billpickers.h"
+#include "client/bills/typedchoice.h"
 #include "client/masterdata/modal.h"
 #include "client/reports/showreport.h"
 #include "client/shell/messages.h"
@@ -152,7 +153,12 @@ void TfrmBaseBillInput::buildHeader()
     dDate->setDisplayFormat(u"yyyy-MM-dd"_s);
     dDate->setCalendarPopup(true);
     place(u"业务日期 "_s, dDate);
-    edtEmp = lineEdit(header, u"edtEmp"_s, true);
+    // The person and the partner take a typed code or name, or the picker's choice.
+    const QString typeHint = u"输入编码或名称，回车选择"_s;
+    edtEmp = lineEdit(header, u"edtEmp"_s);
+    edtEmp->setPlaceholderText(typeHint);
+    m_empChoice = new TypedChoice(m_ctx, masterdata::PickerKind::Employees, edtEmp);
+    connect(m_empChoice, &TypedChoice::chosen, this, [this] { markEdited(); });
     btnSelectEmp = smallButton(header, u"btnSelectEmp"_s);
     place(u"经手人"_s, edtEmp, btnSelectEmp);
 
@@ -178,7 +184,13 @@ void TfrmBaseBillInput::buildHeader()
     case bills::PartnerKind::None:
         break;
     default:
-        edtCustomName = lineEdit(header, u"edtCustomName"_s, true);
+        edtCustomName = lineEdit(header, u"edtCustomName"_s);
+        edtCustomName->setPlaceholderText(typeHint);
+        m_partnerChoice = new TypedChoice(m_ctx, masterdata::PickerKind::Partners, edtCustomName);
+        connect(m_partnerChoice, &TypedChoice::chosen, this, [this](const QString &partner) {
+            SaveCusInfo(TextBefore(partner, u")"_s));
+            markEdited();
+        });
         btnSelectCustom = smallButton(header, u"btnSelectCustom"_s,
                                       m_type.code == u"SXTH"_s ? u"..."_s : u">>"_s);
         place(m_type.partnerLabel, edtCustomName, btnSelectCustom);
@@ -400,7 +412,7 @@ void TfrmBaseBillInput::setModeControls()
         ActionGate::setEnabled(c, !fixed);
     // A stored bill's lines are never cleared in one go.
     ActionGate::setEnabled(mmClean, !fixed && FOpt != otEdit);
-    for (QLineEdit *e : {edtDBillCode, edtNote, edtRemark})
+    for (QLineEdit *e : {edtDBillCode, edtNote, edtRemark, edtEmp, edtCustomName})
         if (e)
             e->setReadOnly(fixed);
     dDate->setReadOnly(fixed);
@@ -414,9 +426,9 @@ void TfrmBaseBillInput::loadBill(const bills::BillDraft &d)
     m_loading = true;
     edtCode->setText(d.BillCode.trimmed());
     dDate->setDate(d.dDate.isValid() ? d.dDate : QDate::currentDate());
-    edtEmp->setText(d.person);
-    if (edtCustomName)
-        edtCustomName->setText(d.partner == u")"_s ? QString() : d.partner);
+    m_empChoice->setValue(d.person);
+    if (m_partnerChoice)
+        m_partnerChoice->setValue(d.partner == u")"_s ? QString() : d.partner);
     if (cbbDept) {
         cbbDept->refill();
         cbbDept->setChoice(d.partner);
@@ -465,8 +477,9 @@ bool TfrmBaseBillInput::NewBill()
     FCusMan.clear();
     dDate->setDate(QDate::currentDate());
     // The person in charge stays: one person often enters several bills in a row.
-    if (edtCustomName)
-        edtCustomName->clear();
+    m_empChoice->setValue(m_empChoice->value());
+    if (m_partnerChoice)
+        m_partnerChoice->setValue({});
     if (cbbDept)
         cbbDept->setChoice({});
     for (RefillComboBox *c : {cbbInStock, cbbOutCK, cbbBank})
@@ -491,9 +504,9 @@ bills::BillDraft TfrmBaseBillInput::draft() const
     bills::BillDraft d;
     d.BillCode = edtCode->text().trimmed();
     d.dDate = dDate->date();
-    d.person = edtEmp->text().trimmed();
-    if (edtCustomName)
-        d.partner = edtCustomName->text().trimmed();
+    d.person = personValue();
+    if (m_partnerChoice)
+        d.partner = partnerValue();
     if (cbbDept)
         d.partner = cbbDept->choice();
     if (cbbInStock)
@@ -517,6 +530,16 @@ bills::BillDraft TfrmBaseBillInput::draft() const
     d.version = m_version;
     m_lines->readLines(d);
     return d;
+}
+
+QString TfrmBaseBillInput::personValue() const
+{
+    return m_empChoice->value();
+}
+
+QString TfrmBaseBillInput::partnerValue() const
+{
+    return m_partnerChoice ? m_partnerChoice->value() : QString();
 }
 
 void TfrmBaseBillInput::recomputeAmounts()

@@ -21,6 +21,7 @@ namespace mx {
 
 class BillGrid;
 class BillLineModel;
+class TypedChoice;
 
 // The entry window of every bill type: a header (code, date, person, partner or
 // department, warehouses or bank account, remarks), the lines grid with its pop-up menu and
@@ -90,6 +91,9 @@ public:
     void pickGoods();
     // A change after the save: the bill must be saved again before the audit.
     void markEdited();
+    // The chosen person in charge and partner ("CusCode)CusName"), whatever is being typed.
+    QString personValue() const;
+    QString partnerValue() const;
     // Whether the window holds a change that no save has stored.
     bool hasUnsavedChanges() const { return m_dirty && !readOnly(); }
     // Esc, the close box and 关闭: a window with unsaved changes asks before it closes.
@@ -164,6 +168,8 @@ private:
 
     const bills::BillType &m_type;
     std::unique_ptr<BillLineModel> m_lines;
+    TypedChoice *m_empChoice = nullptr;
+    TypedChoice *m_partnerChoice = nullptr;
     bool m_shown = false;
     bool m_loading = false;
     bool m_audited = false;

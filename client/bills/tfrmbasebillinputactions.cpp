@@ -5,6 +5,7 @@
 #include "client/bills/billlinemodel.h"
 #include "client/bills/billpickers.h"
 #include "client/bills/stockwarning.h"
+#include "client/bills/typedchoice.h"
 #include "client/bills/tfrmbasebillinput.h"
 #include "client/shell/messages.h"
 #include "core/data/helpers.h"
@@ -120,9 +121,11 @@ void TfrmBaseBillInput::btnSelectEmpClick()
     const auto &pick = billPickers().employee;
     const QString name = pick ? pick(m_ctx, this).trimmed() : QString();
     // A cancelled picker keeps the person chosen before.
-    if (!name.isEmpty() && name != edtEmp->text()) {
-        edtEmp->setText(name);
+    if (!name.isEmpty() && name != personValue()) {
+        m_empChoice->setValue(name);
         markEdited();
+    } else {
+        m_empChoice->setValue(personValue()); // a half-typed text gives way to the choice
     }
     edtEmp->setFocus();
     focusNextChild();
@@ -135,9 +138,11 @@ void TfrmBaseBillInput::btnSelectCustomClick()
     const auto &pick = billPickers().partner;
     const QString partner = pick ? pick(m_ctx, this).trimmed() : QString();
     // A cancelled picker keeps the partner chosen before.
-    if (partner.isEmpty() || partner == edtCustomName->text())
+    if (partner.isEmpty() || partner == partnerValue()) {
+        m_partnerChoice->setValue(partnerValue()); // a half-typed text gives way to the choice
         return;
-    edtCustomName->setText(partner);
+    }
+    m_partnerChoice->setValue(partner);
     SaveCusInfo(TextBefore(partner, u")"_s));
     markEdited();
 }
@@ -414,15 +419,24 @@ bool TfrmBaseBillInput::headerEnter(QObject *watched)
         edtScanEnter();
         return true;
     }
-    // The person and the partner open their picker; a cancelled picker keeps what was
-    // chosen before, and the path goes on once something is chosen.
-    const std::pair<QLineEdit *, QPushButton *> picked[] = {{edtEmp, btnSelectEmp},
-                                                            {edtCustomName, btnSelectCustom}};
-    for (const auto &[edit, button] : picked) {
+    // The person and the partner: a typed code or name is taken (or refused, the field
+    // back as it was); an empty field opens the picker, whose cancel keeps what was chosen
+    // before; the path goes on once something is chosen.
+    const std::tuple<QLineEdit *, QPushButton *, TypedChoice *> picked[] = {
+        {edtEmp, btnSelectEmp, m_empChoice}, {edtCustomName, btnSelectCustom, m_partnerChoice}};
+    for (const auto &[edit, button, choice] : picked) {
         if (!edit || watched != edit)
             continue;
-        ActionGate::press(button);
-        if (edit->text().trimmed().isEmpty())
+        if (choice->typed() && !edit->text().trimmed().isEmpty()) {
+            if (!choice->takeTyped()) {
+                edit->setFocus();
+                edit->selectAll();
+                return true;
+            }
+        } else if (choice->value().isEmpty() || choice->typed()) {
+            ActionGate::press(button);
+        }
+        if (choice->value().isEmpty())
             edit->setFocus();
         else
             nextHeaderStop(edit);
@@ -465,8 +479,9 @@ void TfrmBaseBillInput::nextHeaderStop(QWidget *from)
         for (QWidget *w : required) {
             if (!w || w == from)
                 continue;
-            const bool empty = qobject_cast<QLineEdit *>(w) ? static_cast<QLineEdit *>(w)->text().trimmed().isEmpty()
-                                                            : static_cast<RefillComboBox *>(w)->choice().isEmpty();
+            const bool empty = w == edtEmp             ? personValue().isEmpty()
+                               : w == edtCustomName ? partnerValue().isEmpty()
+                                                    : static_cast<RefillComboBox *>(w)->choice().isEmpty();
             if (empty) {
                 enterRequired(w);
                 return;

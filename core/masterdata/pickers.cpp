@@ -40,7 +40,8 @@ std::vector<PickerDef> build()
                   {u"联系人"_s, u"CusMan"_s}, {u"联系地址"_s, u"CusAddr"_s}, {u"联系电话"_s, u"CusPhone"_s},
                   {u"电子邮箱"_s, u"CusEmail"_s}, {u"网址"_s, u"CusUrl"_s}, {u"传真"_s, u"CusFax"_s}},
                  u"CusState"_s, u"启用"_s, u"ZlCustomClass"_s, u"mmCustom"_s, RegisterId::Partners,
-                 u"双击可选中往来单位信息"_s, u"没有往来单位信息。"_s, u"增加(&A)"_s, u"返回(&C)"_s});
+                 u"双击可选中往来单位信息"_s, u"没有往来单位信息。"_s, u"增加(&A)"_s, u"返回(&C)"_s,
+                 u"没有简码或名称含有“%1”的往来单位，请重新输入或按回车从列表中选择。"_s});
     v.push_back({PickerKind::Employees, u"TfrmSelectEmp"_s, u"员工选择"_s, u"ZlEmployee"_s, u"EmpCode"_s,
                  {c(u"EmpCode"_s, u"工号"_s), c(u"EmpName"_s, u"姓名"_s), c(u"EmpSex"_s, u"性别"_s),
                   c(u"EmpPhone"_s, u"联系电话"_s), c(u"EmpAddr"_s, u"联系地址"_s),
@@ -48,7 +49,8 @@ std::vector<PickerDef> build()
                  {{u"工号"_s, u"EmpCode"_s}, {u"姓名"_s, u"EmpName"_s}, {u"性别"_s, u"EmpSex"_s},
                   {u"电话"_s, u"EmpPhone"_s}, {u"地址"_s, u"EmpAddr"_s}},
                  u"EmpState"_s, u"在职"_s, u"ZlEmployeeClass"_s, u"mmEmp"_s, RegisterId::Employees,
-                 u"双击可选中经手人信息"_s, u"没有经手人信息。"_s, u"增加员工"_s, u"返回(&C)"_s});
+                 u"双击可选中经手人信息"_s, u"没有经手人信息。"_s, u"增加员工"_s, u"返回(&C)"_s,
+                 u"没有工号或姓名含有“%1”的在职员工，请重新输入或按回车从列表中选择。"_s});
     v.push_back({PickerKind::FeeItems, u"TfrmSelectFee"_s, u"费用项目选择"_s, u"ZlFeeClass"_s, u"ID"_s,
                  {c(u"FeeName"_s, u"费用项目名称"_s)},
                  {},
@@ -150,6 +152,55 @@ Outcome PickerService::search(const QString &field, const QString &key, RowSet *
     } catch (const DbError &e) {
         return Outcome::error(e.message());
     }
+}
+
+std::vector<Completion> PickerService::completions()
+{
+    const RowSet rows = list();
+    std::vector<Completion> out;
+    out.reserve(rows.size());
+    const int code = m_def.searchFields.empty() ? -1 : rows.indexOf(m_def.searchFields.front().field);
+    for (int r = 0; r < rows.size(); ++r) {
+        QString result;
+        if (!take(rows, r, &result) || result.isEmpty())
+            continue;
+        QString shown = result;
+        // The employee field takes the name alone: the list shows the code beside it.
+        if (m_def.kind == PickerKind::Employees && code >= 0)
+            shown = rows.rows[r][code].toString().trimmed() + u' ' + result;
+        out.push_back({shown, result});
+    }
+    return out;
+}
+
+Outcome PickerService::resolve(const QString &typed, QString *result)
+{
+    result->clear();
+    const QString k = typed.trimmed();
+    std::vector<Completion> all;
+    try {
+        all = completions();
+    } catch (const DbError &e) {
+        return Outcome::error(e.message());
+    }
+    if (!k.isEmpty()) {
+        auto same = [&k](const QString &s) { return s.trimmed().compare(k, Qt::CaseInsensitive) == 0; };
+        for (const Completion &c : all) {
+            const QString code = c.shown.section(m_def.kind == PickerKind::Employees ? u' ' : u')', 0, 0);
+            const QString name = m_def.kind == PickerKind::Partners ? c.result.section(u')', 1) : c.result;
+            if (same(c.shown) || same(c.result) || same(code) || same(name)) {
+                *result = c.result;
+                return Outcome::success();
+            }
+        }
+        for (const Completion &c : all) {
+            if (c.shown.contains(k, Qt::CaseInsensitive)) {
+                *result = c.result;
+                return Outcome::success();
+            }
+        }
+    }
+    return Outcome::warning(m_def.noMatchText.arg(k));
 }
 
 Outcome PickerService::take(const RowSet &rows, int row, QString *result) const

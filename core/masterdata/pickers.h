@@ -30,6 +30,14 @@ struct PickerDef {
     QString emptyText;    // taking a row from an empty list
     QString addCaption;
     QString returnCaption;
+    QString noMatchText;  // a typed text that names no offered record ("%1": the text)
+};
+
+// An offered record as a typed field completes it: the text the completion list shows
+// (code and name) and the result text the field takes.
+struct Completion {
+    QString shown;
+    QString result;
 };
 
 const PickerDef &pickerDef(PickerKind kind);
@@ -59,6 +67,13 @@ public:
     Filter quickFilter(const QString &key) const;
     // The filter of that search, with the same refusals; runs nothing.
     Outcome searchFilter(const QString &field, const QString &key, Filter *out) const;
+
+    // The offered records as a typed field completes them, in key order. Throws DbError.
+    std::vector<Completion> completions();
+    // The record a typed text names: the one whose code, name or shown text equals it
+    // (case-insensitive), else the first whose shown text contains it; refused with the
+    // picker's no-match warning otherwise. A database error comes back as an error outcome.
+    Outcome resolve(const QString &typed, QString *result);
 
     // The result text of a row: the goods code, the partner's display text
     // "CusCode)CusName", the employee's name, the fee item's name (all trimmed);

@@ -8,6 +8,8 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QCompleter>
+#include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QtTest>
@@ -37,6 +39,39 @@ std::unique_ptr<TfrmBaseBillInput> activeBill(Fixture &f, const QString &code)
 void enter(QWidget *w)
 {
     QTest::keyClick(w, Qt::Key_Return);
+}
+
+// Types as the user does: Latin keys as key presses, Chinese as the input method commits it.
+void typeText(QWidget *w, const QString &text)
+{
+    for (const QChar c : text) {
+        if (c.unicode() < 0x80) {
+            QTest::keyClicks(w, QString(c));
+        } else {
+            QInputMethodEvent commit;
+            commit.setCommitString(QString(c));
+            QApplication::sendEvent(w, &commit);
+        }
+    }
+}
+
+// Enter as the user presses it: the completion list takes it while it is open.
+void enterAsUser(QWidget *field)
+{
+    QWidget *popup = QApplication::activePopupWidget();
+    QTest::keyClick(popup ? popup : field, Qt::Key_Return);
+}
+
+// A second supplier and customer whose names share a word, a stopped one, and a second
+// person in charge.
+void addTypedRecords(Fixture &f)
+{
+    mx::Database &db = f.set.db();
+    db.exec(u"INSERT INTO ZlCustom (CusCode, CusName, CusAddr, CusState) VALUES "
+            u"('C07', '西山商行', '西路7号', '启用'), ('S05', '东方贸易', '东路5号', '启用'), "
+            u"('X09', '停业公司', '', '停用')"_s);
+    db.exec(u"INSERT INTO ZlEmployee (EmpCode, EmpName, EmpState) VALUES ('E02', '李四', '在职'), "
+            u"('E03', '王五', '离职')"_s);
 }
 
 } // namespace
@@ -100,6 +135,113 @@ private slots:
         QVERIFY(w->focusWidget() != w->edtCustomName); // and the path goes on
         w->btnSelectEmp->click();
         QCOMPARE(w->edtEmp->text(), u"张三"_s);
+    }
+
+    // The partner and the person in charge take a typed code or name: Enter takes the
+    // exact code or name, the highlighted match or the first; a text that names nothing (or
+    // only a record no longer in use) says so and leaves the field as it was.
+    void typedPartnerAndPerson_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("downs"); // arrow presses in the completion list
+        QTest::addColumn<QString>("expected"); // empty: refused
+        QTest::newRow("partner code, any case") << u"partner"_s << u"c07"_s << 0 << u"C07)西山商行"_s;
+        QTest::newRow("partner name part") << u"partner"_s << u"西山"_s << 0 << u"C07)西山商行"_s;
+        QTest::newRow("partner first of two") << u"partner"_s << u"东方"_s << 0 << u"S01)东方公司"_s;
+        QTest::newRow("partner second of two") << u"partner"_s << u"东方"_s << 2 << u"S05)东方贸易"_s;
+        QTest::newRow("partner exact code before contains") << u"partner"_s << u"S0"_s << 0 << u"S01)东方公司"_s;
+        QTest::newRow("partner unknown") << u"partner"_s << u"北极"_s << 0 << QString();
+        QTest::newRow("partner stopped") << u"partner"_s << u"X09"_s << 0 << QString();
+        QTest::newRow("person code") << u"person"_s << u"e01"_s << 0 << u"张三"_s;
+        QTest::newRow("person name") << u"person"_s << u"张"_s << 0 << u"张三"_s;
+        QTest::newRow("person unknown") << u"person"_s << u"赵六"_s << 0 << QString();
+        QTest::newRow("person gone") << u"person"_s << u"王五"_s << 0 << QString();
+    }
+
+    void typedPartnerAndPerson()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, typed);
+        QFETCH(int, downs);
+        QFETCH(QString, expected);
+        Fixture f;
+        MX_REQUIRE_ACCOUNT_SET(f.set);
+        addTypedRecords(f);
+        auto w = activeBill(f, u"SXCH"_s);
+        QVERIFY(w);
+        // What the pickers chose before: the field goes back to it on a refusal.
+        f.partner = u"S05)东方贸易"_s;
+        f.employee = u"李四"_s;
+        w->btnSelectCustom->click();
+        w->btnSelectEmp->click();
+        const bool partner = field == u"partner"_s;
+        QLineEdit *edit = partner ? w->edtCustomName : w->edtEmp;
+        const QString before = edit->text();
+        QVERIFY(!before.isEmpty());
+        edit->setFocus();
+        QTRY_VERIFY(edit->hasFocus());
+        edit->selectAll();
+        typeText(edit, typed);
+        for (int i = 0; i < downs; ++i) {
+            QWidget *popup = QApplication::activePopupWidget();
+            QVERIFY(popup);
+            QTest::keyClick(popup, Qt::Key_Down);
+        }
+        enterAsUser(edit);
+        QVERIFY(!edit->completer()->popup()->isVisible());
+        if (expected.isEmpty()) {
+            QCOMPARE(f.sink.boxes.size(), 1);
+            QVERIFY2(f.sink.lastText().contains(u"“"_s + typed + u"”"_s), qPrintable(f.sink.lastText()));
+            QCOMPARE(edit->text(), before);
+            QCOMPARE(w->focusWidget(), edit);
+            QCOMPARE(partner ? w->draft().partner : w->draft().person, before);
+        } else {
+            QVERIFY2(f.sink.boxes.isEmpty(), qPrintable(f.sink.texts().join(u'|')));
+            QCOMPARE(edit->text(), expected);
+            QCOMPARE(partner ? w->draft().partner : w->draft().person, expected);
+            QVERIFY(w->focusWidget() != edit); // the path goes on
+            if (partner) // the partner's address comes with it
+                QCOMPARE(w->FCusAddr, expected.startsWith(u"C07"_s) ? u"西路7号"_s
+                                      : expected.startsWith(u"S05"_s) ? u"东路5号"_s
+                                                                      : u"东大街1号"_s);
+        }
+    }
+
+    // A customer chosen by a few keys, the bill saved by keyboard: the stored bill names the
+    // typed partner and person; a text typed but never taken is not stored.
+    void keyboardSaleStoresTypedChoices()
+    {
+        Fixture f;
+        MX_REQUIRE_ACCOUNT_SET(f.set);
+        addTypedRecords(f);
+        f.storeBill(u"CKJH"_s, QDate::currentDate(), true); // stock to sell from
+        f.partner.clear();
+        f.employee.clear();
+        auto w = activeBill(f, u"SXCH"_s);
+        QVERIFY(w);
+        QCOMPARE(w->focusWidget(), w->edtCustomName);
+        QTest::keyClicks(w->edtCustomName, u"c07"_s);
+        enterAsUser(w->edtCustomName);
+        QCOMPARE(w->edtCustomName->text(), u"C07)西山商行"_s);
+        billgui::choose(w->cbbInStock, f.whAText);
+        w->edtEmp->setFocus();
+        QTest::keyClicks(w->edtEmp, u"e02"_s);
+        enterAsUser(w->edtEmp);
+        QCOMPARE(w->edtEmp->text(), u"李四"_s);
+        billgui::scan(w.get(), u"G01"_s);
+        // Typed over but left by the mouse for a text that names nothing: back as chosen.
+        w->edtCustomName->setFocus();
+        typeText(w->edtCustomName, u"无此单位"_s);
+        w->edtScan->setFocus(Qt::MouseFocusReason);
+        QCOMPARE(w->edtCustomName->text(), u"C07)西山商行"_s);
+        QCOMPARE(f.sink.boxes.size(), 1);
+        f.sink.clear();
+        QTest::keyClick(w->edtScan, Qt::Key_F6);
+        QCOMPARE(f.sink.texts(), QStringList{SavedAsDraft});
+        QCOMPARE(f.count(u"SELECT COUNT(*) FROM SXCH WHERE UnitCode = 'C07' AND TheUnit = '西山商行' "
+                         u"AND SXMan = '李四' AND UnitAddr = '西路7号'"_s),
+                 1);
     }
 
     // F6 saves, F7 audits, F5 starts a new bill, each only while its button could be
