@@ -12,8 +12,9 @@ BillPickers &billPickers()
             TfrmSelectRecord dlg(ctx, masterdata::PickerKind::Employees, parent);
             return dlg.choose();
         },
-        [](ClientContext &ctx, QWidget *parent) {
+        [](ClientContext &ctx, QWidget *parent, masterdata::PartnerSide side) {
             TfrmSelectRecord dlg(ctx, masterdata::PickerKind::Partners, parent);
+            dlg.side = side;
             return dlg.choose();
         },
         [](ClientContext &ctx, QWidget *parent, const QString &family, int warehouseId) {

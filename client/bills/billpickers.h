@@ -1,6 +1,7 @@
 #pragma once
 
 #include "client/shell/context.h"
+#include "core/masterdata/pickers.h"
 
 #include <QString>
 #include <functional>
@@ -11,7 +12,8 @@ namespace mx {
 
 // The pickers a bill entry window chooses with. Each returns the picker's result text, or
 // the empty text when nothing was chosen:
-//   employee: the employee's name; partner: "CusCode)CusName"; goods: the goods code,
+//   employee: the employee's name; partner: "CusCode)CusName", the picker opened on the
+//   class of the side the bill wants (customers, suppliers); goods: the goods code,
 //   offered with the price column of `family` ("JH"/"SX") and the stock of warehouse
 //   `warehouseId` (-100: none); fee: the fee item's name; businessBill: the code of an
 //   open business bill of the partner (`chooserKind` "OUT" sales, "IN" purchases).
@@ -20,7 +22,7 @@ namespace mx {
 // through runModal (client/masterdata/modal.h).
 struct BillPickers {
     std::function<QString(ClientContext &, QWidget *)> employee;
-    std::function<QString(ClientContext &, QWidget *)> partner;
+    std::function<QString(ClientContext &, QWidget *, masterdata::PartnerSide side)> partner;
     std::function<QString(ClientContext &, QWidget *, const QString &family, int warehouseId)> goods;
     std::function<QString(ClientContext &, QWidget *)> fee;
     std::function<QString(ClientContext &, QWidget *, const QString &chooserKind, const QString &partnerCode)>

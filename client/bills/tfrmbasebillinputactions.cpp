@@ -136,7 +136,11 @@ void TfrmBaseBillInput::btnSelectCustomClick()
     if (!edtCustomName)
         return;
     const auto &pick = billPickers().partner;
-    const QString partner = pick ? pick(m_ctx, this).trimmed() : QString();
+    // Sales and receipts want a customer, purchases and payments a supplier.
+    const auto side = m_type.partner == bills::PartnerKind::Customer   ? masterdata::PartnerSide::Customers
+                      : m_type.partner == bills::PartnerKind::Supplier ? masterdata::PartnerSide::Suppliers
+                                                                       : masterdata::PartnerSide::Any;
+    const QString partner = pick ? pick(m_ctx, this, side).trimmed() : QString();
     // A cancelled picker keeps the partner chosen before.
     if (partner.isEmpty() || partner == partnerValue()) {
         m_partnerChoice->setValue(partnerValue()); // a half-typed text gives way to the choice

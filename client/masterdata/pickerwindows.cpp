@@ -220,7 +220,17 @@ void TfrmSelectRecord::prepare()
     // selecting the root lists every record in use; only a tree that could not be read
     // (root kept, nothing selected anew) leaves the listing to be done here
     const int listed = m_listings;
-    LoadClassTree(m_ctx.db(), m_def.classTable, tvClass, this);
+    if (side != PartnerSide::Any && m_def.kind == PickerKind::Partners) {
+        // The side's class is listed once, not all partners first.
+        {
+            const QSignalBlocker quiet(tvClass);
+            LoadClassTree(m_ctx.db(), m_def.classTable, tvClass, this);
+            selectSideClass();
+        }
+        listClass();
+    } else {
+        LoadClassTree(m_ctx.db(), m_def.classTable, tvClass, this);
+    }
     if (m_listings == listed)
         listClass();
     if (!m_layoutRestored && DBGrid->isOpen()) {
@@ -229,6 +239,24 @@ void TfrmSelectRecord::prepare()
     }
     // the calling bill decides the price column, whatever the saved layout shows
     applyPriceColumns();
+}
+
+bool TfrmSelectRecord::selectSideClass()
+{
+    QTreeWidgetItem *root = tvClass->topLevelItemCount() > 0 ? tvClass->topLevelItem(0) : nullptr;
+    if (!isRootNode(root))
+        return false;
+    std::vector<ClassNode> top;
+    for (int i = 0; i < root->childCount(); ++i)
+        top.push_back({classIdOf(root->child(i)), 0, root->child(i)->text(0)});
+    const int id = sideClassId(top, side);
+    for (int i = 0; id != 0 && i < root->childCount(); ++i) {
+        if (classIdOf(root->child(i)) == id) {
+            tvClass->setCurrentItem(root->child(i));
+            return true;
+        }
+    }
+    return false;
 }
 
 void TfrmSelectRecord::done(int r)

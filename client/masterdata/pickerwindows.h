@@ -30,6 +30,9 @@ public:
     // warehouse whose stock is shown (-100: none).
     QString BillType;
     int FCKID = -100;
+    // Partners only, set before showing: the side the calling field wants; the picker
+    // opens on that side's class, the other classes a click away.
+    masterdata::PartnerSide side = masterdata::PartnerSide::Any;
 
     // Prepares the lists and shows the dialog modally; returns the result text.
     QString choose();
@@ -75,6 +78,8 @@ private:
     void showStock();
     int currentRow() const;
     void applyPriceColumns();
+    // Makes the class of the side current (without listing); false when there is none.
+    bool selectSideClass();
 
     ClientContext &m_ctx;
     const masterdata::PickerDef &m_def;

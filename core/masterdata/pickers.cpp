@@ -80,6 +80,17 @@ PriceColumn priceColumnFor(const QString &billType)
     return PriceColumn::None;
 }
 
+int sideClassId(const std::vector<ClassNode> &nodes, PartnerSide side)
+{
+    if (side == PartnerSide::Any)
+        return 0;
+    const QString word = side == PartnerSide::Customers ? u"客户"_s : u"供应商"_s;
+    for (const ClassNode &n : nodes)
+        if (n.parentId == 0 && n.name.contains(word))
+            return n.id;
+    return 0;
+}
+
 PickerService::PickerService(Database &db, PickerKind kind) : m_db(db), m_def(pickerDef(kind)) {}
 
 Filter PickerService::stateFilter() const

@@ -3,6 +3,7 @@
 #include "core/data/database.h"
 #include "core/data/money.h"
 #include "core/data/outcome.h"
+#include "core/masterdata/classtree.h"
 #include "core/masterdata/listquery.h"
 #include "core/masterdata/registers.h"
 
@@ -46,6 +47,14 @@ const PickerDef &pickerDef(PickerKind kind);
 // selling price, "JH"/"RK" the purchase price (case-insensitive), anything else neither.
 enum class PriceColumn { None, Selling, Purchase };
 PriceColumn priceColumnFor(const QString &billType);
+
+// The side of the trade a partner field wants. The register keeps no customer or supplier
+// flag: a top-level partner class named for the side stands for it.
+enum class PartnerSide { Any, Customers, Suppliers };
+// The class the partner picker opens on for a side: the first top-level class (in tree
+// order) whose name contains "客户" (customers) or "供应商" (suppliers); 0, all partners,
+// when there is none or for Any.
+int sideClassId(const std::vector<ClassNode> &nodes, PartnerSide side);
 
 class PickerService {
 public:

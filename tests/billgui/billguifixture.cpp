@@ -43,7 +43,10 @@ Fixture::Fixture()
 
     m_previous = mx::billPickers();
     mx::billPickers().employee = [this](mx::ClientContext &, QWidget *) { return employee; };
-    mx::billPickers().partner = [this](mx::ClientContext &, QWidget *) { return partner; };
+    mx::billPickers().partner = [this](mx::ClientContext &, QWidget *, mx::masterdata::PartnerSide side) {
+        partnerSides << side;
+        return partner;
+    };
     mx::billPickers().goods = [this](mx::ClientContext &, QWidget *, const QString &family, int warehouse) {
         goodsFamilies << family;
         goodsWarehouses << warehouse;

@@ -31,6 +31,7 @@ struct Fixture {
     // What the pickers return next; the goods picker takes the codes in order.
     QString employee = QStringLiteral("张三");
     QString partner = QStringLiteral("S01)东方公司");
+    QList<mx::masterdata::PartnerSide> partnerSides; // the sides the partner picker was opened for
     QStringList goods;
     QStringList goodsFamilies; // the price families the goods picker was opened with
     QList<int> goodsWarehouses;

@@ -244,6 +244,35 @@ private slots:
                  1);
     }
 
+    // The partner picker of each bill opens for the side the bill wants.
+    void partnerPickerSide_data()
+    {
+        using S = mx::masterdata::PartnerSide;
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<int>("side");
+        QTest::newRow("purchase") << u"CKJH"_s << int(S::Suppliers);
+        QTest::newRow("purchase return") << u"CKTH"_s << int(S::Suppliers);
+        QTest::newRow("sale") << u"SXCH"_s << int(S::Customers);
+        QTest::newRow("sales return") << u"SXTH"_s << int(S::Customers);
+        QTest::newRow("receipt") << u"SXSK"_s << int(S::Customers);
+        QTest::newRow("payment") << u"JHFK"_s << int(S::Suppliers);
+        QTest::newRow("lending") << u"JHCH"_s << int(S::Any);
+    }
+
+    void partnerPickerSide()
+    {
+        QFETCH(QString, type);
+        QFETCH(int, side);
+        Fixture f;
+        MX_REQUIRE_ACCOUNT_SET(f.set);
+        auto w = activeBill(f, type);
+        QVERIFY(w);
+        QVERIFY(w->edtCustomName);
+        QVERIFY(w->edtCustomName->text().isEmpty());
+        enter(w->edtCustomName); // an empty partner opens the picker
+        QCOMPARE(f.partnerSides, QList<mx::masterdata::PartnerSide>{mx::masterdata::PartnerSide(side)});
+    }
+
     // F6 saves, F7 audits, F5 starts a new bill, each only while its button could be
     // clicked; the buttons' tooltips name the keys.
     void functionKeys()

@@ -548,6 +548,61 @@ private slots:
         QVERIFY(again.result().isEmpty());
     }
 
+    // The partner picker opens on the top-level class named for the side the field wants
+    // (a class below the top named so does not count); without one it lists all partners;
+    // the root lists all of them again.
+    void partnerPickerOpensOnTheSide_data()
+    {
+        QTest::addColumn<int>("side");
+        QTest::addColumn<bool>("sideClasses");
+        QTest::addColumn<QString>("openClass");
+        QTest::addColumn<QStringList>("listed");
+        const QStringList all{u"K01"_s, u"K02"_s, u"K03"_s, u"K04"_s};
+        using S = mx::masterdata::PartnerSide;
+        QTest::newRow("customers") << int(S::Customers) << true << u"主要客户"_s << QStringList{u"K01"_s, u"K04"_s};
+        QTest::newRow("suppliers") << int(S::Suppliers) << true << u"供应商"_s << QStringList{u"K02"_s};
+        QTest::newRow("any") << int(S::Any) << true << u"所有类别"_s << all;
+        QTest::newRow("no side classes") << int(S::Customers) << false << u"所有类别"_s << all;
+    }
+
+    void partnerPickerOpensOnTheSide()
+    {
+        QFETCH(int, side);
+        QFETCH(bool, sideClasses);
+        QFETCH(QString, openClass);
+        QFETCH(QStringList, listed);
+        Fixture f;
+        MX_REQUIRE_ACCOUNT_SET(f.set);
+        mx::Database &db = f.set.db();
+        const int other = addClass(db, u"ZlCustomClass"_s, 0, u"其他单位"_s);
+        // named like a side but below the top: never the side's class
+        const int nested = addClass(db, u"ZlCustomClass"_s, other, sideClasses ? u"供应商（旧）"_s : u"零散"_s);
+        const int customers = addClass(db, u"ZlCustomClass"_s, 0, sideClasses ? u"主要客户"_s : u"华东"_s);
+        const int vip = addClass(db, u"ZlCustomClass"_s, customers, u"大客户"_s);
+        const int suppliers = addClass(db, u"ZlCustomClass"_s, 0, sideClasses ? u"供应商"_s : u"华南"_s);
+        for (const auto &[code, cls] : {std::pair{u"K01"_s, customers}, std::pair{u"K02"_s, suppliers},
+                                        std::pair{u"K03"_s, nested}, std::pair{u"K04"_s, vip}})
+            db.exec(u"INSERT INTO ZlCustom (CusCode, CusName, CusState, ClassID) VALUES (:c, :c, '启用', :k)"_s,
+                    {{u":c"_s, code}, {u":k"_s, cls}});
+        auto codes = [](mx::TfrmSelectRecord &p) {
+            QStringList out;
+            for (int r = 0; r < p.DBGrid->rowCount(); ++r)
+                out << p.DBGrid->value(r, u"CusCode"_s).toString();
+            out.sort();
+            return out;
+        };
+        mx::TfrmSelectRecord picker(f.ctx, PickerKind::Partners);
+        picker.side = mx::masterdata::PartnerSide(side);
+        picker.prepare();
+        picker.show();
+        QVERIFY(picker.tvClass->currentItem());
+        QCOMPARE(picker.tvClass->currentItem()->text(0), openClass);
+        QCOMPARE(codes(picker), listed);
+        QVERIFY(f.sink.boxes.isEmpty());
+        picker.tvClass->setCurrentItem(picker.tvClass->topLevelItem(0)); // the other kinds stay reachable
+        QCOMPARE(codes(picker).size(), 4);
+    }
+
     void feePicker()
     {
         Fixture f;
