@@ -2,6 +2,8 @@
 // stock rebuilds: the same report table, statements and services as the query windows.
 #include "cli/command.h"
 #include "cli/session.h"
+#include "core/admin/systemsettings.h"
+#include "core/data/sysparams.h"
 #include "core/reports/bankreports.h"
 #include "core/reports/ledger.h"
 #include "core/reports/partnerstatement.h"
@@ -65,12 +67,30 @@ sheet::CellKind cellKind(reports::ValueType t)
     }
 }
 
-Outcome writeSheet(const QString &caption, const reports::ReportResult &r, const QString &format, const QString &path)
+// The decimals a number column shows with: the account set's setting for quantities,
+// prices and money, as the window's grid shows them.
+int sheetDecimals(const SysParams &params, const reports::ReportResult &r, int column)
+{
+    const reports::ValueType t = r.types.value(column, reports::ValueType::Text);
+    if (t == reports::ValueType::Integer)
+        return 0;
+    switch (reports::numberFormatOf(r.fields.value(column), r.formats.value(column, reports::ColumnFormat::None))) {
+    case reports::ColumnFormat::Count:
+        return syssettings::decimalsOf(params.CountSet);
+    case reports::ColumnFormat::Price:
+        return syssettings::decimalsOf(params.PriceSet);
+    default:
+        return syssettings::decimalsOf(params.MoneySet);
+    }
+}
+
+Outcome writeSheet(const SysParams &params, const QString &caption, const reports::ReportResult &r,
+                   const QString &format, const QString &path)
 {
     QList<sheet::Column> cols;
     for (int i = 0; i < r.titles.size(); ++i) {
         const reports::ValueType t = r.types.value(i, reports::ValueType::Text);
-        cols << sheet::Column{r.titles[i], cellKind(t), t == reports::ValueType::Integer ? 0 : 4, 12};
+        cols << sheet::Column{r.titles[i], cellKind(t), sheetDecimals(params, r, i), 12};
     }
     QString error;
     const ResultRows rows(r);
@@ -285,7 +305,7 @@ int reportCommand(Context &ctx, const QStringList &argsIn)
         return ExitOk;
     }
     const Outcome written = format == u"pdf"_s ? writePdf(s, *rep->printKind, q.from, q.to, r, o.value(u"out"_s))
-                                               : writeSheet(rep->caption, r, format, o.value(u"out"_s));
+                                               : writeSheet(s.params(), rep->caption, r, format, o.value(u"out"_s));
     if (!written)
         return report(ctx, written);
     ctx.out << o.value(u"out"_s) << '\t' << r.rowCount() << '\n';

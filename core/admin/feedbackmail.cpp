@@ -1,5 +1,7 @@
 #include "core/admin/feedbackmail.h"
 
+#include "core/data/credentials.h"
+#include "core/data/filewrite.h"
 #include "core/data/inifile.h"
 #include "core/data/settings.h"
 
@@ -8,7 +10,6 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QUuid>
 
 #include <cstring>
@@ -21,6 +22,7 @@ namespace mx::mail {
 namespace {
 
 const QString DefaultContacts = u"service@morvix.cn,support@morvix.cn"_s;
+const QString MailPasswordFile = u"邮件密码文件"_s;
 
 // A value that will stand in a header or an SMTP command: no line breaks, no
 // brackets.
@@ -117,16 +119,25 @@ bool writeMailPassword(const QString &appPath, const QString &host, const QStrin
             *error = u"邮件账号或密码含有空白或引号。"_s;
         return false;
     }
-    QSaveFile f(credentialsPath(appPath));
     const QByteArray line =
         "machine " + host.toUtf8() + " login " + user.toUtf8() + " password " + password.toUtf8() + "\n";
-    if (!f.open(QIODevice::WriteOnly) || !f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)
-        || f.write(line) != line.size() || !f.commit()) {
-        if (error)
-            *error = f.errorString();
-        return false;
-    }
-    return true;
+    QString why;
+    const bool written = files::writeThenRename(
+        credentialsPath(appPath), files::Existing::Replace,
+        [&](const QString &tmp, QString *err) {
+            QFile f(tmp);
+            if (!credentials::createPrivate(f, err))
+                return false;
+            if (f.write(line) != line.size() || !f.flush()) {
+                *err = f.errorString();
+                return false;
+            }
+            return true;
+        },
+        &why);
+    if (!written && error)
+        *error = why;
+    return written;
 }
 
 Outcome checkFeedback(const Feedback &f)
@@ -187,6 +198,13 @@ Outcome sendMessage(const MailConfig &c, const QByteArray &message)
     const QByteArray from = '<' + c.from.toUtf8() + '>';
     const QByteArray user = c.user.toUtf8();
     QByteArray password;
+    // A password file others may read is refused as the server's is: a secret readable by
+    // all is no secret, and using it would hide that.
+    if (!c.user.isEmpty())
+        if (const Outcome o = credentials::checkPrivate(c.netrcPath, MailPasswordFile); !o) {
+            curl_easy_cleanup(curl);
+            return o;
+        }
     if (!c.user.isEmpty() && !readPassword(c, &password)) {
         curl_easy_cleanup(curl);
         return Outcome::error(u"找不到邮件账号的密码（%1）。"_s.arg(c.netrcPath));

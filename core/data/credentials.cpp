@@ -5,7 +5,11 @@
 #include <QFile>
 #include <QStringList>
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -58,15 +62,33 @@ QString entry(const QString &host, const QString &port, const QString &database,
            + escaped(password);
 }
 
-Outcome checkPrivate(const QString &path)
+Outcome checkPrivate(const QString &path, const QString &what)
 {
     struct stat st {};
     if (::stat(QFile::encodeName(path).constData(), &st) != 0)
         return {};
     if ((st.st_mode & (S_IRWXG | S_IRWXO)) != 0)
         return Outcome::error(
-            u"服务器密码文件 %1 可以被其他用户读取或修改，程序拒绝使用。请执行 chmod 600 \"%1\" 后再试。"_s.arg(path));
+            u"%2 %1 可以被其他用户读取或修改，程序拒绝使用。请执行 chmod 600 \"%1\" 后再试。"_s.arg(
+                path, what.isEmpty() ? u"服务器密码文件"_s : what));
     return {};
+}
+
+bool createPrivate(QFile &file, QString *error)
+{
+    const QByteArray name = QFile::encodeName(file.fileName());
+    // The mode is given to open(2) itself: the umask can only narrow it.
+    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, S_IRUSR | S_IWUSR);
+    if (fd < 0) {
+        *error = QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+    }
+    if (!file.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        *error = file.errorString();
+        return false;
+    }
+    return true;
 }
 
 Outcome readPassword(const QString &path, const QString &host, int port, const QString &database, const QString &user,
@@ -125,12 +147,8 @@ bool writePassword(const QString &path, const QString &host, int port, const QSt
         path, files::Existing::Replace,
         [&](const QString &tmp, QString *err) {
             QFile f(tmp);
-            // Private from its creation: the mode is set before a byte is written.
-            if (!f.open(QIODevice::WriteOnly | QIODevice::NewOnly)
-                || !f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
-                *err = f.errorString();
+            if (!createPrivate(f, err))
                 return false;
-            }
             if (f.write(bytes) != bytes.size() || !f.flush()) {
                 *err = f.errorString();
                 return false;

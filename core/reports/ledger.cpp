@@ -109,6 +109,8 @@ Outcome runLedger(Database &db, const LedgerQuery &query, ReportResult *result)
     for (const auto &c : ledgerColumns()) {
         r.fields << c.field;
         r.titles << c.title;
+        r.types << c.type;
+        r.formats << (c.field == u"Qty"_s ? ColumnFormat::Count : ColumnFormat::None);
         r.footer.push_back(c.field == u"Qty"_s ? std::optional<Money>(Money()) : std::nullopt);
     }
     try {

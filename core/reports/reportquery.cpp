@@ -181,6 +181,19 @@ Outcome reportFailure(const ReportDef &def, const QString &message)
     return Outcome{false, def.errorKind, def.errorPrefix + message, {}};
 }
 
+ColumnFormat numberFormatOf(const QString &field, ColumnFormat declared)
+{
+    if (declared != ColumnFormat::None)
+        return declared;
+    if (field.contains(u"price"_s, Qt::CaseInsensitive) || field.contains(u"价"_s))
+        return ColumnFormat::Price;
+    if (field.contains(u"qty"_s, Qt::CaseInsensitive) || field.contains(u"count"_s, Qt::CaseInsensitive)
+        || field.contains(u"数量"_s) || field.contains(u"库存上限"_s) || field.contains(u"库存下限"_s)
+        || field.contains(u"库存变动"_s))
+        return ColumnFormat::Count;
+    return ColumnFormat::Money;
+}
+
 ReportResult emptyResult(const std::vector<ReportColumn> &columns)
 {
     ReportResult r;
@@ -188,6 +201,7 @@ ReportResult emptyResult(const std::vector<ReportColumn> &columns)
         r.fields << c.field;
         r.titles << c.title;
         r.types << c.type;
+        r.formats << c.format;
         r.footer.push_back(c.footerSum ? std::optional<Money>(Money()) : std::nullopt);
     }
     return r;

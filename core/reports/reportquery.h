@@ -57,6 +57,7 @@ Statement buildStatement(const ReportDef &def, const ReportQuery &query);
 struct ReportResult {
     QStringList fields, titles;
     QList<ValueType> types;
+    QList<ColumnFormat> formats; // the display format setting of each column
     QList<QVariantList> rows;
     std::vector<std::optional<Money>> footer;
 
@@ -66,6 +67,10 @@ struct ReportResult {
 // A report's failure box: its own error prefix followed by the driver's message,
 // with the report's box kind.
 Outcome reportFailure(const ReportDef &def, const QString &message);
+
+// The display format setting a number column takes: its declared one, else by its name
+// (prices, quantities; any other amount is money).
+ColumnFormat numberFormatOf(const QString &field, ColumnFormat declared);
 
 // A result without rows over `columns`, its footer sums at 0.
 ReportResult emptyResult(const std::vector<ReportColumn> &columns);

@@ -7,6 +7,7 @@
 #include "core/data/inifile.h"
 #include "core/data/settings.h"
 #include "core/data/tdm.h"
+#include "tests/support/chmodwatch.h"
 #include "tests/support/recordingsink.h"
 
 #include <QGroupBox>
@@ -241,6 +242,29 @@ private slots:
         QCOMPARE(sink.boxes.last().caption, u"错误提示"_s);
         QCOMPARE(app.value(u"PWD"_s), u"secret"_s);
         QCOMPARE(dlg.result(), int(QDialog::Rejected));
+    }
+
+    // The moved password's file is private from its creation: under a umask that leaves
+    // new files open to everyone, no file of the password is ever narrowed afterwards
+    // (it would have been readable by others until then).
+    void legacyPasswordFileIsPrivateFromTheStart()
+    {
+        App app;
+        app.write("[Servercfg]\nServerIP=db\nLoginNetName=mxstock\nPWD=secret\n");
+        const mode_t umaskBefore = ::umask(0);
+        mx::test::chmodCalls().clear();
+        mx::ServerConfig c;
+        const mx::Outcome o = mx::sysset::readServerConfig(app.path(), u"x"_s, &c);
+        const QList<mx::test::ChmodCall> calls = mx::test::chmodCalls();
+        ::umask(umaskBefore);
+        QVERIFY2(o.ok, qPrintable(o.text));
+        QCOMPARE(c.password, u"secret"_s);
+        QCOMPARE(app.value(u"PWD"_s), u"<missing>"_s);
+        QCOMPARE(app.credentialsMode(), 0600);
+        for (const auto &call : calls)
+            if (call.path.contains("pgpass"))
+                QVERIFY2((call.before & 077) == 0,
+                         qPrintable(QString::fromUtf8(call.path) + u" had mode "_s + QString::number(call.before, 8)));
     }
 
     void readableCredentialsRefused_data()

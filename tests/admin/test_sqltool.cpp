@@ -41,6 +41,23 @@ void run(mx::TfrmSQL &dlg, const QString &mode, const QString &text)
 const QString Query = u"RadioButton1"_s;
 const QString Update = u"RadioButton2"_s;
 
+// What a statement must not change in the session: its settings, locks and attachments.
+QStringList sessionState(mx::Database &db)
+{
+    QStringList out;
+    const QStringList probes = db.edition() == mx::Edition::Access
+        ? QStringList{u"PRAGMA journal_mode"_s, u"PRAGMA synchronous"_s, u"PRAGMA query_only"_s,
+                      u"PRAGMA foreign_keys"_s, u"PRAGMA user_version"_s,
+                      u"SELECT group_concat(name) FROM pragma_database_list"_s}
+        : QStringList{u"SHOW search_path"_s, u"SHOW transaction_read_only"_s, u"SELECT current_user"_s,
+                      u"SELECT COUNT(*) FROM pg_locks WHERE locktype = 'advisory' AND pid = pg_backend_pid()"_s,
+                      u"SELECT COUNT(*) FROM pg_prepared_statements"_s,
+                      u"SELECT COUNT(*) FROM pg_stat_activity WHERE datname = current_database()"_s};
+    for (const QString &p : probes)
+        out << p + u" = "_s + db.scalar(p).toString();
+    return out;
+}
+
 } // namespace
 
 class TestSqlTool : public QObject {
@@ -107,6 +124,99 @@ private slots:
         QCOMPARE(other->scalar(u"SELECT COUNT(*) FROM ZlCKInfo"_s).toInt(), 1);
         f.addWarehouse(u"二号仓"_s);
         QCOMPARE(other->scalar(u"SELECT COUNT(*) FROM ZlCKInfo"_s).toInt(), 2);
+    }
+
+    // Query mode leaves the connection as it found it. On SQLite the engine must call the
+    // statement read-only and the authorizer refuses ATTACH and pragmas that set anything;
+    // on the server what a rolled-back READ ONLY transaction would not undo (session locks,
+    // other sessions ended, session-level statements) is refused.
+    void queryModeLeavesTheSessionAsItWas_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::newRow("journal off") << u"PRAGMA journal_mode=OFF"_s;
+        QTest::newRow("journal of main") << u"PRAGMA main.journal_mode = DELETE"_s;
+        QTest::newRow("query_only off") << u"PRAGMA query_only = OFF"_s;
+        QTest::newRow("synchronous off") << u"PRAGMA synchronous = 0"_s;
+        QTest::newRow("user version") << u"PRAGMA user_version = 7"_s;
+        QTest::newRow("checkpoint") << u"PRAGMA wal_checkpoint(TRUNCATE)"_s;
+        QTest::newRow("attach") << u"ATTACH DATABASE '%1' AS x"_s;
+        QTest::newRow("temp table") << u"CREATE TEMP TABLE t (a)"_s;
+        QTest::newRow("session setting") << u"SET search_path = pg_catalog"_s;
+        QTest::newRow("advisory lock") << u"SELECT pg_advisory_lock(4242)"_s;
+        QTest::newRow("advisory lock, quoted") << u"SELECT \"pg_catalog\".\"pg_advisory_lock\"(4242)"_s;
+        QTest::newRow("ending other sessions")
+            << u"SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE pid <> pg_backend_pid()"_s;
+        QTest::newRow("unicode-escaped name") << u"SELECT U&\"pg_terminate_backend\"(0)"_s;
+        QTest::newRow("prepared statement") << u"PREPARE p AS SELECT 1"_s;
+    }
+    void queryModeLeavesTheSessionAsItWas()
+    {
+        QFETCH(QString, sql);
+        Fixture f;
+        MX_REQUIRE_ACCOUNT_SET(f.set);
+        f.addWarehouse(u"一号仓"_s);
+        QTemporaryDir dir;
+        const QString attached = dir.filePath(u"elsewhere.db"_s);
+        sql = sql.arg(attached);
+        auto other = f.set.openAnother(u"other"_s);
+        QVERIFY(other->scalar(u"SELECT COUNT(*) FROM ZlCKInfo"_s).toInt() == 1); // connected
+        const QStringList before = sessionState(f.set.db());
+        mx::TfrmSQL dlg(f.ctx);
+        run(dlg, Query, sql);
+        QCOMPARE(f.sink.boxes.size(), 1);
+        QCOMPARE(f.sink.boxes[0].kind, MessageKind::Warning);
+        QVERIFY2(f.sink.boxes[0].text.startsWith(u"查询失败："_s), qPrintable(f.sink.boxes[0].text));
+        QCOMPARE(sessionState(f.set.db()), before);
+        QVERIFY(!QFile::exists(attached));
+        // The other session lives on and sees the same file; this one writes as before.
+        QCOMPARE(other->scalar(u"SELECT COUNT(*) FROM ZlCKInfo"_s).toInt(), 1);
+        if (f.set.edition() == mx::Edition::Access)
+            QCOMPARE(other->scalar(u"PRAGMA journal_mode"_s).toString(), u"wal"_s);
+        f.addWarehouse(u"二号仓"_s);
+        QCOMPARE(other->scalar(u"SELECT COUNT(*) FROM ZlCKInfo"_s).toInt(), 2);
+    }
+
+    // What reads still runs: a query, a reading pragma on SQLite, SHOW on the server.
+    void queryModeReads()
+    {
+        Fixture f;
+        MX_REQUIRE_ACCOUNT_SET(f.set);
+        mx::TfrmSQL dlg(f.ctx);
+        const bool lite = f.set.edition() == mx::Edition::Access;
+        for (const QString &sql : {u"WITH x AS (SELECT CKName FROM ZlCKInfo) SELECT COUNT(*) FROM x"_s,
+                                   lite ? u"PRAGMA table_info(ZlCKInfo)"_s : u"SHOW search_path"_s,
+                                   lite ? u"PRAGMA journal_mode"_s : u"SELECT current_user"_s}) {
+            f.sink.clear();
+            run(dlg, Query, sql);
+            QVERIFY2(f.sink.boxes.isEmpty(), qPrintable(sql + u" -> "_s + f.sink.lastText()));
+            QVERIFY2(dlg.findChild<mx::DataGrid *>(u"DBGrid1"_s)->rowCount() >= 1, qPrintable(sql));
+        }
+    }
+
+    // A session lock taken where no name shows it (inside a function) is let go after the
+    // query, so another session can take it.
+    void serverSessionLocksAreUndone()
+    {
+        Fixture f;
+        MX_REQUIRE_ACCOUNT_SET(f.set);
+        if (f.set.edition() != mx::Edition::Server)
+            QSKIP("session advisory locks exist on the server edition only");
+        QVERIFY(mx::sqltool::runUpdates(f.set.db(), {u"CREATE FUNCTION mx_take() RETURNS int LANGUAGE sql AS "
+                                                       u"'SELECT 1 FROM (SELECT pg_advisory_lock(4242)) l'"_s,
+                                                   u"CREATE FUNCTION mx_take2() RETURNS int LANGUAGE sql AS "
+                                                       u"'SELECT 1 FROM (SELECT pg_advisory_lock(-7, 9), "
+                                                       u"pg_advisory_lock_shared(-7, 9)) l'"_s})
+                    .ok);
+        // A lock the session held before the query stays held.
+        f.set.db().exec(u"SELECT pg_advisory_lock(99)"_s);
+        mx::TfrmSQL dlg(f.ctx);
+        run(dlg, Query, u"SELECT mx_take(), mx_take(), mx_take2()"_s);
+        QVERIFY2(f.sink.boxes.isEmpty(), qPrintable(f.sink.lastText()));
+        auto other = f.set.openAnother(u"other"_s);
+        QVERIFY(other->scalar(u"SELECT pg_try_advisory_lock(4242)"_s).toBool());
+        QVERIFY(other->scalar(u"SELECT pg_try_advisory_lock(-7, 9)"_s).toBool());
+        QVERIFY(!other->scalar(u"SELECT pg_try_advisory_lock(99)"_s).toBool());
+        f.set.db().exec(u"SELECT pg_advisory_unlock(99)"_s);
     }
 
     void updateLinesRunTogether()

@@ -7,6 +7,7 @@
 #include "core/data/inifile.h"
 #include "core/data/menucatalogue.h"
 #include "core/data/settings.h"
+#include "tests/support/chmodwatch.h"
 #include "tests/support/localpeer.h"
 #include "tests/support/recordingsink.h"
 #include "tests/support/sourcedir.h"
@@ -183,6 +184,40 @@ private slots:
         if (!configured)
             QCOMPARE(f.sink.boxes[0].text, Contacts + mx::mail::notConfiguredError());
         QCOMPARE(dlg.findChild<QLabel *>(u"Label2"_s)->text(), u"就绪："_s);
+        QVERIFY(f.mails().isEmpty());
+    }
+
+    // The mail password file is private from its creation, and one others may read is
+    // refused as the server's is, before anything is sent: the message names the file
+    // and the command that mends it.
+    void readableMailPasswordRefused()
+    {
+        MailFixture f;
+        f.configure(u"none"_s, u"mx"_s);
+        const mode_t umaskBefore = ::umask(0);
+        mx::test::chmodCalls().clear();
+        const bool written = mx::mail::writeMailPassword(f.app, u"127.0.0.1"_s, u"mx"_s, u"s3cret!"_s);
+        const QList<mx::test::ChmodCall> calls = mx::test::chmodCalls();
+        ::umask(umaskBefore);
+        QVERIFY(written);
+        const QString path = mx::mail::credentialsPath(f.app);
+        QCOMPARE(QFile::permissions(path) & 0x0077, QFileDevice::Permissions());
+        for (const auto &call : calls)
+            if (call.path.contains("mail.netrc"))
+                QVERIFY2((call.before & 077) == 0,
+                         qPrintable(QString::fromUtf8(call.path) + u" had mode "_s + QString::number(call.before, 8)));
+
+        QVERIFY(::chmod(QFile::encodeName(path).constData(), 0644) == 0);
+        QVERIFY2(f.startSmtp({u"mx"_s, u"s3cret!"_s}), qPrintable(f.smtp.error()));
+        mx::TfrmSendMail dlg(f.app);
+        dlg.show();
+        fill(dlg, {{u"edtEmail"_s, u"a@b.cn"_s}, {u"edtDown"_s, u"官网"_s}, {u"mmText"_s, u"问题"_s}});
+        QTest::mouseClick(sendButton(dlg), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!dlg.isVisible(), 30000);
+        QCOMPARE(f.sink.boxes.size(), 1);
+        QCOMPARE(f.sink.boxes[0].kind, mx::MessageKind::Error);
+        QCOMPARE(f.sink.boxes[0].text,
+                 Contacts + u"邮件密码文件 %1 可以被其他用户读取或修改，程序拒绝使用。请执行 chmod 600 \"%1\" 后再试。"_s.arg(path));
         QVERIFY(f.mails().isEmpty());
     }
 

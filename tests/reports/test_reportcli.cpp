@@ -4,6 +4,7 @@
 #include "core/reports/partnerstatement.h"
 #include "tests/reports/reportfixture.h"
 #include "tests/support/clirun.h"
+#include "tests/support/officecsv.h"
 #include "tests/support/testaccountset.h"
 
 #include <QtTest>
@@ -127,6 +128,51 @@ private slots:
         QFile f(out);
         QVERIFY(f.open(QIODevice::ReadOnly));
         QVERIFY(f.read(magic.size()) == magic);
+    }
+
+    // Exported numbers carry the decimals of the settings as the window shows them, in
+    // .xls and .xlsx alike, as LibreOffice reads the file: quantities with CountSet, money
+    // with MoneySet (this report's prices too).
+    void sheetNumbersUseTheDecimals_data()
+    {
+        QTest::addColumn<QString>("format");
+        QTest::newRow("xls") << u"xls"_s;
+        QTest::newRow("xlsx") << u"xlsx"_s;
+    }
+    void sheetNumbersUseTheDecimals()
+    {
+        QFETCH(QString, format);
+        mx::test::TestAccountSet set;
+        MX_REQUIRE_ACCOUNT_SET(set);
+        receipt(set.db(), u"JH1"_s, QDateTime(QDate(2024, 1, 2), QTime(0, 0)), true, u"S01"_s, "8", "121.8");
+        struct Case {
+            int count, money;
+            QStringList shown; // 数量, 单价, 金额
+        };
+        for (const Case &c : {Case{0, 2, {u"8"_s, u"121.80"_s, u"974.40"_s}},
+                              Case{2, 3, {u"8.00"_s, u"121.800"_s, u"974.400"_s}}}) {
+            for (const auto &[key, value] : {std::pair{u"CountSet"_s, c.count}, std::pair{u"MoneySet"_s, c.money},
+                                             std::pair{u"PriceSet"_s, 5}}) {
+                const Run s = runCli(set, {u"settings"_s, u"set"_s, key, QString::number(value)});
+                QVERIFY2(s.code == 0, qPrintable(s.err));
+            }
+            const QString out = set.appPath() + u"numbers%1%2."_s.arg(c.count).arg(c.money) + format;
+            const Run r = runCli(set, {u"report"_s, u"TfrmGYGHDetail"_s, u"--from"_s, u"2024-01-01"_s, u"--to"_s,
+                                       u"2024-01-31"_s, u"--format"_s, format, u"--out"_s, out});
+            QVERIFY2(r.code == 0, qPrintable(r.err));
+            QList<QStringList> rows;
+            QString why;
+            if (!mx::test::workbookAsShown(out, &rows, &why))
+                QSKIP(qPrintable(why));
+            QVERIFY(rows.size() >= 2);
+            QStringList shown;
+            for (const QString &title : {u"数量"_s, u"单价"_s, u"金额"_s}) {
+                const qsizetype col = rows[0].indexOf(title);
+                QVERIFY2(col >= 0, qPrintable(rows[0].join(u',')));
+                shown << rows[1].value(col);
+            }
+            QCOMPARE(shown, c.shown);
+        }
     }
 
     void refusals()
