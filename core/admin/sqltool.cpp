@@ -73,6 +73,11 @@ int queryAuthorizer(void *, int action, const char *arg1, const char *arg2, cons
     case SQLITE_FUNCTION:
     case SQLITE_RECURSIVE:
         return SQLITE_OK;
+    case SQLITE_UPDATE:
+        // Connecting a table-valued pragma (pragma_table_info(...)) names the schema
+        // table's columns as if updated; a real write to it is not read-only and is
+        // refused after compiling.
+        return qstrcmp(arg1, "sqlite_master") == 0 ? SQLITE_OK : SQLITE_DENY;
     case SQLITE_PRAGMA: {
         const QByteArray name = QByteArray(arg1 ? arg1 : "").toLower();
         if (readingPragma(name) || (!arg2 && !actingPragma(name)))

@@ -185,7 +185,7 @@ private slots:
         const bool lite = f.set.edition() == mx::Edition::Access;
         for (const QString &sql : {u"WITH x AS (SELECT CKName FROM ZlCKInfo) SELECT COUNT(*) FROM x"_s,
                                    lite ? u"PRAGMA table_info(ZlCKInfo)"_s : u"SHOW search_path"_s,
-                                   lite ? u"PRAGMA journal_mode"_s : u"SELECT current_user"_s}) {
+                                   lite ? u"SELECT name FROM pragma_table_info('ZlCKInfo')"_s : u"SELECT current_user"_s}) {
             f.sink.clear();
             run(dlg, Query, sql);
             QVERIFY2(f.sink.boxes.isEmpty(), qPrintable(sql + u" -> "_s + f.sink.lastText()));

@@ -41,7 +41,7 @@ extern "C" int fchmod(int fd, mode_t mode)
     static const auto real = reinterpret_cast<Real>(dlsym(RTLD_NEXT, "fchmod"));
     struct stat st {};
     char path[4096] = {};
-    const ssize_t n = ::readlink(("/proc/self/fd/" + QByteArray::number(fd)).constData(), path, sizeof path - 1);
+    const ssize_t n = ::readlink(QByteArray(QByteArrayLiteral("/proc/self/fd/") + QByteArray::number(fd)).constData(), path, sizeof path - 1);
     if (::fstat(fd, &st) == 0)
         mx::test::chmodCalls().append({QByteArray(path, n > 0 ? int(n) : 0), mode_t(st.st_mode & 07777)});
     return real(fd, mode);
