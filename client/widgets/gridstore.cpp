@@ -4,6 +4,7 @@
 
 #include "core/data/database.h"
 #include "core/data/schema.h"
+#include "core/reports/reportquery.h"
 
 #include <QCollator>
 #include <QDate>
@@ -55,13 +56,17 @@ const QHash<QString, schema::ColumnType> &schemaTypes()
     return types;
 }
 
+// A money column's setting by its name: the same rule the command line's exports use.
 GridFormat moneyKindOf(const QString &name)
 {
-    if (name.contains(u"price"_s, Qt::CaseInsensitive))
+    switch (reports::numberFormatOf(name, reports::ColumnFormat::None)) {
+    case reports::ColumnFormat::Price:
         return GridFormat::Price;
-    if (name.contains(u"qty"_s, Qt::CaseInsensitive) || name.contains(u"count"_s, Qt::CaseInsensitive))
+    case reports::ColumnFormat::Count:
         return GridFormat::Count;
-    return GridFormat::Money;
+    default:
+        return GridFormat::Money;
+    }
 }
 
 char16_t unit(QChar c)
