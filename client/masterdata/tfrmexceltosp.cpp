@@ -64,11 +64,22 @@ TfrmExcelToSp::TfrmExcelToSp(ClientContext &ctx, QWidget *parent) : TfrmBase(par
     cbbSheet->setObjectName(u"cbbSheet"_s);
     cbbSheet->setMinimumWidth(220);
     btnExcel = pushButton(this, u"btnExcel"_s, u"打开要导入的EXCEL文件"_s);
+    // A CSV's encoding: decided from its bytes unless the user names one.
+    lblEncoding = new QLabel(u"文字编码"_s, this);
+    lblEncoding->setObjectName(u"lblEncoding"_s);
+    cbbEncoding = new QComboBox(this);
+    cbbEncoding->setObjectName(u"cbbEncoding"_s);
+    cbbEncoding->addItem(u"自动识别"_s, QString());
+    cbbEncoding->addItem(u"UTF-8"_s, u"UTF-8"_s);
+    cbbEncoding->addItem(u"GB18030"_s, u"GB18030"_s);
+    cbbEncoding->setEnabled(false);
     auto *top = new QHBoxLayout;
     top->addWidget(label1);
     top->addWidget(cbbSheet);
     top->addWidget(btnExcel);
     top->addStretch(1);
+    top->addWidget(lblEncoding);
+    top->addWidget(cbbEncoding);
 
     m_gridModel = new TextTableModel(this);
     DBGrid = readOnlyView(this, u"DBGrid"_s, m_gridModel);
@@ -127,6 +138,7 @@ TfrmExcelToSp::TfrmExcelToSp(ClientContext &ctx, QWidget *parent) : TfrmBase(par
 
     connect(btnExcel, &QPushButton::clicked, this, &TfrmExcelToSp::btnExcelClick);
     connect(cbbSheet, &QComboBox::activated, this, [this] { OpenSheet(cbbSheet->currentText()); });
+    connect(cbbEncoding, &QComboBox::activated, this, &TfrmExcelToSp::cbbEncodingChange);
     connect(btnYes, &QPushButton::clicked, this, &TfrmExcelToSp::btnYesClick);
     connect(btnMoudle, &QPushButton::clicked, this, &TfrmExcelToSp::btnMoudleClick);
     connect(btnHelp, &QPushButton::clicked, this, &TfrmExcelToSp::btnHelpClick);
@@ -216,6 +228,9 @@ void TfrmExcelToSp::btnExcelClick()
     m_path = dlg->selectedFiles().constFirst();
     if (m_path.trimmed().isEmpty())
         return;
+    // A newly chosen file's encoding is decided from its bytes again.
+    m_encoding.clear();
+    cbbEncoding->setCurrentIndex(0);
     if (OpenWorkbook(m_path.trimmed()))
         OpenSheet(cbbSheet->currentText());
 }
@@ -228,7 +243,11 @@ bool TfrmExcelToSp::OpenWorkbook(const QString &path)
     m_gridModel->clear();
     cbbSheet->clear();
     QString error;
-    m_book = sheet::openWorkbook(path, &error);
+    m_book = sheet::openWorkbook(path, &error, m_encoding);
+    cbbEncoding->setEnabled(m_book && !m_book->encoding().isEmpty());
+    lblEncoding->setText(m_book && !m_book->encoding().isEmpty()
+                             ? u"文字编码（按 %1 读取）"_s.arg(m_book->encoding())
+                             : u"文字编码"_s);
     if (!m_book) {
         ShowError(u"错误，是否安装excel2003:"_s + error, this);
         return false;
@@ -239,6 +258,17 @@ bool TfrmExcelToSp::OpenWorkbook(const QString &path)
     if (cbbSheet->count() > 0)
         cbbSheet->setCurrentIndex(std::max(m_book->activeSheet(), 0));
     return true;
+}
+
+void TfrmExcelToSp::cbbEncodingChange()
+{
+    const QString chosen = cbbEncoding->currentData().toString();
+    if (m_path.isEmpty() || chosen == m_encoding)
+        return;
+    m_encoding = chosen;
+    const QString sheetName = cbbSheet->currentText();
+    if (OpenWorkbook(m_path))
+        OpenSheet(sheetName.isEmpty() ? cbbSheet->currentText() : sheetName);
 }
 
 void TfrmExcelToSp::OpenSheet(const QString &sheetName)
@@ -338,7 +368,7 @@ void TfrmExcelToSp::btnYesClick()
     if (m_book && m_sheetOpen) {
         const QString name = m_sheet.name;
         QString error;
-        auto book = sheet::openWorkbook(m_path, &error);
+        auto book = sheet::openWorkbook(m_path, &error, m_encoding);
         const int index = book ? book->sheetNames().indexOf(name) : -1;
         if (index >= 0) {
             m_book = std::move(book);

@@ -36,6 +36,9 @@ public:
     bool OpenWorkbook(const QString &path);
     void OpenSheet(const QString &sheetName);
     void btnYesClick();
+    // A text file read again in the encoding chosen in cbbEncoding (empty: decided from
+    // its bytes); its rows show in the grid before anything is stored.
+    void cbbEncodingChange();
     void btnMoudleClick();
     void btnHelpClick();
 
@@ -58,11 +61,13 @@ private:
     masterdata::GoodsImport m_import;
     std::unique_ptr<sheet::WorkbookReader> m_book;
     QString m_path;
+    QString m_encoding; // chosen for text files; empty: decided from the bytes
     TextTable m_sheet;
     bool m_sheetOpen = false;
     QList<masterdata::ImportFault> m_faults;
 
-    QComboBox *cbbSheet;
+    QComboBox *cbbSheet, *cbbEncoding;
+    QLabel *lblEncoding;
     QPushButton *btnExcel, *btnMoudle, *btnYes, *btnClose, *btnHelp;
     QTableView *DBGrid, *lvFaults;
     QLabel *lblFaults;

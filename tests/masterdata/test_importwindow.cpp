@@ -12,6 +12,7 @@
 #include "tests/support/sourcedir.h"
 #include "tests/support/testaccountset.h"
 
+#include <QStringEncoder>
 #include <QtTest>
 #include <QtWidgets>
 
@@ -220,6 +221,46 @@ private slots:
         });
         list->button(u"btnPrint"_s)->click();
         QCOMPARE(codes(list->grid()), (QStringList{u"000456"_s, u"A-02"_s}));
+    }
+
+    // A CSV in GB18030 whose bytes are valid UTF-8 too shows its rows decoded as GB18030
+    // before anything is stored; the user may read it as UTF-8 instead, and back.
+    void csvEncodingBeforeImport()
+    {
+        Fixture f;
+        MX_REQUIRE_ACCOUNT_SET(f.set);
+        QFile csv(f.dir.filePath(u"gb.csv"_s));
+        QVERIFY(csv.open(QIODevice::WriteOnly));
+        csv.write(QStringEncoder("GB18030").encode(u"code,name\nA1,砂纸\nA2,铜\n"_s));
+        csv.close();
+        auto list = f.goodsList();
+        mx::ModalRunnerScope scope([&](QDialog *d) {
+            if (auto *fd = qobject_cast<QFileDialog *>(d)) {
+                fd->setDirectory(f.dir.path());
+                fd->selectFile(u"gb.csv"_s);
+                QMetaObject::invokeMethod(fd, "accept");
+                return;
+            }
+            auto *w = qobject_cast<TfrmExcelToSp *>(d);
+            QVERIFY(w);
+            auto *encoding = w->findChild<QComboBox *>(u"cbbEncoding"_s);
+            QVERIFY(!encoding->isEnabled()); // no file yet
+            w->findChild<QPushButton *>(u"btnExcel"_s)->click();
+            auto *grid = w->findChild<QTableView *>(u"DBGrid"_s);
+            QCOMPARE(grid->model()->index(0, 1).data().toString(), u"砂纸"_s);
+            QVERIFY(encoding->isEnabled());
+            QCOMPARE(w->findChild<QLabel *>(u"lblEncoding"_s)->text(), u"文字编码（按 GB18030 读取）"_s);
+            encoding->setCurrentIndex(encoding->findText(u"UTF-8"_s));
+            emit encoding->activated(encoding->currentIndex());
+            QCOMPARE(w->findChild<QLabel *>(u"lblEncoding"_s)->text(), u"文字编码（按 UTF-8 读取）"_s);
+            QVERIFY(grid->model()->index(0, 1).data().toString() != u"砂纸"_s);
+            encoding->setCurrentIndex(encoding->findText(u"GB18030"_s));
+            emit encoding->activated(encoding->currentIndex());
+            QCOMPARE(grid->model()->index(1, 1).data().toString(), u"铜"_s);
+            QCOMPARE(goodsCount(f.set.db()), 0);
+            w->reject();
+        });
+        list->button(u"btnPrint"_s)->click();
     }
 
     // Refusals without a workbook, the help note, and "退出" still refreshes the list.
