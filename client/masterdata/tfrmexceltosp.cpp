@@ -244,7 +244,9 @@ bool TfrmExcelToSp::OpenWorkbook(const QString &path)
     cbbSheet->clear();
     QString error;
     m_book = sheet::openWorkbook(path, &error, m_encoding);
-    cbbEncoding->setEnabled(m_book && !m_book->encoding().isEmpty());
+    // A text file the user asked to read in one encoding keeps the choice open even when
+    // it cannot be read so: another choice may read it.
+    cbbEncoding->setEnabled((m_book && !m_book->encoding().isEmpty()) || !m_encoding.isEmpty());
     lblEncoding->setText(m_book && !m_book->encoding().isEmpty()
                              ? u"文字编码（按 %1 读取）"_s.arg(m_book->encoding())
                              : u"文字编码"_s);

@@ -224,14 +224,15 @@ private slots:
     }
 
     // A CSV in GB18030 whose bytes are valid UTF-8 too shows its rows decoded as GB18030
-    // before anything is stored; the user may read it as UTF-8 instead, and back.
+    // before anything is stored; the user may read it as UTF-8 instead, and back, and the
+    // import stores the names as shown.
     void csvEncodingBeforeImport()
     {
         Fixture f;
         MX_REQUIRE_ACCOUNT_SET(f.set);
         QFile csv(f.dir.filePath(u"gb.csv"_s));
         QVERIFY(csv.open(QIODevice::WriteOnly));
-        csv.write(QStringEncoder("GB18030").encode(u"code,name\nA1,砂纸\nA2,铜\n"_s));
+        csv.write(QStringEncoder("GB18030").encode(u"code,barcode,name\nA1,,砂纸\nA2,,铜\n"_s));
         csv.close();
         auto list = f.goodsList();
         mx::ModalRunnerScope scope([&](QDialog *d) {
@@ -247,17 +248,65 @@ private slots:
             QVERIFY(!encoding->isEnabled()); // no file yet
             w->findChild<QPushButton *>(u"btnExcel"_s)->click();
             auto *grid = w->findChild<QTableView *>(u"DBGrid"_s);
-            QCOMPARE(grid->model()->index(0, 1).data().toString(), u"砂纸"_s);
+            QCOMPARE(grid->model()->index(0, 2).data().toString(), u"砂纸"_s);
             QVERIFY(encoding->isEnabled());
             QCOMPARE(w->findChild<QLabel *>(u"lblEncoding"_s)->text(), u"文字编码（按 GB18030 读取）"_s);
-            encoding->setCurrentIndex(encoding->findText(u"UTF-8"_s));
-            emit encoding->activated(encoding->currentIndex());
+            // The user steps through the choices with the arrow key: 自动识别, UTF-8, GB18030.
+            encoding->setFocus();
+            QTest::keyClick(encoding, Qt::Key_Down);
+            QCOMPARE(encoding->currentText(), u"UTF-8"_s);
             QCOMPARE(w->findChild<QLabel *>(u"lblEncoding"_s)->text(), u"文字编码（按 UTF-8 读取）"_s);
-            QVERIFY(grid->model()->index(0, 1).data().toString() != u"砂纸"_s);
-            encoding->setCurrentIndex(encoding->findText(u"GB18030"_s));
-            emit encoding->activated(encoding->currentIndex());
-            QCOMPARE(grid->model()->index(1, 1).data().toString(), u"铜"_s);
+            QVERIFY(grid->model()->index(0, 2).data().toString() != u"砂纸"_s);
+            QTest::keyClick(encoding, Qt::Key_Down);
+            QCOMPARE(encoding->currentText(), u"GB18030"_s);
+            QCOMPARE(w->findChild<QLabel *>(u"lblEncoding"_s)->text(), u"文字编码（按 GB18030 读取）"_s);
+            QCOMPARE(grid->model()->index(1, 2).data().toString(), u"铜"_s);
             QCOMPARE(goodsCount(f.set.db()), 0);
+            QVERIFY(f.sink.boxes.isEmpty());
+            // What is stored is what the grid showed.
+            choose(box(w, u"cbbSpClass"_s), u"%1)五金"_s.arg(f.cls));
+            choose(box(w, u"cbbSpCode"_s), u"code"_s);
+            choose(box(w, u"cbbSpName"_s), u"name"_s);
+            w->findChild<QPushButton *>(u"btnYes"_s)->click();
+            QCOMPARE(f.sink.lastText(), u"导入商品资料成功。共导入2条商品资料。"_s);
+        });
+        list->button(u"btnPrint"_s)->click();
+        QCOMPARE(f.set.db().scalar(u"SELECT SpName FROM ZlSpInfo WHERE SpCode = 'A1'"_s).toString(), u"砂纸"_s);
+        QCOMPARE(f.set.db().scalar(u"SELECT SpName FROM ZlSpInfo WHERE SpCode = 'A2'"_s).toString(), u"铜"_s);
+    }
+
+    // A file that is no UTF-8 read as UTF-8 says so, and the user can still pick another
+    // encoding that reads it.
+    void csvWrongEncodingCanBeChangedBack()
+    {
+        Fixture f;
+        MX_REQUIRE_ACCOUNT_SET(f.set);
+        QFile csv(f.dir.filePath(u"gb.csv"_s));
+        QVERIFY(csv.open(QIODevice::WriteOnly));
+        csv.write(QStringEncoder("GB18030").encode(u"商品编码,商品条码,商品名称\nA1,,砂纸\n"_s));
+        csv.close();
+        auto list = f.goodsList();
+        mx::ModalRunnerScope scope([&](QDialog *d) {
+            if (auto *fd = qobject_cast<QFileDialog *>(d)) {
+                fd->setDirectory(f.dir.path());
+                fd->selectFile(u"gb.csv"_s);
+                QMetaObject::invokeMethod(fd, "accept");
+                return;
+            }
+            auto *w = qobject_cast<TfrmExcelToSp *>(d);
+            QVERIFY(w);
+            w->findChild<QPushButton *>(u"btnExcel"_s)->click();
+            auto *encoding = w->findChild<QComboBox *>(u"cbbEncoding"_s);
+            auto *grid = w->findChild<QTableView *>(u"DBGrid"_s);
+            QCOMPARE(grid->model()->index(0, 2).data().toString(), u"砂纸"_s);
+            encoding->setFocus();
+            QTest::keyClick(encoding, Qt::Key_Down);
+            QCOMPARE(f.sink.lastText(), u"错误，是否安装excel2003:文件不是有效的 UTF-8 文字。"_s);
+            QCOMPARE(grid->model()->rowCount(), 0);
+            QVERIFY(encoding->isEnabled());
+            QTest::keyClick(encoding, Qt::Key_Down);
+            QCOMPARE(w->findChild<QLabel *>(u"lblEncoding"_s)->text(), u"文字编码（按 GB18030 读取）"_s);
+            QCOMPARE(grid->model()->index(0, 2).data().toString(), u"砂纸"_s);
             w->reject();
         });
         list->button(u"btnPrint"_s)->click();
