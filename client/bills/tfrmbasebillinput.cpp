@@ -7,6 +7,8 @@
 #include "client/bills/billpickers.h"
 #include "client/bills/typedchoice.h"
 #include "client/masterdata/modal.h"
+#include "client/masterdata/pickerwindows.h"
+#include "client/masterdata/tfrmeditregister.h"
 #include "client/reports/showreport.h"
 #include "client/shell/messages.h"
 #include "client/shell/modulerights.h"
@@ -164,15 +166,25 @@ void TfrmBaseBillInput::buildHeader()
 
     Database &db = m_ctx.db();
     auto warehouses = [&db] { return bills::warehouseItems(db); };
+    // A warehouse can be added from the bill, as a partner can from its picker.
+    auto addButton = [&](const QString &name) {
+        QPushButton *b = smallButton(header, name, u"+"_s);
+        b->setToolTip(u"新增仓库"_s);
+        return b;
+    };
     if (m_type.isTransfer()) {
         cbbOutCK = new RefillComboBox(warehouses, header);
         cbbOutCK->setObjectName(m_type.outWarehouseField);
-        place(m_type.outWarehouseLabel, cbbOutCK);
+        btnAddOutCK = addButton(u"btnAddOutCK"_s);
+        place(m_type.outWarehouseLabel, cbbOutCK, btnAddOutCK);
+        connect(btnAddOutCK, &QPushButton::clicked, this, [this] { addWarehouse(cbbOutCK); });
     }
     if (!m_type.isFinance()) {
         cbbInStock = new RefillComboBox(warehouses, header);
         cbbInStock->setObjectName(m_type.warehouseField);
-        place(m_type.warehouseLabel, cbbInStock);
+        btnAddCK = addButton(u"btnAddCK"_s);
+        place(m_type.warehouseLabel, cbbInStock, btnAddCK);
+        connect(btnAddCK, &QPushButton::clicked, this, [this] { addWarehouse(cbbInStock); });
     }
 
     switch (m_type.partner) {
@@ -326,6 +338,10 @@ void TfrmBaseBillInput::FormShow()
     setModeControls();
     // The refused controls stay disabled whatever the window enables later (ActionGate).
     showOutcome(ModuleIfTrue(m_ctx, m_type.rightsKey, this), this);
+    // Adding a warehouse follows the warehouse register's menu entry.
+    for (QPushButton *b : {btnAddCK, btnAddOutCK})
+        if (b && !menuEnabled(m_ctx, this, masterdata::registerDef(masterdata::RegisterId::Warehouses).rightsModule))
+            ActionGate::refuse(b);
     if (FOpt != otView) {
         if (edtCustomName)
             edtCustomName->setFocus();
@@ -408,6 +424,7 @@ void TfrmBaseBillInput::setModeControls()
          {static_cast<QObject *>(btnSelectCustom), static_cast<QObject *>(cbbInStock), static_cast<QObject *>(cbbOutCK),
           static_cast<QObject *>(cbbDept), static_cast<QObject *>(cbbBank), static_cast<QObject *>(btnSelectEmp),
           static_cast<QObject *>(btnSelectSP), static_cast<QObject *>(edtScan), static_cast<QObject *>(mmAddRow),
+          static_cast<QObject *>(btnAddCK), static_cast<QObject *>(btnAddOutCK),
           static_cast<QObject *>(mmDel)})
         ActionGate::setEnabled(c, !fixed);
     // A stored bill's lines are never cleared in one go.
@@ -580,7 +597,10 @@ void TfrmBaseBillInput::focusField(const QString &field)
             edtCustomName->setFocus();
     } else if (auto *combo = findChild<QComboBox *>(field)) {
         combo->setFocus();
-        combo->showPopup();
+        if (auto *refill = qobject_cast<RefillComboBox *>(combo); refill && addButtonOf(refill))
+            openWarehouseList(refill);
+        else
+            combo->showPopup();
     } else if (field == u"strGrid"_s) {
         strGrid->setFocus();
     } else if (auto *w = findChild<QWidget *>(field)) {

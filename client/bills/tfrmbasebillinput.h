@@ -118,6 +118,10 @@ public:
     QLineEdit *edtScan;
     BillGrid *strGrid;
     QPushButton *btnSelectSP;
+    // "+" beside a warehouse list: adds a warehouse from the bill (btnAddCK for the
+    // warehouse, btnAddOutCK for the transfer's source).
+    QPushButton *btnAddCK = nullptr;
+    QPushButton *btnAddOutCK = nullptr;
     QPushButton *btnAdd, *btnSave, *btnPrint, *btnSh, *btnClose;
     QMenu *pMenu;
     QAction *mmAddSp, *mmPrint, *mmDel, *N2, *mmAddRow, *mmClean;
@@ -162,6 +166,11 @@ private:
     void nextHeaderStop(QWidget *from);
     // Enters a required field: a picker opens, a drop-down drops down.
     void enterRequired(QWidget *field);
+    // Drops a warehouse list down; an account set without warehouses offers to add one.
+    void openWarehouseList(RefillComboBox *combo);
+    // Adds a warehouse through the warehouse register's dialog and chooses it in `combo`.
+    void addWarehouse(RefillComboBox *combo);
+    QPushButton *addButtonOf(const QWidget *combo) const;
     // Asks before replacing or dropping changes no save has stored; true to go on.
     bool mayDiscard();
     void buildKeys();

@@ -6,6 +6,7 @@
 #include "client/bills/billpickers.h"
 #include "client/bills/stockwarning.h"
 #include "client/bills/typedchoice.h"
+#include "client/masterdata/tfrmeditregister.h"
 #include "client/bills/tfrmbasebillinput.h"
 #include "client/shell/messages.h"
 #include "core/data/helpers.h"
@@ -17,6 +18,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
+#include <memory>
 
 using namespace Qt::StringLiterals;
 
@@ -190,7 +192,7 @@ void TfrmBaseBillInput::pickGoods()
     if (pickWarehouseId() == -100) {
         ShowWarning(m_type.msg.pickWithoutWarehouse, this);
         wh->setFocus();
-        wh->showPopup();
+        openWarehouseList(wh);
         return;
     }
     const auto &pick = billPickers().goods;
@@ -498,8 +500,62 @@ void TfrmBaseBillInput::nextHeaderStop(QWidget *from)
 void TfrmBaseBillInput::enterRequired(QWidget *field)
 {
     field->setFocus();
-    if (auto *combo = qobject_cast<RefillComboBox *>(field))
-        combo->showPopup();
+    if (auto *combo = qobject_cast<RefillComboBox *>(field)) {
+        if (addButtonOf(combo))
+            openWarehouseList(combo);
+        else
+            combo->showPopup();
+    }
+}
+
+QPushButton *TfrmBaseBillInput::addButtonOf(const QWidget *combo) const
+{
+    if (combo && combo == cbbInStock)
+        return btnAddCK;
+    if (combo && combo == cbbOutCK)
+        return btnAddOutCK;
+    return nullptr;
+}
+
+namespace {
+const QString NoWarehouseQuestion = u"当前账套还没有仓库，是否现在新增一个仓库？"_s;
+} // namespace
+
+void TfrmBaseBillInput::openWarehouseList(RefillComboBox *combo)
+{
+    combo->refill();
+    QPushButton *add = addButtonOf(combo);
+    if (combo->count() == 0 && add && ActionGate::allows(add)) {
+        if (AskYesNo(NoWarehouseQuestion, this))
+            ActionGate::press(add);
+        return;
+    }
+    combo->showPopup();
+}
+
+void TfrmBaseBillInput::addWarehouse(RefillComboBox *combo)
+{
+    if (readOnly() || !combo)
+        return;
+    std::unique_ptr<TfrmEditRegister> dlg(
+        createEditDialog(m_ctx, masterdata::RegisterId::Warehouses, this));
+    dlg->AddRecord();
+    const QVariantList stored = dlg->storedKeys();
+    dlg.reset();
+    combo->refill();
+    combo->setFocus();
+    if (stored.isEmpty())
+        return;
+    // The warehouse stored last is the one the user just added.
+    const int id = stored.last().toInt();
+    for (int i = 0; i < combo->count(); ++i) {
+        bool ok = false;
+        if (KeyOfText(combo->itemText(i), &ok) == id && ok) {
+            combo->setChoice(combo->itemText(i));
+            markEdited();
+            return;
+        }
+    }
 }
 
 bool TfrmBaseBillInput::eventFilter(QObject *watched, QEvent *event)

@@ -56,8 +56,13 @@ RowSet rowOf(const DataGrid *grid, const PickerDef &def, int row)
     return rs;
 }
 
-// Whether the operator may open a register: the main window's menu entry when there is
-// one, else the rights rows themselves.
+struct WaitCursor {
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+};
+
+} // namespace
+
 bool menuEnabled(ClientContext &ctx, QWidget *w, const QString &item)
 {
     if (TfrmMain *main = TfrmMain::of(w))
@@ -69,13 +74,6 @@ bool menuEnabled(ClientContext &ctx, QWidget *w, const QString &item)
         return false;
     }
 }
-
-struct WaitCursor {
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-};
-
-} // namespace
 
 TfrmSelectRecord::TfrmSelectRecord(ClientContext &ctx, PickerKind kind, QWidget *parent)
     : TfrmBase(parent), m_ctx(ctx), m_def(pickerDef(kind)), m_svc(ctx.db(), kind)

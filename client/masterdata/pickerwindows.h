@@ -114,6 +114,10 @@ private:
 // The employee picker for a name input (warehouse keeper, bill handler): the name or empty.
 QString pickEmployeeName(ClientContext &ctx, QWidget *parent);
 
+// Whether the operator may open a register's menu entry (`item`, e.g. "mmCkInfo"): the main
+// window's menu item when there is one, else the rights rows themselves.
+bool menuEnabled(ClientContext &ctx, QWidget *w, const QString &item);
+
 // Return or keypad Enter pressed: the key every picker takes its current row with.
 bool isEnterPress(const QEvent *event);
 

@@ -3,11 +3,13 @@
 #include "client/shell/launcher.h"
 #include "client/shell/messages.h"
 #include "client/shell/tfrmmain.h"
+#include "core/admin/firststeps.h"
 #include "core/data/inifile.h"
 #include "core/data/settings.h"
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QFile>
 #include <QTextBrowser>
 #include <QVBoxLayout>
 
@@ -140,13 +142,65 @@ TfrmUI::TfrmUI(ClientContext &ctx, TfrmMain *main) : TfrmBase(nullptr), m_ctx(ct
 void TfrmUI::showEvent(QShowEvent *event)
 {
     TfrmBase::showEvent(event);
-    if (m_loaded)
-        return;
-    m_loaded = true;
+    if (!m_loaded) {
+        m_loaded = true;
+        const QUrl home = QUrl::fromLocalFile(m_ctx.params.programDir() + u"nav/index.html"_s);
+        if (UIWebBeforeNavigate2(home))
+            return;
+        UIWeb->setSource(home);
+    }
+    showFirstSteps();
+}
+
+namespace {
+
+// The place of the "开始使用" list in nav/index.html.
+const QString StepsPlace = u"<!--firststeps-->"_s;
+
+QString firstStepsHtml(const std::vector<admin::FirstStep> &steps)
+{
+    if (steps.empty())
+        return {};
+    QString html = u"<table width=\"100%\" cellspacing=\"8\" cellpadding=\"0\"><tr><td>"
+                   u"<table width=\"100%\" cellspacing=\"0\" cellpadding=\"6\" border=\"0\" bgcolor=\"#fff7e8\">"
+                   u"<tr><td class=\"head\" bgcolor=\"#c8781e\">开始使用</td></tr><tr><td class=\"links\">"
+                   u"这个账套还没有仓库或货品。按下面的顺序做好准备，就可以开始录入单据：<br>"_s;
+    int n = 0;
+    for (const admin::FirstStep &s : steps) {
+        html += QString::number(++n) + u". <a href=\""_s + s.link + u"\">"_s + s.caption.toHtmlEscaped() + u"</a>"_s;
+        if (s.done)
+            html += u" <font color=\"#2e8b57\">✓ 已完成</font>"_s;
+        html += u"<br>"_s;
+    }
+    return html + u"</td></tr></table></td></tr></table>"_s;
+}
+
+} // namespace
+
+void TfrmUI::showFirstSteps()
+{
     const QUrl home = QUrl::fromLocalFile(m_ctx.params.programDir() + u"nav/index.html"_s);
-    if (UIWebBeforeNavigate2(home))
+    if (UIWeb->source() != home)
         return;
-    UIWeb->setSource(home);
+    std::vector<admin::FirstStep> steps;
+    try {
+        steps = admin::firstSteps(m_ctx.db());
+    } catch (const DbError &) {
+        // The guide is a help, not the data: the page shows without it.
+    }
+    const QString block = firstStepsHtml(steps);
+    if (block == m_stepsShown)
+        return;
+    QFile file(home.toLocalFile());
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    QString html = QString::fromUtf8(file.readAll());
+    if (!html.contains(StepsPlace))
+        return;
+    m_stepsShown = block;
+    html.replace(StepsPlace, block);
+    // The source stays the home page: its links and pictures resolve as before.
+    UIWeb->setHtml(html);
 }
 
 void TfrmUI::navigate(const QUrl &url)

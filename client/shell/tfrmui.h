@@ -23,6 +23,10 @@ public:
     // decides and the navigation is cancelled (true). No marker: false, navigate.
     bool UIWebBeforeNavigate2(const QUrl &url);
     QTextBrowser *browser() const { return UIWeb; }
+    // Shows the home page's "开始使用" list while the account set lacks warehouses or goods,
+    // each step a link that opens it and marked once done; gone when none is needed. Runs
+    // each time the page is shown.
+    void showFirstSteps();
     // Every marker in the order it is tested.
     static QStringList markers();
 
@@ -41,6 +45,7 @@ private:
     TfrmMain *m_main;
     QTextBrowser *UIWeb;
     bool m_loaded = false;
+    QString m_stepsShown; // the "开始使用" block the page shows now
 };
 
 } // namespace mx

@@ -4,6 +4,7 @@
 #include "billguifixture.h"
 #include "client/bills/billgrid.h"
 #include "client/bills/tfrmbasebillinput.h"
+#include "tests/support/modalstandin.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -271,6 +272,83 @@ private slots:
         QVERIFY(w->edtCustomName->text().isEmpty());
         enter(w->edtCustomName); // an empty partner opens the picker
         QCOMPARE(f.partnerSides, QList<mx::masterdata::PartnerSide>{mx::masterdata::PartnerSide(side)});
+    }
+
+    // In an account set without warehouses the Enter path offers to add one; the warehouse
+    // added in the register's dialog is chosen on the bill, which then saves. Saying no
+    // adds nothing; the "+" beside the list adds one whenever the operator may.
+    void warehouseAddedFromTheBill_data()
+    {
+        QTest::addColumn<bool>("yes");
+        QTest::newRow("added") << true;
+        QTest::newRow("declined") << false;
+    }
+
+    void warehouseAddedFromTheBill()
+    {
+        QFETCH(bool, yes);
+        Fixture f;
+        MX_REQUIRE_ACCOUNT_SET(f.set);
+        f.set.db().exec(u"DELETE FROM ZlCKInfo"_s);
+        auto w = activeBill(f, u"CKJH"_s);
+        QVERIFY(w);
+        QVERIFY(w->btnAddCK);
+        QVERIFY(w->btnAddCK->isEnabled());
+        QCOMPARE(w->btnAddCK->toolTip(), u"新增仓库"_s);
+        w->btnSelectEmp->click();
+        w->btnSelectCustom->click();
+        int dialogs = 0;
+        {
+            std::unique_ptr<mx::test::ModalStandIn> runner;
+            if (yes)
+                runner = std::make_unique<mx::test::ModalStandIn>([&](QDialog *d) {
+                    ++dialogs;
+                    QCOMPARE(d->windowTitle(), u"新增记录"_s);
+                    for (const auto &[name, text] : {std::pair{u"edtCode"_s, u"总仓"_s}, std::pair{u"edtCKMan"_s, u"老王"_s},
+                                                     std::pair{u"edtLinkMan"_s, u"小李"_s}})
+                        d->findChild<QLineEdit *>(name)->setText(text);
+                    d->findChild<QPushButton *>(u"btnSave"_s)->click();
+                    d->findChild<QPushButton *>(u"btnClose"_s)->click();
+                });
+            f.sink.answers = {yes};
+            w->edtRemark->setFocus();
+            enter(w->edtRemark); // the warehouse is the only required field still empty
+            QCOMPARE(f.sink.boxes.first().text, u"当前账套还没有仓库，是否现在新增一个仓库？"_s);
+        }
+        QCOMPARE(dialogs, yes ? 1 : 0);
+        QCOMPARE(f.count(u"SELECT COUNT(*) FROM ZlCKInfo"_s), yes ? 1 : 0);
+        if (!yes) {
+            QVERIFY(w->cbbInStock->choice().isEmpty());
+            return;
+        }
+        const int id = f.count(u"SELECT ID FROM ZlCKInfo WHERE CKName = '总仓'"_s);
+        QCOMPARE(w->cbbInStock->choice(), QString::number(id) + u")总仓"_s);
+        f.sink.clear();
+        billgui::scan(w.get(), u"G01"_s);
+        QTest::keyClick(w->edtScan, Qt::Key_F6);
+        QCOMPARE(f.sink.texts(), QStringList{SavedAsDraft});
+        QCOMPARE(f.count(u"SELECT CKid FROM CKJH"_s), id);
+    }
+
+    // Without the right to the warehouse register the "+" stays closed and nothing offers.
+    void warehouseAddFollowsTheRegistersRight()
+    {
+        Fixture f;
+        MX_REQUIRE_ACCOUNT_SET(f.set);
+        f.set.db().exec(u"DELETE FROM ZlCKInfo"_s);
+        f.set.db().exec(u"INSERT INTO ZlUserModule (UserCode, ModuleEnName, CanPop, IfForm) "
+                        u"VALUES ('clerk', 'mmCkInfo', 0, 1)"_s);
+        f.set.params().CurUserCode = u"clerk"_s;
+        auto w = activeBill(f, u"CKJH"_s);
+        QVERIFY(w);
+        QVERIFY(!w->btnAddCK->isEnabled());
+        w->cbbInStock->setFocus();
+        f.sink.clear();
+        w->btnSelectEmp->click();
+        w->btnSelectCustom->click();
+        w->edtRemark->setFocus();
+        enter(w->edtRemark);
+        QVERIFY(!f.sink.texts().contains(u"当前账套还没有仓库，是否现在新增一个仓库？"_s));
     }
 
     // F6 saves, F7 audits, F5 starts a new bill, each only while its button could be

@@ -13,6 +13,7 @@
 #include "core/data/menucatalogue.h"
 #include "core/data/settings.h"
 #include "tests/support/recordingsink.h"
+#include "tests/support/sourcedir.h"
 #include "tests/support/testaccountset.h"
 
 #include <QAction>
@@ -343,6 +344,52 @@ private slots:
         QVERIFY(ui->UIWebBeforeNavigate2(QUrl(u"sub7.html"_s)));
         QCOMPARE(f.sink.texts(), QStringList{u"是否真的要退出Morvix仓库管理软件？"_s});
         QVERIFY(main.isVisible());
+    }
+
+    // An account set without warehouses or goods shows "开始使用" on the home page: each
+    // step a link that opens it, marked once done, and the list gone once warehouses and
+    // goods exist; the page's other links stay.
+    void homePageFirstSteps()
+    {
+        MainFixture f;
+        MX_REQUIRE_ACCOUNT_SET(f.set);
+        mx::Database &db = f.set.db();
+        for (const QString &t : {u"ZlCKInfo"_s, u"ZlSpInfo"_s, u"ZlCustom"_s, u"ZlCompany"_s})
+            db.exec(u"DELETE FROM "_s + t);
+        QVERIFY(QDir().mkpath(f.set.appPath() + u"nav"_s));
+        QVERIFY(QFile::copy(mx::test::sourceDir() + u"/resources/nav/index.html"_s, f.set.appPath() + u"nav/index.html"_s));
+        mx::TfrmMain main(f.ctx);
+        main.ShowMPIForm(u"TfrmUI"_s);
+        main.show();
+        mx::TfrmUI *ui = main.homePage();
+        QVERIFY(ui);
+        auto text = [ui] { return ui->browser()->toPlainText(); };
+        QVERIFY2(text().contains(u"开始使用"_s), qPrintable(text()));
+        for (const QString &step : {u"1. 填写企业信息"_s, u"2. 建立仓库"_s, u"3. 录入货品"_s, u"4. 录入客户和供应商"_s,
+                                    u"5. 录入第一张单据"_s})
+            QVERIFY2(text().contains(step), qPrintable(step));
+        QVERIFY(!text().contains(u"已完成"_s));
+        QVERIFY(text().contains(u"货品基础资料管理"_s)); // the rest of the page
+        // Each step is a link that opens its window.
+        const QString html = ui->browser()->toHtml();
+        for (const QString &link : {u"$sysset$"_s, u"$zlckinfo$"_s, u"$zlspinfo$"_s, u"$zlcustom$"_s, u"$ckjh$"_s})
+            QVERIFY2(html.contains(u"href=\""_s + link + u"\""_s), qPrintable(link));
+        emit ui->browser()->anchorClicked(QUrl(u"$zlckinfo$"_s));
+        QVERIFY(main.openPage(u"TfrmZlCKInfo"_s));
+        QVERIFY(f.sink.boxes.isEmpty());
+
+        // A warehouse: the step is done when the page shows again.
+        db.exec(u"INSERT INTO ZlCKInfo (CKName) VALUES ('总仓')"_s);
+        ui->hide();
+        ui->show();
+        QVERIFY(text().contains(u"建立仓库 ✓ 已完成"_s));
+        QVERIFY(!text().contains(u"录入货品，或在货品资料中从 Excel 导入 ✓"_s));
+        // And goods: nothing left to guide.
+        db.exec(u"INSERT INTO ZlSpInfo (SpCode, SpName, SpState) VALUES ('G01', '复印纸', '启用')"_s);
+        ui->hide();
+        ui->show();
+        QVERIFY(!text().contains(u"开始使用"_s));
+        QVERIFY(text().contains(u"货品基础资料管理"_s));
     }
 
     // Without a program for QQ addresses (the usual Linux desktop) the QQ entries say so.
