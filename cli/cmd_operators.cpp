@@ -2,6 +2,7 @@
 // arguments: they come from the environment, a prompt without echo or standard input.
 #include "cli/command.h"
 #include "cli/session.h"
+#include "core/admin/operatorrights.h"
 #include "core/admin/operators.h"
 
 using namespace Qt::StringLiterals;
@@ -47,7 +48,16 @@ int add(Context &ctx, const QStringList &args)
     in.password = in.repeated = readSecret("MXSTOCK_NEW_PASSWORD", u"新操作员的密码："_s);
     if (!in.question.trimmed().isEmpty())
         in.answer = readSecret("MXSTOCK_HINT_ANSWER", u"密码提示问题的答案："_s);
-    return report(ctx, operators::addOperator(s.db(), in, false));
+    const Outcome added = operators::addOperator(s.db(), in, false);
+    if (added) {
+        // A new operator may change his own password and hint question from the start.
+        try {
+            operators::grantDefaultRights(s.db(), in.code);
+        } catch (const DbError &e) {
+            return report(ctx, Outcome::error(e.message()));
+        }
+    }
+    return report(ctx, added);
 }
 
 int passwd(Context &ctx, const QStringList &args)

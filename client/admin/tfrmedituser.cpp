@@ -2,6 +2,7 @@
 
 #include "client/masterdata/modal.h"
 #include "client/shell/messages.h"
+#include "core/admin/operatorrights.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -175,6 +176,14 @@ void TfrmEditUser::btnSaveClick()
     const Outcome o = m_mode == operators::EditMode::Add
                           ? operators::addOperator(m_ctx.db(), in)
                           : operators::editOperator(m_ctx.db(), m_ctx.params.CurUserCode, in);
+    if (o && m_mode == operators::EditMode::Add) {
+        // A new operator may change his own password and hint question from the start.
+        try {
+            operators::grantDefaultRights(m_ctx.db(), edtCode->text());
+        } catch (const DbError &e) {
+            ShowError(e.message(), this);
+        }
+    }
     showOutcome(o, this);
     if (o) {
         accept();

@@ -77,13 +77,19 @@ TfrmUserManager::TfrmUserManager(ClientContext &ctx, QWidget *parent) : QDialog(
     // one operator's tree onto another.
     connect(DBGrid->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] { LoadRightsTree(); });
 
-    auto *split = new QSplitter(this);
-    split->addWidget(TVQX);
-    split->addWidget(DBGrid);
-    split->setStretchFactor(1, 1);
+    // The rights tree is long and deep: it gets half the window or more, and the user can
+    // move the border.
+    m_split = new QSplitter(this);
+    m_split->setObjectName(u"splitRights"_s);
+    m_split->addWidget(TVQX);
+    m_split->addWidget(DBGrid);
+    m_split->setChildrenCollapsible(false);
+    m_split->setStretchFactor(0, 1);
+    m_split->setStretchFactor(1, 1);
+    TVQX->setMinimumWidth(240);
     auto *lay = new QVBoxLayout(this);
     lay->addWidget(tbTop);
-    lay->addWidget(split, 1);
+    lay->addWidget(m_split, 1);
 }
 
 void TfrmUserManager::showEvent(QShowEvent *event)
@@ -91,6 +97,8 @@ void TfrmUserManager::showEvent(QShowEvent *event)
     QDialog::showEvent(event);
     if (!m_shown) {
         m_shown = true;
+        const int half = m_split->width() / 2;
+        m_split->setSizes({m_split->width() - half, half});
         FormShow();
     }
 }

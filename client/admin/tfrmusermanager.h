@@ -9,6 +9,8 @@ class QTreeWidget;
 class QToolButton;
 class QWidget;
 
+class QSplitter;
+
 namespace mx {
 
 class DataGrid;
@@ -53,6 +55,7 @@ private:
     ClientContext &m_ctx;
     QString m_treeCode;
     bool m_shown = false;
+    QSplitter *m_split = nullptr; // the rights tree beside the operators, resizable
 };
 
 } // namespace mx

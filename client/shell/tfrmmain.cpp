@@ -1,9 +1,11 @@
 #include "client/shell/tfrmmain.h"
 
+#include "client/masterdata/modal.h"
 #include "client/shell/launcher.h"
 #include "client/shell/messages.h"
 #include "client/shell/moduleregistry.h"
 #include "client/shell/modulerights.h"
+#include "client/shell/tfrmlogin.h"
 #include "client/shell/tfrmprocess.h"
 #include "client/shell/tfrmui.h"
 #include "core/admin/autobackup.h"
@@ -111,7 +113,10 @@ void TfrmMain::buildMenu()
         QMenu *parent = menus.value(item.parent);
         if (!parent)
             continue;
-        QAction *a = parent->addAction(item.caption);
+        QAction *a = new QAction(item.caption, parent);
+        // An item appended to the catalogue for its rights key may stand elsewhere.
+        QAction *before = item.name == u"mmChangeOper"_s ? m_items.value(u"mmOut"_s) : nullptr;
+        parent->insertAction(before, a);
         a->setObjectName(item.name);
         a->setVisible(!item.hidden);
         const QString name = item.name;
@@ -265,6 +270,21 @@ void TfrmMain::mmCloseClick()
             closeRequest(page);
 }
 
+void TfrmMain::mmChangeOperClick()
+{
+    mmCloseClick();
+    for (int i = 0; i < m_mainPage->count(); ++i)
+        if (m_mainPage->widget(i) != homePage())
+            return; // a page kept open (a bill the user went back to)
+    TfrmLogin login(m_ctx, this);
+    runModal(&login);
+    if (!login.CanLogin())
+        return; // the operator before stays
+    showOutcome(MenuPop(m_ctx, m_menu), this);
+    if (auto *label = findChild<QLabel *>(u"sbMainText1"_s))
+        label->setText(u"操作员：["_s + m_ctx.params.CurUserCode + u"]"_s + m_ctx.params.CurUserName);
+}
+
 void TfrmMain::runItem(const QString &name)
 {
     const menu::MenuItem *item = menu::findItem(name);
@@ -291,6 +311,8 @@ void TfrmMain::runItem(const QString &name)
         mmCloseClick();
     } else if (name == u"mmOut"_s) {
         close();
+    } else if (name == u"mmChangeOper"_s) {
+        mmChangeOperClick();
     } else if (name == u"mmUpdate"_s) {
         mmUpdateClick();
     } else if (name == u"N40"_s) {

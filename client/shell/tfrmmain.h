@@ -49,6 +49,9 @@ public:
     bool itemAllowed(const QString &name);
 
     void mmCloseClick();
+    // "切换操作员": every page closes (each asking as at quitting), then the login dialog;
+    // a successful login makes its operator current, with his menu rights and status bar.
+    void mmChangeOperClick();
     void mmUpdateClick();
     void mmStockWarningClick();
     // Ends the program at once: no exit question, no automatic backup (after a restore or

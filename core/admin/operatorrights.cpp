@@ -100,4 +100,24 @@ Outcome saveRights(Database &db, const QString &currentCode, const QString &sele
     return Outcome::notice(u"操作员权限已分配成功，该操作员在下次登陆系统后设置方可生效。"_s);
 }
 
+const QStringList &defaultRights()
+{
+    static const QStringList items{u"N38"_s, u"mmModPas"_s, u"mmModWen"_s};
+    return items;
+}
+
+int grantDefaultRights(Database &db, const QString &code)
+{
+    QStringList names;
+    QVariantMap params{{u":c"_s, code.trimmed()}};
+    for (int i = 0; i < defaultRights().size(); ++i) {
+        names << u":n"_s + QString::number(i);
+        params.insert(names.last(), defaultRights().at(i));
+    }
+    QSqlQuery q = db.exec(u"UPDATE ZlUserModule SET CanPop = 1 WHERE UserCode = :c AND ModuleEnName IN ("_s
+                              + names.join(u", "_s) + u")"_s,
+                          params);
+    return Database::affected(q);
+}
+
 } // namespace mx::operators

@@ -4,6 +4,7 @@
 #include "core/data/outcome.h"
 
 #include <QString>
+#include <QStringList>
 #include <utility>
 #include <vector>
 
@@ -34,5 +35,13 @@ std::vector<TNoteRecord> readRights(Database &db, const QString &code);
 // nothing. Refused by mayManage(SaveRights).
 Outcome saveRights(Database &db, const QString &currentCode, const QString &selectedCode,
                    const std::vector<std::pair<int, bool>> &states);
+
+// The menu entries a new operator starts with open: his own password and hint question,
+// and the 【系统管理】 menu that holds them. Everything else stays closed until the
+// administrator grants it.
+const QStringList &defaultRights();
+// Opens the default entries of an operator's rights rows (one statement); returns the rows
+// opened. Throws DbError.
+int grantDefaultRights(Database &db, const QString &code);
 
 } // namespace mx::operators

@@ -121,6 +121,9 @@ const std::vector<MenuItem> &mainMenu()
     {u"mmZCDJDetail"_s, u"支出单据明细报表"_s, u"N6"_s, false, MenuAction::Page, u"TfrmZCDJDetail"_s},
     // The overview page, last for the same reason; it shows last in its menu.
     {u"mmOverview"_s, u"经营概况"_s, u"N8"_s, false, MenuAction::Page, u"TfrmOverview"_s},
+    // Logging in as another operator without quitting, last for the same reason; the main
+    // window shows it above "退出系统".
+    {u"mmChangeOper"_s, u"切换操作员"_s, u"N38"_s, false, MenuAction::Builtin, u"mmChangeOper"_s},
     };
     return items;
 }

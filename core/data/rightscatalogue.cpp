@@ -87,8 +87,9 @@ const Family &userManager()
 // Menu items that only close, quit or show help stay usable by everyone: they get no entry.
 bool governed(const QString &item)
 {
-    static const QStringList free{u"mmClose"_s, u"mmOut"_s, u"N40"_s, u"N24"_s,
-                                  u"N9"_s,      u"QQQQ1"_s, u"N65"_s};
+    // Switching operator needs no right: the login asks for the other operator's password.
+    static const QStringList free{u"mmClose"_s, u"mmOut"_s, u"N40"_s,  u"N24"_s,
+                                  u"N9"_s,      u"QQQQ1"_s, u"N65"_s, u"mmChangeOper"_s};
     return !free.contains(item);
 }
 

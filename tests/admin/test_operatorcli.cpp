@@ -5,6 +5,7 @@
 #include "tests/support/clirun.h"
 #include "tests/support/testaccountset.h"
 
+#include <QSqlQuery>
 #include <QtTest>
 
 using namespace Qt::StringLiterals;
@@ -59,8 +60,13 @@ private slots:
         QVERIFY2(r.code == 0, qPrintable(r.err));
         QCOMPARE(r.out, u"添加用户成功，请返回用户帐户管理界面赋予该用户权限。"_s);
         QVERIFY(mx::password::verify(u"s3cret"_s, stored(set, u"UserPassWord"_s, u"Bob"_s)));
-        QCOMPARE(set.db().scalar(u"SELECT COUNT(*) FROM ZlUserModule WHERE UserCode = 'Bob' AND CanPop = 1"_s).toInt(),
-                 0);
+        // He starts with his own password and hint question, and the menu holding them.
+        QStringList open;
+        QSqlQuery q = set.db().exec(
+            u"SELECT ModuleEnName FROM ZlUserModule WHERE UserCode = 'Bob' AND CanPop = 1 ORDER BY ModuleEnName"_s);
+        while (q.next())
+            open << q.value(0).toString().trimmed();
+        QCOMPARE(open, (QStringList{u"N38"_s, u"mmModPas"_s, u"mmModWen"_s}));
 
         r = run(set, {u"operator"_s, u"add"_s, u"bOB"_s, u"另一个"_s}, u"admin"_s, QString(), "x\n");
         QCOMPARE(r.code, 1);
@@ -80,14 +86,17 @@ private slots:
                  (QStringList{u"UserCode\tUserName\tUseState\tUserNote"_s, u"admin\t超级管理员\t1\t系统内置管理员"_s,
                               u"amy\t艾米\t1\t"_s, u"Bob\t鲍勃\t1\t仓管"_s}));
 
-        // Bob may change his own password once he has the menu item's right, nobody else's.
+        // Bob may change his own password from the start, nobody else's; without the menu
+        // item's right not even his own.
+        set.db().exec(u"UPDATE ZlUserModule SET CanPop = 0 WHERE UserCode = 'Bob' AND ModuleEnName = 'mmModPas'"_s);
         r = run(set, {u"operator"_s, u"passwd"_s}, u"Bob"_s, u"s3cret"_s, {}, newPassword(u"n3w"_s));
         QCOMPARE(r.code, 1);
         QCOMPARE(r.err, u"没有分配此权限。"_s);
-        set.db().exec(u"UPDATE ZlUserModule SET CanPop = 1 WHERE UserCode = 'Bob'"_s);
+        set.db().exec(u"UPDATE ZlUserModule SET CanPop = 1 WHERE UserCode = 'Bob' AND ModuleEnName = 'mmModPas'"_s);
         r = run(set, {u"operator"_s, u"passwd"_s}, u"Bob"_s, u"s3cret"_s, {}, newPassword(u"n3w"_s));
         QVERIFY2(r.code == 0, qPrintable(r.err));
         QVERIFY(mx::password::verify(u"n3w"_s, stored(set, u"UserPassWord"_s, u"Bob"_s)));
+        set.db().exec(u"UPDATE ZlUserModule SET CanPop = 1 WHERE UserCode = 'Bob'"_s); // every right
         r = run(set, {u"operator"_s, u"passwd"_s, u"amy"_s}, u"Bob"_s, u"n3w"_s, {}, newPassword(u"hijack"_s));
         QCOMPARE(r.code, 1);
         QCOMPARE(r.err, u"您不是系统管理员，不能修改其它操作员信息。"_s);

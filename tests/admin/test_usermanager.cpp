@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSplitter>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QtTest>
@@ -219,7 +220,15 @@ private slots:
         QCOMPARE(m.DBGrid->rowCount(), 2);
         QCOMPARE(m.DBGrid->value(m.DBGrid->currentRow(), u"UserCode"_s).toString(), u"Carl"_s);
         QCOMPARE(m.treeCode(), u"Carl"_s);
-        QVERIFY(checkedNodes(m.TVQX).isEmpty());
+        // A new operator may change his own password and hint question, nothing more.
+        QStringList open;
+        for (const QTreeWidgetItem *i : checkedNodes(m.TVQX))
+            open << i->text(0);
+        QStringList expected{u"【系统管理】"_s, u"修改当前操作员密码"_s, u"修改密码提示问题"_s};
+        open.sort();
+        expected.sort();
+        QCOMPARE(open, expected);
+        QCOMPARE(allowedRights(f.set.db(), u"Carl"_s), 3);
         const QString stored = storedPassword(f.set.db(), u"Carl"_s);
         QVERIFY(mx::password::isHash(stored));
         QVERIFY(mx::password::verify(u"s3cret!"_s, stored));
@@ -228,6 +237,24 @@ private slots:
         QVERIFY(mx::password::verify(u"王芳"_s, answer));
         QCOMPARE(f.set.db().scalar(u"SELECT UserWenTi FROM ZlUserInfo WHERE UserCode = 'Carl'"_s).toString(),
                  mx::operators::hintQuestions().at(2));
+    }
+
+    // The rights tree gets half the window or more, and its border moves.
+    void rightsTreeHasRoom()
+    {
+        ClientFixture f;
+        MX_REQUIRE_ACCOUNT_SET(f.set);
+        mx::TfrmUserManager m(f.ctx);
+        m.resize(1000, 640);
+        m.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&m));
+        auto *split = m.findChild<QSplitter *>(u"splitRights"_s);
+        QVERIFY(split);
+        QVERIFY2(m.TVQX->width() >= split->width() / 2 - split->handleWidth(),
+                 qPrintable(QString::number(m.TVQX->width()) + u" of "_s + QString::number(split->width())));
+        const int before = m.TVQX->width();
+        split->setSizes({before + 150, split->width() - before - 150});
+        QVERIFY(m.TVQX->width() > before + 100);
     }
 
     // Key filters: a blank or a Chinese character is refused in the code; the password

@@ -4,6 +4,7 @@
 #include "client/shell/moduleregistry.h"
 #include "client/shell/modulerights.h"
 #include "client/shell/tfrmabout.h"
+#include "client/shell/tfrmlogin.h"
 #include "client/shell/tfrmmain.h"
 #include "client/shell/tfrmprocess.h"
 #include "client/shell/tfrmui.h"
@@ -12,6 +13,7 @@
 #include "core/data/inifile.h"
 #include "core/data/menucatalogue.h"
 #include "core/data/settings.h"
+#include "tests/support/modalstandin.h"
 #include "tests/support/recordingsink.h"
 #include "tests/support/sourcedir.h"
 #include "tests/support/testaccountset.h"
@@ -19,6 +21,7 @@
 #include <QAction>
 #include <QDesktopServices>
 #include <QLabel>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QTabBar>
@@ -132,7 +135,7 @@ private slots:
             tops << a->text();
         QCOMPARE(tops, (QStringList{u"【系统管理】"_s, u"【基础资料】"_s, u"【入库管理】"_s, u"【出库管理】"_s,
                                     u"【仓库管理】"_s, u"【财务管理】"_s, u"【报表中心】"_s, u"【系统帮助】"_s}));
-        QCOMPARE(int(mx::menu::mainMenu().size()), 111);
+        QCOMPARE(int(mx::menu::mainMenu().size()), 112);
         for (const auto &item : mx::menu::mainMenu()) {
             QAction *a = main.findChild<QAction *>(item.name);
             QVERIFY2(a, qPrintable(item.name));
@@ -344,6 +347,62 @@ private slots:
         QVERIFY(ui->UIWebBeforeNavigate2(QUrl(u"sub7.html"_s)));
         QCOMPARE(f.sink.texts(), QStringList{u"是否真的要退出Morvix仓库管理软件？"_s});
         QVERIFY(main.isVisible());
+    }
+
+    // "切换操作员" (above "退出系统", usable without any right): the pages close, the login
+    // dialog comes; a cancel keeps the operator, a login makes the other operator current
+    // with his menu rights and his name in the status bar.
+    void switchOperator()
+    {
+        MainFixture f;
+        MX_REQUIRE_ACCOUNT_SET(f.set);
+        f.addOperator(u"clerk"_s, {u"mmCKJH"_s});
+        f.set.params().CurUserCode = u"admin"_s;
+        mx::TfrmMain main(f.ctx);
+        main.ShowMPIForm(u"TfrmUI"_s);
+        main.show();
+        QAction *item = main.menuItem(u"mmChangeOper"_s);
+        QVERIFY(item);
+        QCOMPARE(item->text(), u"切换操作员"_s);
+        QVERIFY(item->isEnabled());
+        const QList<QAction *> system = main.menuItem(u"N38"_s)->menu()->actions();
+        QCOMPARE(system.indexOf(item) + 1, system.indexOf(main.menuItem(u"mmOut"_s)));
+        QVERIFY(main.menuItem(u"mmCKJH"_s)->isEnabled());
+        auto *status = main.findChild<QLabel *>(u"sbMainText1"_s);
+        QVERIFY(status);
+        auto logIn = [&f](const QString &code, bool cancel) {
+            return [&f, code, cancel](QDialog *d) {
+                auto *login = qobject_cast<mx::TfrmLogin *>(d);
+                QVERIFY(login);
+                if (cancel) {
+                    login->findChild<QPushButton *>(u"btnExit"_s)->click();
+                    return;
+                }
+                login->findChild<QLineEdit *>(u"edtCode"_s)->setText(code);
+                login->edtCodeExit();
+                login->findChild<QLineEdit *>(u"edtPassWord"_s)->setText(QString());
+                login->findChild<QPushButton *>(u"btnLogin"_s)->click();
+            };
+        };
+        main.chooseMenuItem(u"mmCKJH"_s);
+        QVERIFY(main.openPage(u"TfrmCKJH"_s));
+        {
+            mx::test::ModalStandIn run(logIn(QString(), true));
+            item->trigger();
+        }
+        QCOMPARE(f.set.params().CurUserCode, u"admin"_s);
+        QVERIFY(status->text().contains(u"[admin]"_s));
+        QVERIFY(main.menuItem(u"mmCKJH"_s)->isEnabled());
+        QVERIFY(!main.openPage(u"TfrmCKJH"_s)); // the pages closed first
+        {
+            mx::test::ModalStandIn run(logIn(u"clerk"_s, false));
+            item->trigger();
+        }
+        QVERIFY2(f.sink.boxes.isEmpty(), qPrintable(f.sink.texts().join(u'|')));
+        QCOMPARE(f.set.params().CurUserCode, u"clerk"_s);
+        QCOMPARE(status->text(), u"操作员：[clerk]操作员"_s);
+        QVERIFY(!main.menuItem(u"mmCKJH"_s)->isEnabled());
+        QVERIFY(main.menuItem(u"mmCKTH"_s)->isEnabled());
     }
 
     // An account set without warehouses or goods shows "开始使用" on the home page: each

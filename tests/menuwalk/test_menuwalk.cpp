@@ -408,8 +408,9 @@ private slots:
                     enabled << w.name;
         }
         // Only the items no rights row governs stay usable: closing, leaving, help, web
-        // site, QQ and the about box.
-        QCOMPARE(enabled, (QStringList{u"mmClose"_s, u"mmOut"_s, u"N40"_s, u"N24"_s, u"QQQQ1"_s, u"N65"_s}));
+        // site, QQ, the about box and switching operator.
+        QCOMPARE(enabled, (QStringList{u"mmClose"_s, u"mmOut"_s, u"N40"_s, u"N24"_s, u"QQQQ1"_s, u"N65"_s,
+                                       u"mmChangeOper"_s}));
         QStringList faults;
         for (const Way &way : ways) {
             const bool free = way.item && !mx::rights::findEntry(way.name);
