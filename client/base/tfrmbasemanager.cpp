@@ -352,7 +352,7 @@ void TfrmBaseManager::showEvent(QShowEvent *event)
     TfrmBase::showEvent(event);
     if (!m_shown) {
         m_shown = true;
-        FormShow();
+        runWhenShown([this] { FormShow(); });
     }
 }
 

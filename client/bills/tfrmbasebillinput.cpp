@@ -329,7 +329,7 @@ void TfrmBaseBillInput::showEvent(QShowEvent *event)
     TfrmBase::showEvent(event);
     if (!m_shown) {
         m_shown = true;
-        FormShow();
+        runWhenShown([this] { FormShow(); });
     }
 }
 

@@ -6,6 +6,7 @@
 #include <QChildEvent>
 #include <QKeyEvent>
 #include <QScreen>
+#include <QWindow>
 
 namespace mx {
 
@@ -21,6 +22,15 @@ void TfrmBase::showEvent(QShowEvent *event)
             move(s->availableGeometry().center() - QPoint(width() / 2, height() / 2));
     }
     QDialog::showEvent(event);
+}
+
+void TfrmBase::runWhenShown(const std::function<void()> &work)
+{
+    const QWindow *top = window()->windowHandle();
+    if (isWindow() || (top && top->isVisible()))
+        work();
+    else
+        QMetaObject::invokeMethod(this, work, Qt::QueuedConnection);
 }
 
 void TfrmBase::watch(QObject *o)

@@ -1,5 +1,7 @@
 // The main window on both editions: the menu and its rights, module pages and their tabs,
 // the home page's markers, exit with its question and automatic backup, the updater.
+#include "client/base/tfrmbasemanager.h"
+#include "client/widgets/datagrid.h"
 #include "client/shell/launcher.h"
 #include "client/shell/moduleregistry.h"
 #include "client/shell/modulerights.h"
@@ -288,6 +290,38 @@ private slots:
         const int count = DummyPage::created;
         main.chooseMenuItem(u"mmDeptLrCKDetail"_s);
         QCOMPARE(DummyPage::created, count + 1);
+    }
+
+    // Pages opened before the main window appears (at start-up) are shown with it: each
+    // loads its rows once the window is up, and showing it is safe (loading ran the event
+    // loop inside Qt's walk over the window's children, which then met freed objects).
+    void pagesOpenedBeforeTheWindowIsShown_data()
+    {
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<int>("rows");
+        QTest::newRow("register list") << u"TfrmZlCKInfo"_s << 2;
+        QTest::newRow("register list with classes") << u"TfrmZlSp"_s << 1;
+        QTest::newRow("bill list") << u"TfrmCKDB"_s << 0;
+    }
+    void pagesOpenedBeforeTheWindowIsShown()
+    {
+        QFETCH(QString, page);
+        QFETCH(int, rows);
+        MainFixture f;
+        MX_REQUIRE_ACCOUNT_SET(f.set);
+        for (const QString &name : {u"一号仓"_s, u"二号仓"_s})
+            f.set.db().exec(u"INSERT INTO ZlCKInfo (CKName) VALUES (:n)"_s, {{u":n"_s, name}});
+        f.set.db().exec(u"INSERT INTO ZlSpInfo (SpCode, SpName, ClassID, SpState) VALUES ('G1', '砂纸', 0, '启用')"_s);
+        mx::TfrmMain main(f.ctx);
+        main.ShowMPIForm(u"TfrmUI"_s);
+        auto *opened = qobject_cast<mx::TfrmBaseManager *>(main.ShowMPIForm(page));
+        QVERIFY(opened);
+        QCOMPARE(main.mainPage()->currentWidget(), opened);
+        main.show();
+        QTRY_VERIFY(opened->grid()->isOpen());
+        QCOMPARE(opened->grid()->rowCount(), rows);
+        QCOMPARE(tabTexts(main).size(), 2);
+        QVERIFY2(f.sink.boxes.isEmpty(), qPrintable(f.sink.lastText()));
     }
 
     void homePageMarkers()
