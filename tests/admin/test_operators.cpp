@@ -4,6 +4,7 @@
 #include "core/admin/operatorrights.h"
 #include "core/admin/operators.h"
 #include "core/data/passwordhash.h"
+#include "tests/support/lockwait.h"
 #include "tests/support/testaccountset.h"
 
 #include <QtTest>
@@ -210,16 +211,30 @@ private slots:
         other->begin();
         other->exec(u"INSERT INTO ZlUserInfo (UserCode, UserName, UseState) VALUES ('BOB', '另一个', 1)"_s);
         Outcome added;
+        std::atomic<mx::test::LockWaitProbe *> probe{nullptr};
+        std::atomic<bool> ready{false}, checked{false};
         std::thread client([&] {
             auto mine = set.openAnother(u"mine"_s);
-            if (mine)
-                added = mx::operators::addOperator(*mine, bob(u"bob"_s));
-            else
+            if (!mine) {
                 added = Outcome::error(u"no connection"_s);
+                ready = true;
+                return;
+            }
+            mx::test::LockWaitProbe waits(*mine);
+            probe = &waits;
+            ready = true;
+            added = mx::operators::addOperator(*mine, bob(u"bob"_s));
+            while (!checked)
+                std::this_thread::yield();
         });
-        QThread::msleep(700); // the add is now waiting on the other client
+        while (!ready)
+            std::this_thread::yield();
+        // The other client commits only once the add waits for it.
+        const bool waited = probe && probe.load()->waitUntilWaiting(set.db());
+        checked = true;
         other->commit();
         client.join();
+        QVERIFY2(waited, "the add never waited for the other client's uncommitted code");
         QCOMPARE(added.text, u"系统已存在相同的用户编码，请重新输入。"_s);
         QCOMPARE(added.kind, mx::MessageKind::Warning);
         QCOMPARE(count(set.db(), u"SELECT COUNT(*) FROM ZlUserInfo WHERE LOWER(UserCode) = :c"_s, u"bob"_s), 1);

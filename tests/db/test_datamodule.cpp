@@ -6,6 +6,7 @@
 #include "core/data/schema.h"
 #include "core/data/settings.h"
 #include "core/data/tdm.h"
+#include "tests/support/lockwait.h"
 #include "tests/support/testaccountset.h"
 
 #include <QtTest>
@@ -243,7 +244,9 @@ private slots:
         if (set.edition() == mx::Edition::Server)
             QSKIP("the server edition's BEGIN does not wait for other clients");
         set.db().exec(u"PRAGMA busy_timeout = 50"_s);
-        std::atomic<bool> locked{false};
+        // Marks when this connection's wait outlasts its busy timeout (50 ms).
+        mx::test::LockWaitProbe probe(set.db(), 50);
+        std::atomic<bool> locked{false}, outlasted{false};
         QString error;
         std::thread holder([&] {
             // A connection belongs to the thread that opens it.
@@ -253,7 +256,8 @@ private slots:
             other.begin();
             other.exec(u"INSERT INTO ZlCKInfo (CKName) VALUES ('他人')"_s);
             locked = true;
-            QThread::msleep(100);
+            // The lock is let go only once this connection's wait has outlasted its timeout.
+            outlasted = probe.waitUntilGivenUp();
             other.commit();
         });
         while (!locked)
@@ -268,6 +272,7 @@ private slots:
         }
         holder.join();
         QCOMPARE(error, QString());
+        QVERIFY2(outlasted, "the transaction never waited beyond its busy timeout");
         QCOMPARE(failure, QString());
         QCOMPARE(set.db().scalar(u"SELECT COUNT(*) FROM ZlCKInfo WHERE CKName IN ('他人', '本机')"_s).toInt(), 2);
     }

@@ -41,7 +41,8 @@ bool openSame(mx::Database &db, const QString &edition, const QString &where, QS
     return db.openFile(where, err);
 }
 
-// The child process: waits for the start file, then saves its bills.
+// The child process: connects, says "ready", waits for the start file, then saves its
+// bills and prints when it began and ended (milliseconds since the epoch).
 int childMain(const QStringList &args)
 {
     // --save-bills EDITION FILE-OR-DATABASE COUNT STARTFILE
@@ -51,13 +52,18 @@ int childMain(const QStringList &args)
         fprintf(stderr, "%s\n", qPrintable(err));
         return 2;
     }
+    printf("ready\n");
+    fflush(stdout);
     QElapsedTimer t;
     t.start();
     while (!QFile::exists(args[5]) && t.elapsed() < 30000)
         QThread::msleep(1);
+    const qint64 start = QDateTime::currentMSecsSinceEpoch();
     const int rc = saveBills(db, args[4].toInt(), &err);
+    const qint64 end = QDateTime::currentMSecsSinceEpoch();
     if (rc)
         fprintf(stderr, "%s\n", qPrintable(err));
+    printf("%lld %lld\n", static_cast<long long>(start), static_cast<long long>(end));
     return rc;
 }
 
@@ -221,16 +227,28 @@ private slots:
                         QString::number(perClient), startFile});
             QVERIFY(proc.waitForStarted());
         }
-        QThread::msleep(200); // both are connected and waiting
+        // Both are connected and waiting before either starts.
+        for (auto &proc : p) {
+            QVERIFY(proc.canReadLine() || proc.waitForReadyRead(30000));
+            QCOMPARE(proc.readLine().trimmed(), QByteArray("ready"));
+        }
         QFile go(startFile);
         QVERIFY(go.open(QIODevice::WriteOnly));
         go.close();
-        for (auto &proc : p) {
-            QVERIFY(proc.waitForFinished(120000));
-            QCOMPARE(proc.exitStatus(), QProcess::NormalExit);
-            QCOMPARE(proc.exitCode(), 0);
+        qint64 span[2][2] = {}; // per process: began, ended
+        for (int i = 0; i < 2; ++i) {
+            QVERIFY(p[i].waitForFinished(120000));
+            QCOMPARE(p[i].exitStatus(), QProcess::NormalExit);
+            QCOMPARE(p[i].exitCode(), 0);
+            const QList<QByteArray> times = p[i].readAllStandardOutput().trimmed().split(' ');
+            QCOMPARE(times.size(), 2);
+            span[i][0] = times[0].toLongLong();
+            span[i][1] = times[1].toLongLong();
         }
         checkCodes(set.db(), 2 * perClient);
+        // The two saved at the same time: each began before the other had ended.
+        QVERIFY2(span[0][0] <= span[1][1] && span[1][0] <= span[0][1],
+                 qPrintable(u"saving did not overlap: %1-%2 and %3-%4"_s.arg(span[0][0]).arg(span[0][1]).arg(span[1][0]).arg(span[1][1])));
     }
 
 private:

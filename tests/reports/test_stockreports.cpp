@@ -8,6 +8,7 @@
 #include "core/reports/stockview.h"
 #include "tests/bills/billfixture.h"
 #include "tests/reports/reportfixture.h"
+#include "tests/support/lockwait.h"
 #include "tests/support/testaccountset.h"
 
 #include <QtTest>
@@ -363,8 +364,8 @@ private slots:
         QVERIFY(!db.inTransaction());
     }
 
-    // Another client audits while the rebuild runs: whichever finishes first, the
-    // stock ends equal to what the audits posted.
+    // Another client is in the middle of an audit when the rebuild starts: the rebuild
+    // waits for it, and the stock ends equal to what the audits posted.
     void rebuildRacingAnAudit()
     {
         mx::test::TestAccountSet set;
@@ -394,17 +395,31 @@ private slots:
             posting.post(delta);
 
         mx::Outcome rebuilt = mx::Outcome::error(u"not run"_s);
+        std::atomic<mx::test::LockWaitProbe *> probe{nullptr};
+        std::atomic<bool> ready{false}, checked{false};
         std::thread worker([&] {
             auto mine = set.openAnother(u"rebuilder"_s);
             if (mine) {
+                mx::test::LockWaitProbe waits(*mine);
+                probe = &waits;
+                ready = true;
                 rebuilt = mx::reports::rebuildStock(*mine);
+                while (!checked)
+                    std::this_thread::yield();
+                probe = nullptr;
                 mine->close();
             }
+            ready = true;
         });
-        QTest::qWait(500);
+        while (!ready)
+            std::this_thread::yield();
+        // The audit commits only once the rebuild waits for it.
+        const bool waited = probe && probe.load()->waitUntilWaiting(set.db());
+        checked = true;
         tx->commit();
         tx.reset();
         worker.join();
+        QVERIFY2(waited, "the rebuild never waited for the audit in progress");
         QVERIFY2(rebuilt.ok, qPrintable(rebuilt.text));
         QCOMPARE(billtest::stock(db, w1, u"G1"_s).count, money(u"7"_s));
     }
