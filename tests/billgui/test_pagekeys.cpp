@@ -133,7 +133,7 @@ private slots:
 
         f.sink.answers = {false};
         press(Qt::Key_D);
-        QCOMPARE(f.sink.boxes.size(), 1);
+        QCOMPARE(f.sink.texts(), QStringList{u"是否真的要删除当前选中的采购入库单？"_s});
         QCOMPARE(f.sink.boxes.first().caption, u"系统询问"_s);
         QCOMPARE(f.count(u"SELECT COUNT(*) FROM CKJH"_s), 1);
         f.sink.clear();
@@ -159,8 +159,7 @@ private slots:
         QVERIFY(ckjh && sxth && ckjh != sxth);
         QVERIFY(focused() && sxth->isAncestorOf(focused()));
         press(Qt::Key_S); // the shown list is empty: its own refusal, nothing of the list behind
-        QCOMPARE(f.sink.boxes.size(), 1);
-        QVERIFY(f.sink.lastText() != u"单据审核成功。"_s);
+        QCOMPARE(f.sink.texts(), QStringList{u"当前没有销售退货单据。"_s});
         QCOMPARE(f.count(u"SELECT COUNT(*) FROM CKJH WHERE IsSH = "_s + f.set.db().dialect().boolLiteral(true)), 0);
         f.sink.clear();
 
@@ -203,7 +202,7 @@ private slots:
         QVERIFY(shell.regain());
         f.sink.answers = {false};
         press(Qt::Key_D);
-        QCOMPARE(f.sink.boxes.size(), 1);
+        QCOMPARE(f.sink.texts(), QStringList{u"是否真的要删除当前选中的仓库位置管理记录。"_s});
         QCOMPARE(f.sink.boxes.first().caption, u"系统询问"_s);
         f.sink.clear();
         // The refused delete button takes its key with it.
@@ -212,7 +211,7 @@ private slots:
         QVERIFY(f.sink.boxes.isEmpty());
     }
 
-    // A report page: the grid's find on Ctrl+F, and the view key refused on an empty result.
+    // A report page: the grid's find on Ctrl+F, and the view button refused on an empty result.
     void reportPage()
     {
         Fixture f;
@@ -227,6 +226,21 @@ private slots:
         auto *find = shell.main.findChild<mx::GridFindDialog *>();
         QVERIFY(find);
         QVERIFY(find->isVisible());
+        find->close();
+        QVERIFY(shell.regain());
+
+        // No report made yet: the view button (a report page has no view key, and an empty
+        // grid no row to double-click) refuses with the window's text and caption.
+        QToolButton *view = report->button(u"btnView"_s);
+        f.sink.clear();
+        QTest::mouseClick(view, Qt::LeftButton);
+        QCOMPARE(f.sink.texts(), QStringList{u"没有数据可查看。"_s});
+        QCOMPARE(f.sink.boxes.first().caption, u"系统警告"_s);
+        // Refused by the rights, the button does nothing at all.
+        f.sink.clear();
+        mx::ActionGate::refuse(view);
+        QTest::mouseClick(view, Qt::LeftButton);
+        QVERIFY(f.sink.boxes.isEmpty());
     }
 
     // The entry window opened from the list: its mnemonics run its buttons through the gate,
@@ -259,7 +273,7 @@ private slots:
         press(Qt::Key_A);
         // A new bill: the audit before saving is refused with the window's text.
         QCOMPARE(seen.value(0), u"单据未保存，不能执行审核过程。"_s);
-        QVERIFY(!seen.value(1).isEmpty()); // the save checks the empty bill
+        QCOMPARE(seen.value(1), u"请选择经手人。"_s); // the save checks the empty bill
         seen.clear();
         // An audited bill in view mode: audit and save are hidden, their keys do nothing.
         clickRow(list->grid(), rowOf(list->grid(), code));

@@ -212,12 +212,16 @@ struct WalkFixture {
         for (const QString &cls : mx::registeredPages())
             if (cls != u"TfrmUI"_s && main->openPage(cls))
                 e.pages << cls;
-        e.boxes = sink.boxes;
-        e.started = started;
-        e.urls = urls.urls;
+        // What the pages opened do once shown (their rows load after the window is up)
+        // runs before the main window goes, and a box it shows late counts as well.
+        QTest::qWait(20);
         e.mainClosed = !main->isVisible();
         main.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QTest::qWait(10);
+        e.boxes = sink.boxes;
+        e.started = started;
+        e.urls = urls.urls;
         if (!set.db().isOpen()) { // the updater's way out lets go of the account set
             QString err;
             if (!set.db().reopen(&err))
@@ -367,15 +371,25 @@ private slots:
         f.set.db().exec(u"INSERT INTO StockInfo (StockID, SpCode, SpName, SpCount, SpCosQty, SpMoney) "
                         u"VALUES (1, 'SP01', '', 3, 0, 0)"_s);
         QStringList faults;
+        QSet<QString> reached;
         for (const Way &way : ways) {
             if (way.name == u"mmClose"_s)
                 continue; // seen only with a page open: closeAllClosesThePages
             const Effect e = f.walk(way);
             if (const QString why = deadReason(way, e, f.set.params().programDir()); !why.isEmpty())
                 faults << way.kind + u' ' + way.name + u": "_s + why + u" ("_s + e.describe() + u')';
+            for (const QString &page : e.pages)
+                reached.insert(page);
         }
-        qInfo("walked with every right: %s", qPrintable(tally(ways)));
         QVERIFY2(faults.isEmpty(), qPrintable(u"\n"_s + faults.join(u'\n')));
+        // What was walked: every visible menu item, every link of the home page, both
+        // status bar links; and every module page was reached by one of them.
+        QCOMPARE(tally(ways), u"link %1, menu 97, shortcut 0, status 2, toolbar 0"_s.arg(homePageLinks().size()));
+        QStringList unreached;
+        for (const QString &cls : mx::registeredPages())
+            if (cls != u"TfrmUI"_s && !reached.contains(cls))
+                unreached << cls;
+        QVERIFY2(unreached.isEmpty(), qPrintable(u"pages no way in opens: "_s + unreached.join(u", "_s)));
     }
 
     // Closing all pages is only seen with a page open.
@@ -438,8 +452,8 @@ private slots:
             else if (!e.any())
                 faults << way.kind + u' ' + way.name + u": does nothing"_s;
         }
-        qInfo("walked without rights: %s", qPrintable(tally(ways)));
         QVERIFY2(faults.isEmpty(), qPrintable(u"\n"_s + faults.join(u'\n')));
+        QCOMPARE(tally(ways), u"link %1, menu 97, shortcut 0, status 2, toolbar 0"_s.arg(homePageLinks().size()));
     }
 };
 
