@@ -45,6 +45,7 @@ std::vector<Command> accountSetCommands();
 std::vector<Command> maintenanceCommands();
 std::vector<Command> billCommands();
 std::vector<Command> printCommands();
+std::vector<Command> labelCommands();
 std::vector<Command> reportCommands();
 std::vector<Command> settingsCommands();
 std::vector<Command> importCommands();

@@ -19,7 +19,7 @@ std::vector<mx::cli::Command> allCommands()
     std::vector<mx::cli::Command> all;
     for (auto family :
          {mx::cli::versionCommands, mx::cli::accountSetCommands, mx::cli::maintenanceCommands, mx::cli::billCommands,
-          mx::cli::printCommands, mx::cli::reportCommands, mx::cli::settingsCommands, mx::cli::importCommands,
+          mx::cli::printCommands, mx::cli::labelCommands, mx::cli::reportCommands, mx::cli::settingsCommands, mx::cli::importCommands,
           mx::cli::demoDataCommands, mx::cli::serverCommands, mx::cli::operatorCommands}) {
         auto cmds = family();
         all.insert(all.end(), cmds.begin(), cmds.end());
@@ -44,7 +44,7 @@ bool printsDocuments(int argc, char **argv)
         if (a == "--app-dir" || a == "--account-set" || a == "--operator")
             ++i;
         else if (!a.startsWith("--")) {
-            if (a == "print")
+            if (a == "print" || a == "labels")
                 return true;
             if (a != "report")
                 return false;

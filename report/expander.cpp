@@ -3,7 +3,9 @@
 #include "core/data/database.h"
 #include "core/data/helpers.h"
 #include "core/data/money.h"
+#include "report/barcode.h"
 #include "report/formats.h"
+#include "core/masterdata/barcodes.h"
 
 
 using namespace Qt::StringLiterals;
@@ -511,10 +513,45 @@ bool Expander::placeholder(const Context &ctx, int at, const QString &inner, QSt
     QVariant value;
     if (!p.parse(&value))
         return fail(ctx, at, p.error());
+    if (format.trimmed().startsWith(u"barcode"_s, Qt::CaseInsensitive))
+        return barcode(ctx, at, value, format.trimmed(), out);
     QString text;
     if (!formatValue(value, format, m_b.formats, &text))
         return fail(ctx, at, u"未知的格式“"_s + format.trimmed() + u"”"_s);
     out += text.toHtmlEscaped().replace(u'\n', u"<br>"_s);
+    return true;
+}
+
+// "barcode KIND WIDTHxHEIGHT": the value drawn as a bar code in a box of that many
+// millimetres. AUTO picks EAN-13 or EAN-8 for a number with a right check digit and Code 128
+// for anything else. An empty value prints nothing (a padding line, goods without a code).
+bool Expander::barcode(const Context &ctx, int at, const QVariant &value, const QString &format, QString &out)
+{
+    const QString usage = u"条码格式应为“barcode 类型 宽x高”，类型为 AUTO、EAN13、EAN8、CODE128 或 QR，宽和高以毫米计，如“barcode EAN13 36x14”"_s;
+    const QStringList words = format.simplified().split(u' ');
+    if (words.size() != 3 || words[0].compare(u"barcode"_s, Qt::CaseInsensitive) != 0)
+        return fail(ctx, at, usage);
+    const bool automatic = words[1].compare(u"AUTO"_s, Qt::CaseInsensitive) == 0;
+    const auto kind = symbologyFromName(words[1]);
+    QString size = words[2].toLower();
+    if (size.endsWith(u"mm"_s))
+        size.chop(2);
+    const QStringList wh = size.split(u'x');
+    bool okW = false, okH = false;
+    const qreal w = wh.size() == 2 ? wh[0].toDouble(&okW) : 0;
+    const qreal h = wh.size() == 2 ? wh[1].toDouble(&okH) : 0;
+    if ((!kind && !automatic) || !okW || !okH || w < 5 || h < 3 || w > 300 || h > 300)
+        return fail(ctx, at, usage);
+    const QString data = isBlankValue(value) ? QString() : value.toString().trimmed();
+    if (data.isEmpty())
+        return true;
+    Symbology s = automatic ? Symbology::Code128 : *kind;
+    if (automatic && masterdata::isValidEanUpc(data) && (data.size() == 13 || data.size() == 8))
+        s = data.size() == 13 ? Symbology::Ean13 : Symbology::Ean8;
+    QString why;
+    if (!BarcodeSymbol::encode(s, data, QSizeF(w, h), &why))
+        return fail(ctx, at, why);
+    out += barcodeImageHtml(s, data, QSizeF(w, h));
     return true;
 }
 

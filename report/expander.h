@@ -40,6 +40,7 @@ private:
     bool expandRepeat(const Context &ctx, int rowStart, int rowEnd, int markerStart, int markerEnd,
                       QString &out);
     bool placeholder(const Context &ctx, int at, const QString &inner, QString &out);
+    bool barcode(const Context &ctx, int at, const QVariant &value, const QString &format, QString &out);
     bool fail(const Context &ctx, int at, const QString &message);
 
     friend class ExpressionParser;

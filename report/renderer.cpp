@@ -1,5 +1,6 @@
 #include "report/renderer.h"
 
+#include "report/barcode.h"
 #include "report/expander.h"
 
 #include "core/data/failure.h"
@@ -56,7 +57,7 @@ QHash<char32_t, char32_t> radicalsOf(const QString &family)
 
 RenderedReport::~RenderedReport() = default;
 
-std::unique_ptr<QTextDocument> RenderedReport::makeDocument(const QString &html) const
+std::unique_ptr<QTextDocument> RenderedReport::makeDocument(const QString &html, qreal width) const
 {
     auto doc = std::make_unique<QTextDocument>();
     QFont font(m_tpl.page.fontFamily);
@@ -67,8 +68,9 @@ std::unique_ptr<QTextDocument> RenderedReport::makeDocument(const QString &html)
     doc->setDefaultFont(font);
     doc->setDocumentMargin(0);
     doc->documentLayout()->setPaintDevice(const_cast<QImage *>(&m_device));
+    installBarcodes(doc.get());
     doc->setHtml(html);
-    doc->setTextWidth(m_width);
+    doc->setTextWidth(width > 0 ? width : m_width);
     return doc;
 }
 
@@ -92,7 +94,7 @@ std::unique_ptr<RenderedReport> RenderedReport::render(const ReportTemplate &tpl
     r->m_device.setDotsPerMeterY(dpm);
 
     Expander e(tpl, bindings);
-    const auto body = e.expand(tpl.body);
+    const auto body = tpl.page.isLabelSheet() ? std::optional<QString>(QString()) : e.expand(tpl.body);
     if (!body) {
         *error = e.error();
         return nullptr;
@@ -112,7 +114,9 @@ std::unique_ptr<RenderedReport> RenderedReport::render(const ReportTemplate &tpl
     r->m_top = mmToLayout(m.top());
     r->m_width = mmToLayout(paperMm.width() - m.left() - m.right());
     const qreal usable = mmToLayout(paperMm.height() - m.top() - m.bottom());
-    if (r->m_width < mmToLayout(20) || usable < mmToLayout(20)) {
+    // A label may be small; a report needs room for its table.
+    const qreal least = mmToLayout(tpl.page.isLabelSheet() ? 8 : 20);
+    if (r->m_width < least || usable < least) {
         *error = tpl.name + u"：页边距太大，纸张上没有可打印的地方"_s;
         return nullptr;
     }
@@ -127,16 +131,69 @@ std::unique_ptr<RenderedReport> RenderedReport::render(const ReportTemplate &tpl
     r->m_headerHeight = measure(tpl.header);
     const qreal footerHeight = measure(tpl.footer);
     r->m_bodyHeight = usable - r->m_headerHeight - footerHeight;
-    if (r->m_bodyHeight < mmToLayout(20)) {
+    if (r->m_bodyHeight < least) {
         *error = tpl.name + u"：页眉和页脚太高，纸张上没有留给报表内容的地方"_s;
         return nullptr;
     }
     r->m_footerTop = r->m_top + usable - footerHeight + mmToLayout(SectionGapMm);
 
+    if (tpl.page.isLabelSheet()) {
+        if (!r->renderLabels(error))
+            return nullptr;
+        return r;
+    }
     r->m_body = r->makeDocument(*body);
     r->m_body->setPageSize(QSizeF(r->m_width, r->m_bodyHeight));
     r->m_pages = std::max(1, r->m_body->pageCount());
     return r;
+}
+
+// A label sheet: the body once per master row, each filled with its own row.
+bool RenderedReport::renderLabels(QString *error)
+{
+    const int columns = m_tpl.page.labelColumns;
+    const int rows = m_tpl.page.labelRows;
+    m_cellWidth = m_width / columns;
+    m_cellHeight = m_bodyHeight / rows;
+    if (m_cellWidth < mmToLayout(10) || m_cellHeight < mmToLayout(8)) {
+        *error = m_tpl.name + u"：标签太小（每张标签至少 10 毫米宽、8 毫米高），请减少每页的标签数或页边距"_s;
+        return false;
+    }
+    const int count = m_bindings.master ? m_bindings.master->rowCount() : 0;
+    for (int i = 0; i < count; ++i) {
+        Bindings one = m_bindings;
+        one.masterRow = i;
+        Expander e(m_tpl, one);
+        const auto html = e.expand(m_tpl.body);
+        if (!html) {
+            *error = e.error();
+            return false;
+        }
+        m_labels << *html;
+    }
+    m_bodyHtml = m_labels.join(u'\n');
+    const int perPage = columns * rows;
+    m_pages = std::max(1, (int(m_labels.size()) + perPage - 1) / perPage);
+    return true;
+}
+
+void RenderedReport::paintLabels(QPainter &p, int index, QAbstractTextDocumentLayout::PaintContext &ctx) const
+{
+    const int columns = m_tpl.page.labelColumns;
+    const int perPage = columns * m_tpl.page.labelRows;
+    for (int k = 0; k < perPage; ++k) {
+        const int i = index * perPage + k;
+        if (i >= m_labels.size())
+            break;
+        const auto doc = makeDocument(m_labels[i], m_cellWidth);
+        p.save();
+        p.translate(m_left + (k % columns) * m_cellWidth, m_top + m_headerHeight + (k / columns) * m_cellHeight);
+        const QRectF cell(0, 0, m_cellWidth, m_cellHeight);
+        p.setClipRect(cell);
+        ctx.clip = cell;
+        doc->documentLayout()->draw(&p, ctx);
+        p.restore();
+    }
 }
 
 void RenderedReport::paintPage(QPainter &p, int index, qreal deviceDpi) const
@@ -160,13 +217,17 @@ void RenderedReport::paintPage(QPainter &p, int index, qreal deviceDpi) const
     };
     drawWhole(pageHtml(m_tpl.header, index + 1), m_top);
 
-    p.save();
-    p.translate(m_left, m_top + m_headerHeight);
-    p.setClipRect(QRectF(0, 0, m_width, m_bodyHeight));
-    p.translate(0, -index * m_bodyHeight);
-    ctx.clip = QRectF(0, index * m_bodyHeight, m_width, m_bodyHeight);
-    m_body->documentLayout()->draw(&p, ctx);
-    p.restore();
+    if (m_tpl.page.isLabelSheet()) {
+        paintLabels(p, index, ctx);
+    } else {
+        p.save();
+        p.translate(m_left, m_top + m_headerHeight);
+        p.setClipRect(QRectF(0, 0, m_width, m_bodyHeight));
+        p.translate(0, -index * m_bodyHeight);
+        ctx.clip = QRectF(0, index * m_bodyHeight, m_width, m_bodyHeight);
+        m_body->documentLayout()->draw(&p, ctx);
+        p.restore();
+    }
 
     drawWhole(pageHtml(m_tpl.footer, index + 1), m_footerTop);
     p.restore();
@@ -248,6 +309,12 @@ bool RenderedReport::writePdf(const QString &path, QString *error) const
 
 QString RenderedReport::plainText() const
 {
+    if (m_tpl.page.isLabelSheet()) {
+        QStringList texts;
+        for (const QString &html : m_labels)
+            texts << makeDocument(html, m_cellWidth)->toPlainText().trimmed();
+        return texts.join(u'\n');
+    }
     return m_body ? m_body->toPlainText().trimmed() : QString();
 }
 

@@ -3,6 +3,7 @@
 #include "report/bindings.h"
 #include "report/reporttemplate.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QImage>
 #include <QPageLayout>
 #include <memory>
@@ -39,7 +40,8 @@ public:
     bool print(QPrinter &printer, QString *error) const;
     bool writePdf(const QString &path, QString *error) const;
 
-    // The filled report body and the page header and footer of a page, as HTML and text.
+    // The filled report body (of a label sheet: the labels one after another) and the page
+    // header and footer of a page, as HTML and text.
     const QString &bodyHtml() const { return m_bodyHtml; }
     QString plainText() const;
     QString headerText(int page) const;
@@ -47,7 +49,9 @@ public:
 
 private:
     RenderedReport() = default;
-    std::unique_ptr<QTextDocument> makeDocument(const QString &html) const;
+    std::unique_ptr<QTextDocument> makeDocument(const QString &html, qreal width = -1) const;
+    bool renderLabels(QString *error);
+    void paintLabels(QPainter &painter, int index, QAbstractTextDocumentLayout::PaintContext &ctx) const;
     QString pageHtml(const Section &section, int page) const;
 
     ReportTemplate m_tpl;
@@ -56,6 +60,8 @@ private:
     QImage m_device; // fixes the layout's resolution, whatever device paints the pages
     std::unique_ptr<QTextDocument> m_body;
     QString m_bodyHtml;
+    QStringList m_labels; // a label sheet: each label's filled body
+    qreal m_cellWidth = 0, m_cellHeight = 0;
     qreal m_left = 0, m_top = 0, m_width = 0, m_bodyHeight = 0, m_headerHeight = 0, m_footerTop = 0;
     int m_pages = 0;
 };

@@ -25,7 +25,7 @@ std::optional<QPageSize> pageSizeFromText(const QString &text)
     const auto m = custom.match(text);
     if (m.hasMatch()) {
         const QSizeF s(m.captured(1).toDouble(), m.captured(2).toDouble());
-        if (s.width() < 30 || s.height() < 30 || s.width() > 2000 || s.height() > 2000)
+        if (s.width() < 15 || s.height() < 15 || s.width() > 2000 || s.height() > 2000)
             return std::nullopt;
         return QPageSize(s, QPageSize::Millimeter, QString(), QPageSize::ExactMatch);
     }
@@ -84,7 +84,9 @@ QString PageSetup::toText() const
     return u"size="_s + pageSizeText(size) + u"; orientation="_s
         + (orientation == QPageLayout::Landscape ? u"landscape"_s : u"portrait"_s) + u"; margins="_s
         + num(marginsMm.top()) + u" "_s + num(marginsMm.right()) + u" "_s + num(marginsMm.bottom()) + u" "_s
-        + num(marginsMm.left()) + u"; font="_s + fontFamily + u"; font-size="_s + num(fontSize);
+        + num(marginsMm.left()) + u"; font="_s + fontFamily + u"; font-size="_s + num(fontSize)
+        + (isLabelSheet() ? u"; labels="_s + QString::number(labelColumns) + u"x"_s + QString::number(labelRows)
+                          : QString());
 }
 
 std::optional<PageSetup> PageSetup::fromText(const QString &text, QString *error)
@@ -119,6 +121,12 @@ std::optional<PageSetup> PageSetup::fromText(const QString &text, QString *error
             if (ok)
                 p.marginsMm = mm.size() == 1 ? QMarginsF(mm[0], mm[0], mm[0], mm[0])
                                              : QMarginsF(mm[3], mm[0], mm[1], mm[2]);
+        } else if (ok && key == u"labels") {
+            const QStringList cr = value.toLower().split(u'x');
+            bool okC = false, okR = false;
+            p.labelColumns = cr.size() == 2 ? cr[0].trimmed().toInt(&okC) : 0;
+            p.labelRows = cr.size() == 2 ? cr[1].trimmed().toInt(&okR) : 0;
+            ok = okC && okR && p.labelColumns >= 1 && p.labelRows >= 1 && p.labelColumns <= 20 && p.labelRows <= 40;
         } else if (ok && key == u"font") {
             p.fontFamily = value;
         } else if (ok && key == u"font-size") {

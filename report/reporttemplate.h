@@ -15,9 +15,15 @@ struct PageSetup {
     QMarginsF marginsMm{12, 12, 12, 12}; // left, top, right, bottom
     QString fontFamily = QStringLiteral("Noto Sans CJK SC");
     qreal fontSize = 10; // points
+    // Label sheets: the body is one label, printed once per master row into a grid of
+    // columns x rows cells filling the page inside its margins (0: an ordinary report).
+    int labelColumns = 0;
+    int labelRows = 0;
+    bool isLabelSheet() const { return labelColumns > 0 && labelRows > 0; }
 
     // "size=A4; orientation=portrait; margins=12 12 12 12; font=Noto Sans CJK SC; font-size=10"
-    // (margins top right bottom left, in millimetres, as in CSS).
+    // (margins top right bottom left, in millimetres, as in CSS), and "; labels=3x8" for a
+    // label sheet.
     QString toText() const;
     // Unknown keys and bad values are errors (text in *error).
     static std::optional<PageSetup> fromText(const QString &text, QString *error);

@@ -1,12 +1,13 @@
 # Sourced by ./run and ./test: installs the Debian packages the build needs when missing.
 # libqt6svg6 draws the SVG toolbar pictures; dpkg-dev and file let cpack build the .deb
-# (dpkg-shlibdeps finds its library dependencies).
+# (dpkg-shlibdeps finds its library dependencies). libzint-dev draws the labels' bar codes;
+# zbar-tools (zbarimg) decodes them back in the tests.
 MX_BUILD_PACKAGES="qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-psql
 qt6-translations-l10n libgl1-mesa-dev ninja-build ccache cmake g++ libsqlite3-dev sqlite3
 libfreexl-dev libxlsxwriter-dev libzip-dev zlib1g-dev libcurl4-openssl-dev libssl-dev fonts-noto-cjk
-qt6-charts-dev libpq-dev postgresql-client libqt6svg6 dpkg-dev file"
+qt6-charts-dev libpq-dev postgresql-client libqt6svg6 dpkg-dev file libzint-dev"
 MX_TEST_PACKAGES="postgresql xvfb xauth xdotool imagemagick poppler-utils python3-aiosmtpd openssl
-python3-openpyxl"
+python3-openpyxl zbar-tools"
 MX_TEST_PACKAGES_NORECOMMENDS="libreoffice-calc-nogui"
 # tools/screenshots.sh: a fixed clock for stable pictures, and a PNG optimiser.
 MX_SHOTS_PACKAGES="faketime optipng"
