@@ -58,9 +58,9 @@ Outcome generateBarcodes(Database &db, const QStringList &spCodes, QList<Generat
         qint64 next = 0;
         while (Database::next(q)) {
             const QString sn = q.value(0).toString();
-            bool ok = sn.size() == 13;
-            const qint64 running = ok ? sn.mid(2, 10).toLongLong(&ok) : 0;
-            if (ok && eanCheckDigit(QStringView(sn).left(12)) >= 0) {
+            // Thirteen digits only: a text that merely sorts among them is no such code.
+            if (sn.size() == 13 && eanCheckDigit(sn) >= 0) {
+                const qint64 running = sn.mid(2, 10).toLongLong();
                 next = running + 1;
                 break;
             }
