@@ -10,6 +10,7 @@
 #include "client/masterdata/pickerwindows.h"
 #include "client/masterdata/tfrmeditregister.h"
 #include "client/reports/showreport.h"
+#include "client/reports/tfrmprintlabel.h"
 #include "client/shell/messages.h"
 #include "client/shell/modulerights.h"
 #include "core/bills/financelookups.h"
@@ -288,6 +289,13 @@ void TfrmBaseBillInput::buildBottom()
     for (const auto &[b, icon] : pictures) {
         b->setIcon(actionIcon(icon));
         h->addWidget(b);
+    }
+    if (m_type.code == u"CKJH"_s) {
+        // Labels for the goods received, before the goods go onto the shelves.
+        btnLabel = pushButton(bottom, u"btnLabel"_s, u"打印标签"_s);
+        btnLabel->setIcon(actionIcon(ActionIcon::Print));
+        h->insertWidget(h->indexOf(btnPrint) + 1, btnLabel);
+        connect(btnLabel, &QPushButton::clicked, this, &TfrmBaseBillInput::btnLabelClick);
     }
     layout()->addWidget(bottom);
 }
@@ -651,6 +659,28 @@ bool TfrmBaseBillInput::AuditBill()
     // Nothing typed now would ever be stored: the window is read-only until an un-audit.
     setModeControls();
     return true;
+}
+
+void TfrmBaseBillInput::btnLabelClick()
+{
+    // The labels come from the stored receipt, as the printout does.
+    if (showsStoredBill()) {
+        if (const Outcome o = m_service.checkUnchanged(m_type, edtCode->text(), m_version); !o) {
+            showOutcome(o, this);
+            return;
+        }
+    }
+    try {
+        if (!m_service.state(m_type, edtCode->text()).exists) {
+            ShowWarning(PrintNotFound, this);
+            return;
+        }
+    } catch (const DbError &e) {
+        ShowError(PrintErrorPrefix + e.message(), this);
+        return;
+    }
+    TfrmPrintLabel dlg(m_ctx, edtCode->text().trimmed(), this);
+    runModal(&dlg);
 }
 
 void TfrmBaseBillInput::PrintBill()

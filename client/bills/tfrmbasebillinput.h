@@ -73,6 +73,7 @@ public:
     void btnSaveClick();
     void btnShClick();
     void btnPrintClick();
+    void btnLabelClick();
     void btnSelectEmpClick();
     void btnSelectCustomClick();
     void btnSelectSPClick();
@@ -123,6 +124,7 @@ public:
     QPushButton *btnAddCK = nullptr;
     QPushButton *btnAddOutCK = nullptr;
     QPushButton *btnAdd, *btnSave, *btnPrint, *btnSh, *btnClose;
+    QPushButton *btnLabel = nullptr; // a purchase receipt's "打印标签"
     QMenu *pMenu;
     QAction *mmAddSp, *mmPrint, *mmDel, *N2, *mmAddRow, *mmClean;
 

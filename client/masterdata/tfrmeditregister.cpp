@@ -1,5 +1,7 @@
 #include "client/masterdata/tfrmeditregister.h"
 
+#include "core/masterdata/barcodes.h"
+
 #include "client/masterdata/inputs.h"
 #include "client/masterdata/modal.h"
 #include "client/masterdata/pickerwindows.h"
@@ -108,6 +110,16 @@ void TfrmEditRegister::buildInputs()
                     makeNumeric(edit);
                 if (in.kind == FieldKind::Class)
                     edit->setReadOnly(true); // filled by the class selection only
+                if (in.field == u"SpSN"_s) {
+                    // A mistyped EAN/UPC number is said at once; it may still be saved (a
+                    // supplier's code is what it is), but no scanner would read it back.
+                    connect(edit, &QLineEdit::editingFinished, this, [this, edit] {
+                        if (edit->isReadOnly())
+                            return;
+                        if (const QString w = masterdata::barcodeEntryWarning(edit->text()); !w.isEmpty())
+                            ShowWarning(w, this);
+                    });
+                }
                 control = edit;
             }
             control->setObjectName(in.control);

@@ -6,6 +6,9 @@
 #include "client/masterdata/inputs.h"
 #include "client/masterdata/modal.h"
 #include "client/masterdata/tfrmeditregister.h"
+#include "client/reports/tfrmprintlabel.h"
+#include "client/base/actiongate.h"
+#include "core/masterdata/barcodes.h"
 #include "client/shell/messages.h"
 #include "client/shell/moduleregistry.h"
 #include "client/widgets/datagrid.h"
@@ -35,6 +38,15 @@ TfrmRegisterList::TfrmRegisterList(ClientContext &ctx, const RegisterDef &def, Q
         import->setIcon(actionIcon(ActionIcon::Import));
         import->setVisible(true);
         import->setEnabled(true);
+        // Labels and bar codes for several goods at once: the list selects more than one row.
+        grid()->setSelectionMode(QAbstractItemView::ExtendedSelection);
+        addButton(u"btnLabel"_s, u"打印标签"_s, u"为选中的商品打印条码标签"_s, actionIcon(ActionIcon::Print),
+                  [this] { PrintLabels(); });
+        addButton(u"btnBarcode"_s, u"生成条码"_s, u"为选中的没有条码的商品生成店内条码"_s,
+                  actionIcon(ActionIcon::Add), [this] { GenerateBarcodes(); });
+        addMenuSeparator();
+        addMenuItem(u"N13"_s, u"打印标签"_s, u"btnLabel"_s);
+        addMenuItem(u"N14"_s, u"生成条码"_s, u"btnBarcode"_s);
     }
     if (cbbField) {
         FillComboBoxField();
@@ -104,6 +116,56 @@ void TfrmRegisterList::PrintRecord()
     if (const DialogRunner *import = findDialog(u"TfrmExcelToSp"_s)) {
         (*import)(context(), this, 0);
         RefreshRecord({});
+    }
+}
+
+void TfrmRegisterList::applyRights()
+{
+    TfrmBaseBaseInfoManager::applyRights();
+    // Giving goods a bar code changes them: only for an operator who may modify goods.
+    if (QToolButton *codes = button(u"btnBarcode"_s); codes && ActionGate::refused(button(u"btnMod"_s)))
+        ActionGate::refuse(codes);
+}
+
+QStringList TfrmRegisterList::selectedKeys() const
+{
+    QStringList keys;
+    if (!grid()->isOpen() || grid()->isEmpty())
+        return keys;
+    for (const int row : grid()->selectedRows())
+        keys << grid()->value(row, m_def.keyField).toString().trimmed();
+    return keys;
+}
+
+void TfrmRegisterList::PrintLabels()
+{
+    const QStringList codes = selectedKeys();
+    if (codes.isEmpty()) {
+        ShowWarning(m_def.emptyText, this);
+        return;
+    }
+    TfrmPrintLabel dlg(context(), codes, this);
+    runModal(&dlg);
+}
+
+void TfrmRegisterList::GenerateBarcodes()
+{
+    const QStringList codes = selectedKeys();
+    if (codes.isEmpty()) {
+        ShowWarning(m_def.emptyText, this);
+        return;
+    }
+    if (!AskYesNo(u"为选中的 %1 个商品中没有条码的商品生成店内条码（20 开头的 EAN-13 条码）吗？"_s.arg(codes.size()),
+                  this))
+        return;
+    QList<GeneratedBarcode> made;
+    const Outcome o = generateBarcodes(context().db(), codes, &made);
+    showOutcome(o, this);
+    if (!made.isEmpty()) {
+        QVariantList keys;
+        for (const auto &m : made)
+            keys << m.spCode;
+        showStored(keys);
     }
 }
 

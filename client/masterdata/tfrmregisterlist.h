@@ -24,14 +24,20 @@ public:
     void PrintRecord() override;
     void FillComboBoxField() override;
     void SearchRecord(const QString &field, const QString &key, bool exact) override;
+    // The goods list: labels for the selected goods, and internal bar codes for those of
+    // them without one.
+    void PrintLabels();
+    void GenerateBarcodes();
 
 protected:
     void FormShow() override;
     void reloadClasses() override;
     void classChosen() override;
+    void applyRights() override;
 
 private:
     bool warnIfEmpty(const QString &text);
+    QStringList selectedKeys() const;
     QVariant currentKey() const;
     // Re-lists under the current filter and moves to the row of the key.
     void showStored(const QVariantList &keys);

@@ -309,6 +309,13 @@ void TfrmDesigner::fillPalette()
                                       {u"单价 |price"_s, u"|price"_s}, {u"日期 |date"_s, u"|date"_s},
                                       {u"审核 |bool:已审核/未审核"_s, u"|bool:已审核/未审核"_s}})
         add(fmt, label, text);
+    // The bar code field: the value drawn as a bar code in a box of width x height mm.
+    QTreeWidgetItem *codes = group(u"条码（加在字段名后，宽x高毫米）"_s);
+    for (const auto &[label, text] :
+         {std::pair{u"自动 EAN-13/EAN-8/Code 128"_s, u"|barcode AUTO 36x14"_s},
+          {u"EAN-13"_s, u"|barcode EAN13 36x14"_s}, {u"EAN-8"_s, u"|barcode EAN8 26x14"_s},
+          {u"Code 128"_s, u"|barcode CODE128 40x12"_s}, {u"二维码 QR"_s, u"|barcode QR 20x20"_s}})
+        add(codes, label, text);
 }
 
 QTextEdit *TfrmDesigner::currentEditor() const
@@ -341,6 +348,9 @@ std::optional<report::PageSetup> TfrmDesigner::pageSetup(QString *error) const
     p->marginsMm = QMarginsF(spnLeft->value(), spnTop->value(), spnRight->value(), spnBottom->value());
     p->fontFamily = m_original.page.fontFamily;
     p->fontSize = spnFontSize->value();
+    // A label sheet stays one: its grid is no setting of this page.
+    p->labelColumns = m_original.page.labelColumns;
+    p->labelRows = m_original.page.labelRows;
     return p;
 }
 

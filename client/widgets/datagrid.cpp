@@ -418,6 +418,18 @@ int DataGrid::currentRow() const
     return i.isValid() ? i.row() : -1;
 }
 
+QList<int> DataGrid::selectedRows() const
+{
+    QList<int> rows;
+    if (selectionModel())
+        for (const QModelIndex &i : selectionModel()->selectedRows())
+            rows << i.row();
+    std::sort(rows.begin(), rows.end());
+    if (rows.isEmpty() && currentRow() >= 0)
+        rows << currentRow();
+    return rows;
+}
+
 void DataGrid::setCurrentRow(int row)
 {
     if (row < 0 || row >= rowCount())

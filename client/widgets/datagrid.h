@@ -92,6 +92,8 @@ public:
     QString text(int row, int column) const;
     int currentRow() const;
     void setCurrentRow(int row);
+    // The selected rows in the order shown (a grid that allows several), else the current row.
+    QList<int> selectedRows() const;
     QVariant currentValue(const QString &field) const;
 
     // Record navigation; each does nothing on an empty grid.

@@ -55,7 +55,7 @@ Outcome generateBarcodes(Database &db, const QStringList &spCodes, QList<Generat
         const QString high = InternalBarcodePrefix + QString(11, u'9');
         QSqlQuery q = db.exec(u"SELECT SpSN FROM ZlSpInfo WHERE SpSN >= :low AND SpSN <= :high ORDER BY SpSN DESC"_s,
                               {{u":low"_s, low}, {u":high"_s, high}});
-        qint64 next = 0;
+        qint64 next = 1;
         while (Database::next(q)) {
             const QString sn = q.value(0).toString();
             // Thirteen digits only: a text that merely sorts among them is no such code.
