@@ -104,6 +104,52 @@ private slots:
         QCOMPARE(sheetPages, (QList<QStringList>{{u"6901234567892"_s, u"96385074"_s, u"TEA-2024/07"_s}, {u"96385074"_s}}));
     }
 
+    // Wrong usage and refusals of "mxstock-cli labels": exit code and the reason, no file.
+    void cliRefuses_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("error");
+        const QStringList out{u"--out"_s, u"x.pdf"_s};
+        QTest::newRow("no goods") << (QStringList{u"--template"_s, u"标签40x30"_s} + out) << 2 << u"usage"_s;
+        QTest::newRow("no template") << (QStringList{u"A1"_s} + out) << 2 << u"usage"_s;
+        QTest::newRow("copies not a number")
+            << (QStringList{u"A1"_s, u"--copies"_s, u"two"_s, u"--template"_s, u"标签40x30"_s} + out) << 2
+            << u"--copies"_s;
+        QTest::newRow("copies zero") << (QStringList{u"A1"_s, u"--copies"_s, u"0"_s, u"--template"_s, u"标签40x30"_s} + out)
+                                     << 1 << u"每个商品的标签数应在 1 到 1000 之间。"_s;
+        QTest::newRow("unknown goods") << (QStringList{u"NOPE"_s, u"--template"_s, u"标签40x30"_s} + out) << 1
+                                       << u"没有找到商品编码为“NOPE”的商品。"_s;
+        QTest::newRow("unknown template") << (QStringList{u"A1"_s, u"--template"_s, u"标签99"_s} + out) << 1
+                                          << u"标签模板“标签99”不存在"_s;
+        QTest::newRow("a path for a name") << (QStringList{u"A1"_s, u"--template"_s, u"../Reports/标签40x30"_s} + out)
+                                           << 1 << u"标签模板名称“../Reports/标签40x30”无效。"_s;
+        QTest::newRow("a bill template") << (QStringList{u"A1"_s, u"--template"_s, u"采购进货"_s} + out) << 1
+                                         << u"不是标签模板"_s;
+        QTest::newRow("receipt and goods")
+            << (QStringList{u"A1"_s, u"--receipt"_s, u"JH.1"_s, u"--template"_s, u"标签40x30"_s} + out) << 2
+            << u"usage"_s;
+        QTest::newRow("unknown receipt") << (QStringList{u"--receipt"_s, u"JH.1"_s, u"--template"_s, u"标签40x30"_s} + out)
+                                         << 1 << u"系统找不到该单据"_s;
+    }
+    void cliRefuses()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(int, code);
+        QFETCH(QString, error);
+        mx::test::TestAccountSet set;
+        MX_REQUIRE_ACCOUNT_SET(set);
+        copyTemplates(set);
+        QFile::copy(qEnvironmentVariable("MX_APP_DIR") + u"/Reports/采购进货.html"_s,
+                    set.appPath() + u"Reports/采购进货.html"_s);
+        addGoods(set.db(), u"A1"_s, u"矿泉水"_s, u"6901234567892"_s);
+        QDir::setCurrent(set.appPath());
+        const auto r = mx::test::runCli(set, QStringList{u"labels"_s} + args);
+        QCOMPARE(r.code, code);
+        QVERIFY2(r.err.contains(error), qPrintable(r.err));
+        QVERIFY(!QFile::exists(set.appPath() + u"x.pdf"_s));
+    }
+
     // The engine's bar code field: each kind named, QR with Chinese text; data a kind cannot
     // hold stops the printout with the template's place.
     void barcodeField_data()
