@@ -48,7 +48,8 @@ TfrmSelectBill::TfrmSelectBill(ClientContext &ctx, QWidget *parent) : GridChoose
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(DBGrid, 1);
     layout->addLayout(buttons);
-    resize(760, 380);
+    // Wide enough for the codes and the three amounts whole on a 1024 x 768 screen.
+    resize(900, 400);
     connect(btnSelect, &QPushButton::clicked, this, &TfrmSelectBill::btnSelectClick);
     connect(btnClose, &QPushButton::clicked, this, &QDialog::reject);
 }

@@ -290,12 +290,12 @@ void DataGrid::adopt(GridStore &&fresh)
         applyColumnLayout(keep);
     } else {
         for (int c = 0; c < columnCount(); ++c) {
-            horizontalHeader()->resizeSection(c, 100);
             const int d = int(std::find_if(m_defs.cbegin(), m_defs.cend(), [&](const GridColumn &g) {
                               return g.field.compare(columnField(c), Qt::CaseInsensitive) == 0;
                           }) - m_defs.cbegin());
             setColumnHidden(c, d < m_defs.size() && !m_defs[d].visible);
         }
+        fitColumns();
     }
     horizontalHeader()->setSortIndicator(m_sortColumn, m_sortOrder);
     invalidateFooter();
@@ -656,6 +656,7 @@ QList<DataGrid::ColumnState> DataGrid::columnLayout() const
 
 void DataGrid::applyColumnLayout(const QList<ColumnState> &layout)
 {
+    m_fitPending = false; // a layout the user saved wins over fitting
     QHeaderView *h = horizontalHeader();
     int position = 0;
     for (const ColumnState &s : layout) {
@@ -676,6 +677,87 @@ void DataGrid::setAllColumnWidths(int width)
 {
     for (int c = 0; c < columnCount(); ++c)
         horizontalHeader()->resizeSection(c, width);
+}
+
+namespace {
+
+// Codes, numbers, amounts and dates are read whole or not at all.
+bool keepsWhole(const QString &field, const QString &title, GridFormat format)
+{
+    if (format != GridFormat::Text && format != GridFormat::Auto)
+        return true;
+    if (field.endsWith(u"Code"_s, Qt::CaseInsensitive) || field.endsWith(u"ID"_s, Qt::CaseInsensitive))
+        return true;
+    for (const QString &word : {u"编号"_s, u"编码"_s, u"简码"_s, u"单号"_s, u"日期"_s, u"金额"_s})
+        if (title.contains(word))
+            return true;
+    return false;
+}
+
+} // namespace
+
+void DataGrid::fitColumns()
+{
+    if (!m_open)
+        return;
+    m_fitPending = !isVisible();
+    const QFontMetrics cells(font());
+    const QFontMetrics titles(horizontalHeader()->font());
+    constexpr int SampledRows = 200; // the first rows tell the widths; a long list stays quick
+    constexpr int TextCap = 360;     // a text column's most, before any narrowing
+    const int rows = std::min(rowCount(), SampledRows);
+    struct Width {
+        int logical;
+        int wanted;
+        int least;
+        bool whole;
+    };
+    std::vector<Width> widths;
+    int total = 0;
+    for (int c : shownColumns(true)) {
+        const int title = titles.horizontalAdvance(columnTitle(c)) + 28; // room for the sort mark
+        int content = 0;
+        for (int r = 0; r < rows; ++r)
+            content = std::max(content, cells.horizontalAdvance(text(r, c)));
+        if (m_footerVisible)
+            content = std::max(content, cells.horizontalAdvance(footerText(c)));
+        content += 16;
+        const bool whole = keepsWhole(columnField(c), columnTitle(c), columnFormat(c));
+        int wanted = std::max({title, content, 40});
+        if (!whole)
+            wanted = std::min(wanted, std::max(title, TextCap));
+        widths.push_back({c, wanted, std::min(wanted, std::max(title, 48)), whole});
+        total += wanted;
+    }
+    const int available = isVisible() ? viewport()->width() : 0;
+    if (available > 0 && total > available) {
+        // Only text columns give way, each in proportion to what it can give.
+        int room = 0;
+        for (const Width &w : widths)
+            if (!w.whole)
+                room += w.wanted - w.least;
+        const int excess = std::min(room, total - available);
+        for (Width &w : widths)
+            if (!w.whole && room > 0)
+                w.wanted -= int((qint64(excess) * (w.wanted - w.least) + room - 1) / room);
+    }
+    for (const Width &w : widths)
+        horizontalHeader()->resizeSection(w.logical, w.wanted);
+    m_footer->update();
+}
+
+void DataGrid::resizeEvent(QResizeEvent *event)
+{
+    QTableView::resizeEvent(event);
+    if (m_fitPending && isVisible() && viewport()->width() > 0)
+        fitColumns();
+}
+
+void DataGrid::showEvent(QShowEvent *event)
+{
+    QTableView::showEvent(event);
+    if (m_fitPending && viewport()->width() > 0)
+        fitColumns();
 }
 
 void DataGrid::keyPressEvent(QKeyEvent *event)

@@ -133,6 +133,11 @@ public:
     QList<ColumnState> columnLayout() const;
     void applyColumnLayout(const QList<ColumnState> &layout);
     void setAllColumnWidths(int width);
+    // Sets the shown columns as wide as their title and content: codes, dates and amounts
+    // whole; text columns at most a few names wide and narrowed, never below their title,
+    // when the grid would not fit its width. A grid not yet shown fits again once it is,
+    // unless a saved layout was applied meanwhile.
+    void fitColumns();
 
 signals:
     void dataLoaded();
@@ -140,6 +145,8 @@ signals:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
     void updateGeometries() override;
 
 private:
@@ -169,6 +176,7 @@ private:
     std::function<QColor(int record)> m_rowColor;
     bool m_open = false;
     bool m_footerVisible = false;
+    bool m_fitPending = false; // fitted before the grid had its width
     int m_sortColumn = -1;
     Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
     mutable std::vector<std::optional<Money>> m_sums;

@@ -60,7 +60,8 @@ void GetDBGridCol(const QString &appPath, const QString &windowName, DataGrid *g
         return;
     const QString path = gridLayoutFile(appPath, windowName);
     if (!isSafeFileName(windowName) || !QFile::exists(path)) {
-        grid->setAllColumnWidths(100);
+        // Nothing saved: the columns as wide as their content, within the window.
+        grid->fitColumns();
         return;
     }
     IniFile ini(path);

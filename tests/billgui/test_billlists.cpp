@@ -135,6 +135,29 @@ private slots:
         QVERIFY(f.sink.boxes.isEmpty());
     }
 
+    // A bill list opens with its codes, dates and amounts whole, in the main window.
+    void listColumnsShowCodesWhole()
+    {
+        Fixture f;
+        MX_REQUIRE_ACCOUNT_SET(f.set);
+        f.storeBill(u"SXCH"_s, QDate::currentDate(), true, u"123456"_s);
+        mx::TfrmMain main(f.ctx);
+        main.resize(1024, 700);
+        main.show();
+        main.chooseMenuItem(u"mmSXCH"_s);
+        auto *list = qobject_cast<TfrmBillList *>(main.openPage(u"TfrmSXCH"_s));
+        QVERIFY(list);
+        QVERIFY(QTest::qWaitForWindowExposed(&main));
+        mx::DataGrid *g = list->grid();
+        QCOMPARE(g->rowCount(), 1);
+        const QFontMetrics fm = g->fontMetrics();
+        for (const QString &field : {u"BillCode"_s, u"dDate"_s, u"BillMoney"_s}) {
+            const int c = g->columnOfField(field);
+            QVERIFY2(c >= 0, qPrintable(field));
+            QVERIFY2(g->columnWidth(c) > fm.horizontalAdvance(g->text(0, c)), qPrintable(field + u' ' + g->text(0, c)));
+        }
+    }
+
     // "新建" to the stock and back: picker, typed quantity, total, save, audit; un-audit
     // from the list.
     void purchaseReceiptEndToEnd()

@@ -14,6 +14,7 @@
 #include "tests/support/modalstandin.h"
 
 #include <QAction>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -333,6 +334,36 @@ private slots:
             other.ShowBillInfo();
             QVERIFY(!other.DBGrid->isOpen());
         }
+    }
+
+    // The chooser opens with every bill code and amount whole and its last amount column
+    // (未结金额) in sight, at its own size.
+    void chooserShowsCodesAndAmounts()
+    {
+        FinanceFixture f;
+        MX_REQUIRE_ACCOUNT_SET(f.set);
+        f.storeBill(u"SXCH"_s, QDate::currentDate(), true, u"123456"_s);
+        mx::TfrmSelectBill dlg(f.ctx);
+        dlg.FType = u"OUT"_s;
+        dlg.FCode = u"S01"_s;
+        dlg.ShowBillInfo();
+        dlg.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+        mx::DataGrid *g = dlg.DBGrid;
+        QCOMPARE(g->rowCount(), 1);
+        const QFontMetrics fm = g->fontMetrics();
+        for (const QString &title : {u"单据编号"_s, u"单据金额"_s, u"未结金额"_s, u"业务日期"_s}) {
+            const int c = g->columnOfField(title);
+            QVERIFY2(c >= 0, qPrintable(title));
+            QVERIFY2(g->columnWidth(c) > fm.horizontalAdvance(g->text(0, c)), qPrintable(title + u' ' + g->text(0, c)));
+        }
+        const int open = g->columnOfField(u"未结金额"_s);
+        const int right = g->horizontalHeader()->sectionViewportPosition(open) + g->columnWidth(open);
+        QString widths;
+        for (int c = 0; c < g->columnCount(); ++c)
+            widths += g->columnTitle(c) + u'=' + QString::number(g->columnWidth(c)) + u' ';
+        QVERIFY2(right <= g->viewport()->width(),
+                 qPrintable(widths + QString::number(right) + u" > "_s + QString::number(g->viewport()->width())));
     }
 
     // The home page's links open the finance lists from the menu that is now shown.

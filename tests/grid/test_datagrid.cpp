@@ -4,6 +4,7 @@
 #include "client/widgets/gridfind.h"
 #include "client/widgets/gridservices.h"
 #include "core/data/inifile.h"
+#include "core/data/money.h"
 #include "gridfixture.h"
 #include "tests/support/recordingsink.h"
 #include "tests/support/testaccountset.h"
@@ -262,10 +263,12 @@ private slots:
         const QString app = set.appPath();
         auto grid = goodsGrid(set.db());
         grid->horizontalHeader()->resizeSection(1, 40);
-        // No layout file: every column 100 wide.
+        // No layout file: every column fits its content again.
         mx::GetDBGridCol(app, u"frmNoFile"_s, grid.get());
+        QVERIFY(grid->horizontalHeader()->sectionSize(1) > 40);
         for (int c = 0; c < grid->columnCount(); ++c)
-            QCOMPARE(grid->horizontalHeader()->sectionSize(c), 100);
+            for (int r = 0; r < grid->rowCount(); ++r)
+                QVERIFY(grid->horizontalHeader()->sectionSize(c) > grid->fontMetrics().horizontalAdvance(grid->text(r, c)));
         // The GridDB folder is not created by the program: nothing saved without it.
         QVERIFY(QDir(app + u"GridDB"_s).removeRecursively());
         QVERIFY(!mx::SaveDBGridCol(app, u"frmZlSp"_s, grid.get()));
@@ -274,6 +277,73 @@ private slots:
         DataGrid closed;
         QVERIFY(!mx::SaveDBGridCol(app, u"frmZlSp"_s, &closed));
         QVERIFY(!QFile::exists(mx::gridLayoutFile(app, u"frmZlSp"_s)));
+    }
+
+    // Columns start as wide as their content: codes, dates and amounts whole at any width;
+    // a long name whole when there is room, else narrowed (never below its title) so the
+    // columns fit the grid; a layout the user saved wins.
+    void columnsFitTheirContent_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("saved");
+        QTest::newRow("room for all") << 1400 << false;
+        QTest::newRow("narrow window") << 640 << false;
+        QTest::newRow("saved layout") << 640 << true;
+    }
+
+    void columnsFitTheirContent()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, saved);
+        mx::test::TestAccountSet set;
+        MX_REQUIRE_ACCOUNT_SET(set);
+        const QString app = set.appPath();
+        QWidget window;
+        window.resize(width, 300);
+        auto *grid = new DataGrid(&window);
+        grid->resize(width, 300);
+        grid->setColumns({{u"BillCode"_s, u"单据编号"_s, mx::GridFormat::Text},
+                          {u"dDate"_s, u"业务日期"_s, mx::GridFormat::Date},
+                          {u"TheUnit"_s, u"往来单位名称"_s, mx::GridFormat::Text},
+                          {u"NotGetMoney"_s, u"未收金额"_s, mx::GridFormat::Money},
+                          {u"Note"_s, u"备注"_s, mx::GridFormat::Text}});
+        const QString name = u"上海浦东新区远东国际商贸有限公司第一分公司采购部"_s;
+        grid->loadRows({u"BillCode"_s, u"dDate"_s, u"TheUnit"_s, u"NotGetMoney"_s, u"Note"_s},
+                       {{u"SX.20261213-00001"_s, QDate(2026, 12, 13), name, QVariant::fromValue(mx::Money::fromInt(1234567)), u"整箱"_s},
+                        {u"SX.20261213-00012"_s, QDate(2026, 12, 13), u"东方公司"_s, QVariant::fromValue(mx::Money::fromInt(5)), QString()}});
+        if (saved) {
+            grid->horizontalHeader()->resizeSection(0, 55);
+            QVERIFY(mx::SaveDBGridCol(app, u"frmSaved"_s, grid));
+        }
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        mx::GetDBGridCol(app, saved ? u"frmSaved"_s : u"frmFresh"_s, grid);
+        auto *h = grid->horizontalHeader();
+        if (saved) {
+            QCOMPARE(h->sectionSize(0), 55);
+            return;
+        }
+        const QFontMetrics fm = grid->fontMetrics();
+        auto whole = [&](int column) {
+            for (int r = 0; r < grid->rowCount(); ++r)
+                if (h->sectionSize(column) <= fm.horizontalAdvance(grid->text(r, column)))
+                    return false;
+            return true;
+        };
+        for (int c : {0, 1, 3})
+            QVERIFY2(whole(c), qPrintable(grid->columnTitle(c)));
+        for (int c = 0; c < grid->columnCount(); ++c)
+            QVERIFY(h->sectionSize(c) > grid->horizontalHeader()->fontMetrics().horizontalAdvance(grid->columnTitle(c)));
+        int total = 0;
+        for (int c = 0; c < grid->columnCount(); ++c)
+            total += h->sectionSize(c);
+        if (width > 1000) {
+            QVERIFY(whole(2)); // the long name, with room to spare
+        } else {
+            QVERIFY(!whole(2));
+            QVERIFY2(total <= grid->viewport()->width(),
+                     qPrintable(QString::number(total) + u" > "_s + QString::number(grid->viewport()->width())));
+        }
     }
 
     void findsRows()
