@@ -9,6 +9,7 @@
 #include "core/admin/maintenance.h"
 #include "core/admin/serverbackup.h"
 #include "core/data/dataservices.h"
+#include "core/data/helpers.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -39,6 +40,9 @@ QString chooseFile(ClientContext &ctx, QWidget *parent, const QString &title, co
     if (save) {
         dlg.setAcceptMode(QFileDialog::AcceptSave);
         dlg.setFileMode(QFileDialog::AnyFile);
+        // A backup is named for its account set and day unless the user types another name.
+        dlg.selectFile(suggestedFileName({ctx.params.CurDBName}, QDate::currentDate(),
+                                         isNetwork(ctx) ? u".dump"_s : u".MDB"_s));
         // An existing file is refused by the backup itself, never overwritten.
         dlg.setOption(QFileDialog::DontConfirmOverwrite, true);
     } else {

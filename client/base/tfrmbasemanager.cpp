@@ -9,6 +9,7 @@
 #include "client/widgets/gridexport.h"
 #include "client/widgets/gridservices.h"
 #include "client/widgets/tfrmsetcol.h"
+#include "core/data/helpers.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -300,7 +301,8 @@ QFileDialog *TfrmBaseManager::saveDialog()
 
 void TfrmBaseManager::ToExcel(DataGrid *grid, const QString &sheetName)
 {
-    exportGridInteractive(this, saveDialog(), grid, sheetName);
+    exportGridInteractive(this, saveDialog(), grid, sheetName,
+                          suggestedFileName({m_ctx.params.CurDBName, windowTitle()}, QDate::currentDate(), u".xls"_s));
 }
 
 void TfrmBaseManager::ShowSetCol(DataGrid *grid)

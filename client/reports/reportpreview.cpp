@@ -1,13 +1,18 @@
 #include "client/reports/reportpreview.h"
 
+#include "client/shell/launcher.h"
 #include "client/shell/messages.h"
+#include "core/data/helpers.h"
 
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QPainter>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QStandardPaths>
 #include <QToolBar>
+#include <QUrl>
 
 using namespace Qt::StringLiterals;
 
@@ -40,7 +45,25 @@ std::unique_ptr<report::RenderedReport> paintOnPrinter(const report::RenderedRep
     return laidOut;
 }
 
-void showPreview(const report::RenderedReport &report, QWidget *parent)
+QString choosePdfPath(QWidget *parent, const QString &accountSet, const QString &title)
+{
+    const QString dir = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return QFileDialog::getSaveFileName(
+        parent, u"导出PDF"_s,
+        dir + u"/"_s + suggestedFileName({accountSet, title}, QDate::currentDate(), u".pdf"_s),
+        u"PDF 文件 (*.pdf)"_s);
+}
+
+void confirmPdfWritten(const QString &path, QWidget *parent)
+{
+    const QFileInfo file(path);
+    if (AskYesNo(u"PDF 文件已导出到：\n"_s + QDir::toNativeSeparators(file.absoluteFilePath())
+                     + u"\n是否现在打开所在的文件夹？"_s,
+                 parent))
+        openAddress(QUrl::fromLocalFile(file.absolutePath()), parent);
+}
+
+void showPreview(const report::RenderedReport &report, QWidget *parent, const QString &accountSet)
 {
     QPrinter printer(QPrinter::HighResolution);
     printer.setPageLayout(report.pageLayout());
@@ -59,11 +82,7 @@ void showPreview(const report::RenderedReport &report, QWidget *parent)
         QAction *pdf = bar->addAction(u"导出PDF"_s);
         pdf->setObjectName(u"actExportPdf"_s);
         QObject::connect(pdf, &QAction::triggered, &dialog, [&] {
-            const QString path = QFileDialog::getSaveFileName(
-                &dialog, u"导出PDF"_s,
-                QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) + u"/"_s
-                    + report.reportTemplate().title + u".pdf"_s,
-                u"PDF 文件 (*.pdf)"_s);
+            const QString path = choosePdfPath(&dialog, accountSet, report.reportTemplate().title);
             if (path.isEmpty())
                 return;
             // The PDF takes the paper chosen in the preview's page setup.
@@ -72,6 +91,8 @@ void showPreview(const report::RenderedReport &report, QWidget *parent)
                                                           printer.pageLayout());
             if (!laidOut || !laidOut->writePdf(path, &error))
                 ShowError(u"导出PDF失败："_s + error, &dialog);
+            else
+                confirmPdfWritten(path, &dialog);
         });
     }
     dialog.exec();

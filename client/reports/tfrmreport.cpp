@@ -151,7 +151,7 @@ bool TfrmReport::runAction(const QString &action)
         if (!rendered)
             throw PrintFailure{error};
         if (action == u"btnyes") {
-            showPreview(*rendered, this);
+            showPreview(*rendered, this, m_ctx.params.CurDBName);
         } else if (action == u"btnprint") {
             if (QPrinterInfo::availablePrinterNames().isEmpty())
                 throw PrintFailure{u"系统中没有可用的打印机。"_s};
@@ -159,15 +159,12 @@ bool TfrmReport::runAction(const QString &action)
             if (!rendered->print(printer, &error))
                 throw PrintFailure{error};
         } else if (action == u"btnpdf") {
-            const QString path = QFileDialog::getSaveFileName(
-                this, u"导出PDF"_s,
-                QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) + u"/"_s + tpl->title
-                    + u".pdf"_s,
-                u"PDF 文件 (*.pdf)"_s);
+            const QString path = choosePdfPath(this, m_ctx.params.CurDBName, tpl->title);
             if (path.isEmpty())
                 return false;
             if (!rendered->writePdf(path, &error))
                 throw PrintFailure{error};
+            confirmPdfWritten(path, this);
         }
         return true;
     } catch (const PrintFailure &f) {

@@ -10,6 +10,7 @@
 #include "client/widgets/gridservices.h"
 #include "core/bills/billtype.h"
 #include "core/data/dataservices.h"
+#include "core/data/helpers.h"
 #include "core/data/rights.h"
 #include "core/reports/reorder.h"
 
@@ -100,7 +101,8 @@ void TfrmShowStockWarning::BitBtn1Click()
 {
     if (!m_saveDlg)
         m_saveDlg = createExportDialog(this);
-    exportGridInteractive(this, m_saveDlg, DBGrid, u"StockWarning"_s);
+    exportGridInteractive(this, m_saveDlg, DBGrid, u"StockWarning"_s,
+                          suggestedFileName({m_ctx.params.CurDBName, windowTitle()}, QDate::currentDate(), u".xls"_s));
 }
 
 void TfrmShowStockWarning::btnReorderClick()

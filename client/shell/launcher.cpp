@@ -16,7 +16,17 @@ ProgramStarter &starter()
     static ProgramStarter s;
     return s;
 }
+AddressOpener &opener()
+{
+    static AddressOpener o;
+    return o;
+}
 } // namespace
+
+void setAddressOpener(AddressOpener o)
+{
+    opener() = std::move(o);
+}
 
 void setProgramStarter(ProgramStarter s)
 {
@@ -32,7 +42,7 @@ bool startProgram(const QString &program, const QStringList &arguments)
 
 bool openAddress(const QUrl &url, QWidget *reportTo)
 {
-    if (QDesktopServices::openUrl(url))
+    if (opener() ? opener()(url) : QDesktopServices::openUrl(url))
         return true;
     if (reportTo)
         ShowWarning(u"无法打开“"_s + url.toDisplayString(QUrl::PreferLocalFile)

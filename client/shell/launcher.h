@@ -17,6 +17,10 @@ bool startProgram(const QString &program, const QStringList &arguments = {});
 // menu item or link is never silently dead.
 bool openAddress(const QUrl &url, QWidget *reportTo = nullptr);
 
+// Tests replace the desktop's handler with a recorder; nullptr restores it.
+using AddressOpener = std::function<bool(const QUrl &url)>;
+void setAddressOpener(AddressOpener opener);
+
 // Tests replace the real start with a recorder; nullptr restores it.
 using ProgramStarter = std::function<bool(const QString &program, const QStringList &arguments)>;
 void setProgramStarter(ProgramStarter starter);

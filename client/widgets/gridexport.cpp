@@ -1,5 +1,6 @@
 #include "client/widgets/gridexport.h"
 
+#include "client/shell/launcher.h"
 #include "client/shell/messages.h"
 #include "client/widgets/datagrid.h"
 #include "core/data/sysparams.h"
@@ -153,7 +154,8 @@ QFileDialog *createExportDialog(QWidget *parent)
     return dlg;
 }
 
-void exportGridInteractive(QWidget *parent, QFileDialog *dialog, DataGrid *grid, const QString &sheetName)
+void exportGridInteractive(QWidget *parent, QFileDialog *dialog, DataGrid *grid, const QString &sheetName,
+                           const QString &suggested)
 {
     if (!grid || !grid->isOpen() || grid->isEmpty()) {
         ShowWarning(u"没有数据可导出。"_s, parent);
@@ -165,7 +167,7 @@ void exportGridInteractive(QWidget *parent, QFileDialog *dialog, DataGrid *grid,
         dialog = own.get();
     }
     dialog->setWindowTitle(u"Morvix软件数据导出程序 "_s + vendor::WebSite);
-    dialog->selectFile(QString());
+    dialog->selectFile(suggested);
     if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty())
         return;
     const QString chosen = dialog->selectedFiles().constFirst();
@@ -192,7 +194,7 @@ void exportGridInteractive(QWidget *parent, QFileDialog *dialog, DataGrid *grid,
         return;
     }
     if (AskYesNo(u"文件已经成功导出，是否现在打开该文件？"_s, parent))
-        QDesktopServices::openUrl(QUrl::fromLocalFile(file));
+        openAddress(QUrl::fromLocalFile(file), parent ? parent : QApplication::activeWindow());
 }
 
 } // namespace mx

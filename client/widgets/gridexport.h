@@ -25,9 +25,10 @@ bool ExportGridToXls(DataGrid *grid, const QString &sheetName, const QString &fi
 
 // The whole export as the lists' "导出" button runs it: refuses an empty grid, asks for a
 // file name with `dialog` (the window's save dialog), refuses an existing file and an .xls
-// that cannot hold the rows, writes, and offers to open the file.
+// that cannot hold the rows, writes, and offers to open the file (saying so when the
+// desktop has no program for it). `suggested` is the file name the dialog offers.
 void exportGridInteractive(QWidget *parent, QFileDialog *dialog, DataGrid *grid,
-                           const QString &sheetName);
+                           const QString &sheetName, const QString &suggested = {});
 
 // The save dialog of the export: .xls and .xlsx, never confirming an overwrite (an
 // existing file is refused instead).

@@ -227,4 +227,21 @@ bool isSafeFileName(const QString &name)
     return true;
 }
 
+QString suggestedFileName(const QStringList &parts, const QDate &day, const QString &suffix)
+{
+    QStringList pieces;
+    for (const QString &p : parts) {
+        QString piece = p.trimmed();
+        for (QChar &c : piece)
+            if (c == u'/' || c == u'\\' || c == u':' || c == u'*' || c == u'?' || c == u'"' || c == u'<'
+                || c == u'>' || c == u'|' || c.unicode() < 32)
+                c = u'_';
+        piece.replace(u".."_s, u"_"_s);
+        if (!piece.isEmpty())
+            pieces << piece;
+    }
+    pieces << day.toString(u"yyyyMMdd"_s);
+    return pieces.join(u'_') + suffix;
+}
+
 } // namespace mx

@@ -49,5 +49,9 @@ QString BaseSQL(const QString &sql);
 
 // Account-set names become file names: no separators, no "..", not empty.
 bool isSafeFileName(const QString &name);
+// The file name a save dialog suggests: the parts (account set, what is saved) and the day
+// joined by "_", then the suffix: "默认账套_销售出货单据管理_20261213.xls". Characters a
+// file name cannot hold become "_".
+QString suggestedFileName(const QStringList &parts, const QDate &day, const QString &suffix);
 
 } // namespace mx

@@ -59,6 +59,26 @@ struct Fixture {
 class TestMaintenanceGui : public QObject {
     Q_OBJECT
 private slots:
+    // The backup dialog suggests a file named for the account set and the day.
+    void backupSuggestsAName()
+    {
+        Fixture f;
+        MX_REQUIRE_ACCOUNT_SET(f.set);
+        mx::TfrmMain main(f.ctx);
+        main.show();
+        QString suggested;
+        QTimer::singleShot(0, [&suggested] {
+            auto *dlg = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+            QVERIFY2(dlg, "no file dialog");
+            suggested = QFileInfo(dlg->selectedFiles().value(0)).fileName();
+            dlg->reject();
+        });
+        main.chooseMenuItem(u"mmBackup"_s);
+        const QString suffix = f.set.edition() == mx::Edition::Server ? u".dump"_s : u".MDB"_s;
+        QCOMPARE(suggested, f.set.params().CurDBName + u'_' + QDate::currentDate().toString(u"yyyyMMdd"_s) + suffix);
+        QVERIFY(f.sink.boxes.isEmpty());
+    }
+
     // The network edition's compaction is the server's own business.
     void networkCompactionPointsToTheServer()
     {

@@ -1,6 +1,7 @@
 // The windows around the list grid: column settings, export to .xls/.xlsx, and the base of
 // the module pages (toolbar, menu following the buttons, layout kept across a close).
 #include "client/base/tfrmbasemanager.h"
+#include "client/shell/launcher.h"
 #include "client/widgets/datagrid.h"
 #include "client/widgets/gridexport.h"
 #include "client/widgets/gridservices.h"
@@ -426,6 +427,40 @@ private slots:
         QCOMPARE(again.grid()->shownColumns(false).size(), 5);
     }
 
+    // "是" opens the written file with the desktop's program; without one it says so.
+    void exportOpensTheFileOrSaysWhy_data()
+    {
+        QTest::addColumn<bool>("program");
+        QTest::newRow("a program") << true;
+        QTest::newRow("no program") << false;
+    }
+
+    void exportOpensTheFileOrSaysWhy()
+    {
+        QFETCH(bool, program);
+        mx::test::TestAccountSet set;
+        MX_REQUIRE_ACCOUNT_SET(set);
+        mx::test::insertGoods(set.db());
+        mx::test::RecordingSink sink;
+        sink.answers = {true};
+        QList<QUrl> opened;
+        mx::setAddressOpener([&](const QUrl &url) {
+            opened << url;
+            return program;
+        });
+        auto grid = goodsGrid(set.db());
+        QTemporaryDir dir;
+        QWidget parent;
+        answerFileDialog(dir.filePath(u"goods.xls"_s));
+        mx::exportGridInteractive(&parent, nullptr, grid.get(), u"商品资料"_s);
+        mx::setAddressOpener(nullptr);
+        QCOMPARE(opened, QList<QUrl>{QUrl::fromLocalFile(dir.filePath(u"goods.xls"_s))});
+        QStringList expected{u"文件已经成功导出，是否现在打开该文件？"_s};
+        if (!program)
+            expected << u"无法打开“"_s + dir.filePath(u"goods.xls"_s) + u"”：本机没有设置打开此类地址的程序。"_s;
+        QCOMPARE(sink.texts(), expected);
+    }
+
     void managerExportsTheGridUnderItsCaption()
     {
         mx::test::TestAccountSet set;
@@ -436,8 +471,16 @@ private slots:
         GoodsList w(ctx, mx::test::goodsSql());
         w.show();
         QTemporaryDir dir;
+        // The dialog suggests the account set, the window's caption and the day.
+        QString suggested;
+        QTimer::singleShot(0, [&suggested] {
+            if (auto *dlg = qobject_cast<QFileDialog *>(QApplication::activeModalWidget()))
+                suggested = QFileInfo(dlg->selectedFiles().value(0)).fileName();
+        });
         answerFileDialog(dir.filePath(u"list"_s));
         w.button(u"btnExcel"_s)->click();
+        QCOMPARE(suggested, set.params().CurDBName + u"_商品资料_"_s + QDate::currentDate().toString(u"yyyyMMdd"_s)
+                                + u".xls"_s);
         QCOMPARE(w.saveDialog()->windowTitle(), u"Morvix软件数据导出程序 https://www.morvix.cn"_s);
         QCOMPARE(w.saveDialog()->objectName(), u"SaveDlg"_s);
         QList<mx::sheet::Sheet> sheets;

@@ -3,15 +3,18 @@
 // and a designer that saves only what loads back.
 #include "client/reports/tfrmdesigner.h"
 #include "client/reports/tfrmreport.h"
+#include "client/shell/launcher.h"
 #include "core/data/helpers.h"
 #include "report/renderer.h"
 #include "tests/support/recordingsink.h"
 #include "tests/support/testaccountset.h"
 
 #include <QApplication>
+#include <QFileDialog>
 #include <QPrintPreviewDialog>
 #include <QPushButton>
 #include <QTextEdit>
+#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace Qt::StringLiterals;
@@ -215,6 +218,48 @@ private slots:
         QCOMPARE(opened, u"QPrintPreviewDialog"_s);
         QVERIFY(sink.boxes.isEmpty());
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    }
+
+    // "导出PDF" suggests the account set, the report and the day, writes the file, says where
+    // it went and offers its folder, saying so when the desktop has no program for it.
+    void pdfExportSaysWhereItWent()
+    {
+        mx::test::TestAccountSet set;
+        MX_REQUIRE_ACCOUNT_SET(set);
+        deliverTemplates(set.appPath());
+        storeBill(set.db(), 2);
+        mx::ClientContext ctx{set.tdm(), set.params()};
+        mx::RowSet master, detail;
+        QVERIFY(mx::loadBillPrintData(set.db(), mx::TBillType::btCKJH, Code, &master, &detail));
+        mx::TfrmReport dialog(ctx);
+        dialog.bind(mx::TBillType::btCKJH, master, 0, detail);
+        mx::test::RecordingSink sink;
+        sink.answers = {true};
+        QList<QUrl> opened;
+        mx::setAddressOpener([&opened](const QUrl &url) {
+            opened << url;
+            return false;
+        });
+        dialog.show();
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"bill.pdf"_s);
+        QString suggested;
+        QTimer::singleShot(0, [&suggested, path] {
+            auto *dlg = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+            QVERIFY2(dlg, "no file dialog");
+            suggested = QFileInfo(dlg->selectedFiles().value(0)).fileName();
+            dlg->selectFile(path);
+            static_cast<QDialog *>(dlg)->accept();
+        });
+        dialog.findChild<QPushButton *>(u"btnPdf"_s)->click();
+        mx::setAddressOpener(nullptr);
+        QVERIFY2(suggested.startsWith(set.params().CurDBName + u'_'), qPrintable(suggested));
+        QVERIFY2(suggested.endsWith(u'_' + QDate::currentDate().toString(u"yyyyMMdd"_s) + u".pdf"_s), qPrintable(suggested));
+        QVERIFY(QFileInfo(path).size() > 0);
+        QCOMPARE(sink.texts(),
+                 (QStringList{u"PDF 文件已导出到：\n"_s + QDir::toNativeSeparators(path) + u"\n是否现在打开所在的文件夹？"_s,
+                              u"无法打开“"_s + dir.path() + u"”：本机没有设置打开此类地址的程序。"_s}));
+        QCOMPARE(opened, QList<QUrl>{QUrl::fromLocalFile(dir.path())});
     }
 
     void designerWarnsFirst()
