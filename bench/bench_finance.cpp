@@ -150,7 +150,7 @@ int main(int argc, char **argv)
     for (const auto &[label, bank] :
          {std::pair{"all accounts", std::optional<int>()}, std::pair{"account 3", std::optional<int>(3)}}) {
         const mx::reports::BankDetailQuery q{from, to, bank};
-        const QByteArray sql = literal(mx::reports::buildBankDetailStatement(q));
+        const QByteArray sql = literal(mx::reports::buildBankDetailStatement(mx::Dialect(mx::Edition::Server), q));
         benchline::Series core, raw;
         int rows = 0, bareRows = 0;
         for (int r = 0; r < runs; ++r) {

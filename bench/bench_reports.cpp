@@ -199,7 +199,7 @@ int main(int argc, char **argv)
         q.from = from;
         q.to = to;
         q.SpCode = u"SP000042"_s;
-        const QString sql = literal(db, mx::reports::buildLedgerStatement(q));
+        const QString sql = literal(db, mx::reports::buildLedgerStatement(db.dialect(), q));
         step(u"ledger of one goods item"_s, runs, onServer, [&] { return bare(db, sql); }, [&] {
             mx::reports::ReportResult r;
             mx::reports::runLedger(db, q, &r);

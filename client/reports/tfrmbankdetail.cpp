@@ -93,7 +93,7 @@ reports::BankDetailQuery TfrmBankDetail::query(bool withBank) const
 
 void TfrmBankDetail::refresh(bool withBank)
 {
-    if (!openStatementIn(this, reports::buildBankDetailStatement(query(withBank)), &reports::bankDetailFailure))
+    if (!openStatementIn(this, reports::buildBankDetailStatement(context().db().dialect(), query(withBank)), &reports::bankDetailFailure))
         return;
     setSumFooters(grid(), reports::bankDetailColumns());
     FitGridColumnWidths(grid());

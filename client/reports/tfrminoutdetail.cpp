@@ -66,7 +66,7 @@ reports::LedgerQuery TfrmInOutDetail::query() const
 
 void TfrmInOutDetail::RefreshRecord()
 {
-    if (openStatement(reports::buildLedgerStatement(query()), &reports::ledgerFailure))
+    if (openStatement(reports::buildLedgerStatement(context().db().dialect(), query()), &reports::ledgerFailure))
         grid()->setFooter(grid()->columnOfField(u"Qty"_s), FooterKind::Sum);
 }
 

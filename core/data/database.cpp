@@ -55,6 +55,13 @@ QString Dialect::dateRange(const QString &column, const QDate &from, const QDate
            + dateText(to.addDays(1)) + u"')"_s;
 }
 
+QString Dialect::dateTimeOrder(const QString &column) const
+{
+    if (m_edition == Edition::Server)
+        return column;
+    return u"datetime("_s + column + u")"_s;
+}
+
 QString Dialect::boolLiteral(bool value) const
 {
     return value ? u"TRUE"_s : u"FALSE"_s;

@@ -52,6 +52,10 @@ public:
     QString dateRange(const QString &column, const QDate &from, const QDate &to) const;
     QString boolLiteral(bool value) const;
     QString iif(const QString &cond, const QString &a, const QString &b) const;
+    // A date column as a value that orders as a date: on SQLite a day stored as
+    // "yyyy-MM-dd" and the same day's "yyyy-MM-dd 00:00:00" are one moment, not two texts
+    // (the shorter one would sort first); PostgreSQL's columns are dates already.
+    QString dateTimeOrder(const QString &column) const;
     // The "yyyy-MM" text of a date column, to group rows by month.
     QString yearMonth(const QString &column) const;
     // Case-insensitive LIKE for searches (SQLite's LIKE already is for ASCII).

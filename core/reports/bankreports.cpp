@@ -42,7 +42,7 @@ const std::vector<ReportColumn> &bankDetailColumns()
     return c;
 }
 
-Statement buildBankDetailStatement(const BankDetailQuery &query)
+Statement buildBankDetailStatement(const Dialect &dialect, const BankDetailQuery &query)
 {
     Statement s;
     // Every condition goes into each branch, so each can use its table's date index.
@@ -64,7 +64,7 @@ Statement buildBankDetailStatement(const BankDetailQuery &query)
     for (const auto &c : bankDetailColumns())
         fields << c.expression;
     s.sql = u"SELECT "_s + fields.join(u", "_s) + u" FROM ("_s + branches.join(u" UNION ALL "_s)
-            + u") m ORDER BY m.dDate, m.BillCode"_s;
+            + u") m ORDER BY "_s + dialect.dateTimeOrder(u"m.dDate"_s) + u", m.BillCode"_s;
     return s;
 }
 
@@ -76,7 +76,7 @@ Outcome bankDetailFailure(const QString &message)
 Outcome runBankDetail(Database &db, const BankDetailQuery &query, ReportResult *result)
 {
     try {
-        readResult(db, buildBankDetailStatement(query), bankDetailColumns(), result);
+        readResult(db, buildBankDetailStatement(db.dialect(), query), bankDetailColumns(), result);
     } catch (const DbError &e) {
         return bankDetailFailure(e.message());
     }

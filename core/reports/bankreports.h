@@ -17,9 +17,9 @@ struct BankDetailQuery {
 };
 
 // Fields BillCode, dDate, Kind, BankID, BankName, BankCode, Amount (titled 单据编号,
-// 业务日期, 收支类型, 帐户编号, 银行名称, 卡号, 收支金额), ordered by date and bill code.
+// 业务日期, 收支类型, 帐户编号, 银行名称, 卡号, 收支金额), ordered by date (as dates) and bill code.
 const std::vector<ReportColumn> &bankDetailColumns();
-Statement buildBankDetailStatement(const BankDetailQuery &query);
+Statement buildBankDetailStatement(const Dialect &dialect, const BankDetailQuery &query);
 // "生成银行帐户收支明细时发生错误,请重试：" and the driver's message, an error box.
 Outcome bankDetailFailure(const QString &message);
 Outcome runBankDetail(Database &db, const BankDetailQuery &query, ReportResult *result);

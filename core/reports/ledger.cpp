@@ -38,7 +38,7 @@ const std::vector<LedgerColumn> &ledgerColumns()
 
 } // namespace
 
-Statement buildLedgerStatement(const LedgerQuery &query)
+Statement buildLedgerStatement(const Dialect &dialect, const LedgerQuery &query)
 {
     Statement s;
     // Conditions go into every branch, so each branch can use its own indexes.
@@ -78,7 +78,7 @@ Statement buildLedgerStatement(const LedgerQuery &query)
     for (const auto &c : ledgerColumns())
         fields << u"m."_s + c.field;
     s.sql = u"SELECT "_s + fields.join(u", "_s) + u" FROM ("_s + branches.join(u" UNION ALL "_s)
-            + u") m ORDER BY m.dDate, m.BillCode, m.SH, m.Branch"_s;
+            + u") m ORDER BY "_s + dialect.dateTimeOrder(u"m.dDate"_s) + u", m.BillCode, m.SH, m.Branch"_s;
     return s;
 }
 
@@ -114,7 +114,7 @@ Outcome runLedger(Database &db, const LedgerQuery &query, ReportResult *result)
         r.footer.push_back(c.field == u"Qty"_s ? std::optional<Money>(Money()) : std::nullopt);
     }
     try {
-        const Statement s = buildLedgerStatement(query);
+        const Statement s = buildLedgerStatement(db.dialect(), query);
         QSqlQuery q = db.exec(s.sql, s.params);
         const auto &cols = ledgerColumns();
         while (Database::next(q)) {

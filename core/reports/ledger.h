@@ -19,9 +19,9 @@ struct LedgerQuery {
 };
 
 // Fields 仓库ID, 单据编号, 业务日期, 单据类型, 审核状态, 库存变动, 商品编码,
-// 商品名称, 规格型号, 颜色 ordered by date, bill code, line and branch; the
+// 商品名称, 规格型号, 颜色 ordered by date (as dates), bill code, line and branch; the
 // footer sums 库存变动.
-Statement buildLedgerStatement(const LedgerQuery &query);
+Statement buildLedgerStatement(const Dialect &dialect, const LedgerQuery &query);
 // The statement's fields and the grid titles (which the printout's template
 // names its columns by), in column order.
 QStringList ledgerFields();

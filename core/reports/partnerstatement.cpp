@@ -135,7 +135,7 @@ Outcome runStatement(Database &db, const StatementDef &def, const StatementQuery
                            ? u"0 AS "_s + c.field
                            : c.expression);
         s.sql = u"SELECT "_s + fields.join(u", "_s) + u" FROM ("_s + movements(def, range)
-                + u") m ORDER BY "_s + dateTimeOrder(db, u"m.dDate"_s) + u", m.Ord, m.BillCode"_s;
+                + u") m ORDER BY "_s + db.dialect().dateTimeOrder(u"m.dDate"_s) + u", m.Ord, m.BillCode"_s;
         readResult(db, s, columns, &r.rows);
 
         Money balance = r.opening;

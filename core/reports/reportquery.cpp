@@ -30,13 +30,6 @@ QString boundDateRange(const QString &column, const QDate &from, const QDate &to
     return u"("_s + column + u" >= "_s + lo + u" AND "_s + column + u" < "_s + hi + u')';
 }
 
-QString dateTimeOrder(const Database &db, const QString &column)
-{
-    if (db.dialect().edition() == Edition::Server)
-        return column;
-    return u"datetime("_s + column + u")"_s;
-}
-
 QString stateCondition(const QString &column, BillState state, const QString &name, QVariantMap *params)
 {
     if (state == BillState::All)

@@ -40,9 +40,6 @@ struct Statement {
 // second of the last day included, a start after the end yields nothing.
 QString boundDateRange(const QString &column, const QDate &from, const QDate &to, const QString &name,
                        QVariantMap *params);
-// A date column as a value that orders as a date: on SQLite a day stored as "yyyy-MM-dd"
-// and the same day's "yyyy-MM-dd 00:00:00" are one moment, not two texts.
-QString dateTimeOrder(const Database &db, const QString &column);
 // The IsSH condition of a state option (empty for "all"), bound.
 QString stateCondition(const QString &column, BillState state, const QString &name, QVariantMap *params);
 

@@ -1,6 +1,9 @@
 // mxstock-cli's report, ledger and rebuild commands as a script runs them, on
 // both editions.
 #include "core/data/passwordhash.h"
+#include "core/bills/billtype.h"
+#include "core/reports/bankreports.h"
+#include "core/reports/ledger.h"
 #include "core/reports/partnerstatement.h"
 #include "tests/reports/reportfixture.h"
 #include "tests/support/clirun.h"
@@ -99,6 +102,44 @@ private slots:
         QCOMPARE(r.rows.rows[2][0].toString(), u"SK1"_s);
         QCOMPARE(r.rows.rows[2][7].value<Money>(), Money::fromUnits(700000));
         QCOMPARE(r.closing, Money::fromUnits(700000));
+    }
+
+    // Within a day, the goods ledger and the bank movements list their rows by bill code
+    // whether the day was stored as "yyyy-MM-dd 00:00:00" or as "yyyy-MM-dd" (as other
+    // programs and older versions wrote it): the same day, not two texts.
+    void ledgerAndBankMovementsOrderDaysAsDates()
+    {
+        mx::test::TestAccountSet set;
+        MX_REQUIRE_ACCOUNT_SET(set);
+        mx::Database &db = set.db();
+        receipt(db, u"JH1"_s, QDateTime(QDate(2025, 3, 1), QTime(0, 0)), true, u"S01"_s, "2", "1");
+        receipt(db, u"JH2"_s, QDateTime(QDate(2025, 3, 1), QTime(0, 0)), true, u"S01"_s, "3", "1");
+        const QString total = mx::bills::findBillType(u"SXSK"_s)->totalColumn;
+        for (const QString &code : {u"SK1"_s, u"SK2"_s})
+            db.exec(u"INSERT INTO SXSK (BillCode, dDate, UnitCode, IsSH, BankID, "_s + total
+                        + u") VALUES (:c, '2025-03-01 00:00:00', 'C09', TRUE, 1, 10)"_s,
+                    {{u":c"_s, code}});
+        // The later bill of each pair stored without its time.
+        db.exec(u"UPDATE CKJH SET dDate = '2025-03-01' WHERE BillCode = 'JH2'"_s);
+        db.exec(u"UPDATE SXSK SET dDate = '2025-03-01' WHERE BillCode = 'SK2'"_s);
+        const auto codes = [](const mx::reports::ReportResult &r) {
+            QStringList out;
+            const qsizetype col = r.fields.indexOf(u"BillCode"_s);
+            for (const QVariantList &row : r.rows)
+                out << row.value(col).toString();
+            return out;
+        };
+        mx::reports::LedgerQuery lq;
+        lq.from = lq.to = QDate(2025, 3, 1);
+        lq.SpCode = u"G1"_s;
+        mx::reports::ReportResult ledger;
+        mx::Outcome o = mx::reports::runLedger(db, lq, &ledger);
+        QVERIFY2(o.ok, qPrintable(o.text));
+        QCOMPARE(codes(ledger), (QStringList{u"JH1"_s, u"JH2"_s}));
+        mx::reports::ReportResult bank;
+        o = mx::reports::runBankDetail(db, {QDate(2025, 3, 1), QDate(2025, 3, 1), std::nullopt}, &bank);
+        QVERIFY2(o.ok, qPrintable(o.text));
+        QCOMPARE(codes(bank), (QStringList{u"SK1"_s, u"SK2"_s}));
     }
 
     void reportFiles_data()
