@@ -1,11 +1,16 @@
 // bench_goodsimport: the goods import of 50,000 rows, from .xlsx and from .xls.
 //
 //   bench_goodsimport [--edition 326|929] [--rows 50000]
+//   bench_goodsimport --wide [--rows 60000]
 //
 // Writes the rows in the template's columns with our writers, then times for each file:
 // reading the sheet as text (openWorkbook + readSheet), the dry run against a register
 // that already holds 50,000 other goods, and the import in one transaction. The network
 // edition uses the server of PGHOST/PGPORT/PGUSER (tools/pgtest.sh pgstart).
+// --wide: sheets with one header cell at column 1000 and many two-cell rows (.xlsx and
+// .csv), each read in a process of its own; prints the read's time and how much the
+// process's peak memory grew (the cells present, not rows padded to the header: padded,
+// the .xlsx took 1,674 MB more; expect well under 200 MB).
 #include "core/data/accountsetstore.h"
 #include "core/data/database.h"
 #include "core/data/processsetup.h"
@@ -15,9 +20,14 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QUuid>
+
+#include <sys/resource.h>
 
 using namespace Qt::StringLiterals;
 using namespace mx::masterdata;
@@ -132,6 +142,77 @@ int runFile(mx::Database &db, const QString &path, const QString &kind, int cls)
     return 0;
 }
 
+// The peak memory of this process so far, in MB.
+long peakMb()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_maxrss / 1024;
+}
+
+// The child of --wide: reads one sheet and prints its time, rows and memory growth.
+int readWide(const QString &path)
+{
+    const long before = peakMb();
+    QElapsedTimer t;
+    t.start();
+    QString error;
+    auto book = mx::sheet::openWorkbook(path, &error);
+    mx::TextTable table;
+    if (!book || !book->readSheet(0, &table, &error)) {
+        out << "read failed: " << error << "\n";
+        return 1;
+    }
+    out << qSetFieldWidth(48) << Qt::left << QFileInfo(path).fileName() + u": read"_s << qSetFieldWidth(0)
+        << QString::number(ms(t), 'f', 0) << " ms   " << table.rows.size() << " rows, " << table.header.size()
+        << " columns, peak memory +" << (peakMb() - before) << " MB\n";
+    return 0;
+}
+
+int runWide(int rows)
+{
+    QTemporaryDir dir;
+    const int farColumn = 999;
+    QList<mx::sheet::Column> columns;
+    for (int c = 0; c <= farColumn; ++c)
+        columns.append({c == 0 ? u"商品编码"_s : c == 1 ? u"商品名称"_s : c == farColumn ? u"备注"_s : QString(),
+                        mx::sheet::CellKind::Text, 0, 12});
+    class TwoCells : public mx::sheet::RowSource {
+    public:
+        explicit TwoCells(int rows) : m_rows(rows) {}
+        int rowCount() const override { return m_rows; }
+        QVariant cell(int row, int column) const override
+        {
+            return column == 0 ? QVariant(row + 1) : column == 1 ? QVariant(u"螺丝"_s) : QVariant();
+        }
+
+    private:
+        int m_rows;
+    } source(rows);
+    QString error;
+    const QString xlsx = dir.filePath(u"wide.xlsx"_s), csv = dir.filePath(u"wide.csv"_s);
+    if (!mx::sheet::writeXlsx(xlsx, u"S"_s, columns, source, &error))
+        qFatal("%s", qPrintable(error));
+    QByteArray text = "商品编码,商品名称" + QByteArray(farColumn - 1, ',') + "备注\n";
+    for (int r = 1; r <= rows; ++r)
+        text += QByteArray::number(r) + ",螺丝\n";
+    QFile f(csv);
+    if (!f.open(QIODevice::WriteOnly) || f.write(text) != text.size())
+        qFatal("cannot write %s", qPrintable(csv));
+    f.close();
+    out << "wide sheets: " << rows << " rows of two cells, one header cell at column " << farColumn + 1 << "\n";
+    out.flush();
+    int status = 0;
+    for (const QString &file : {xlsx, csv}) {
+        QProcess p;
+        p.setProcessChannelMode(QProcess::ForwardedChannels);
+        p.start(QCoreApplication::applicationFilePath(), {u"--read-wide"_s, file});
+        if (!p.waitForFinished(600000) || p.exitCode() != 0)
+            status = 1;
+    }
+    return status;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -143,6 +224,10 @@ int main(int argc, char **argv)
         const int i = args.indexOf(name);
         return i >= 0 && i + 1 < args.size() ? args[i + 1] : def;
     };
+    if (args.contains(u"--read-wide"_s))
+        return readWide(option(u"--read-wide"_s, {}));
+    if (args.contains(u"--wide"_s))
+        return runWide(option(u"--rows"_s, u"60000"_s).toInt());
     const bool server = option(u"--edition"_s, u"326"_s) == u"929"_s;
     const int rows = option(u"--rows"_s, u"50000"_s).toInt();
 

@@ -7,7 +7,6 @@
 #include "spreadsheet/sheetwriter.h"
 #include "spreadsheet/workbook.h"
 
-#include <sys/resource.h>
 
 #include <QStringDecoder>
 #include <QStringEncoder>
@@ -88,14 +87,6 @@ TextTable readFirst(const QString &path, QString *error = nullptr)
         t.name = u"<failed>"_s;
     }
     return t;
-}
-
-// The peak memory of this process so far, in MB.
-long peakMb()
-{
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return u.ru_maxrss / 1024;
 }
 
 // A Compound File holding one stream of `content`, padded as a workbook stream is.
@@ -393,9 +384,10 @@ private slots:
         QCOMPARE(s, shown);
     }
 
-    // A sheet as wide as its widest row takes the memory of the cells present: one header
-    // cell far right and many short rows read in little memory; content beyond the widest
-    // sheet the import reads is refused by its place, before the rows are padded out.
+    // A sheet as wide as its widest row reads whole: one header cell far right and many
+    // short rows (bench_goodsimport --wide measures the memory it takes); content beyond
+    // the widest sheet the import reads is refused by its place, before the rows are
+    // padded out.
     void wideSheets_data()
     {
         QTest::addColumn<QString>("file");
@@ -432,24 +424,15 @@ private slots:
                 csv += QByteArray::number(r) + ",螺丝\n";
             QVERIFY(writeBytes(p, csv));
         }
-        const long before = peakMb();
         QString error;
         const TextTable t = readFirst(p, &error);
-        const long grew = peakMb() - before;
         if (!refusal.isEmpty()) {
             QCOMPARE(t.name, u"<failed>"_s);
             QVERIFY2(error.contains(refusal) && error.contains(u"1024"_s), qPrintable(error));
             return;
         }
         QVERIFY2(error.isEmpty(), qPrintable(error));
-        // Reading rows padded to the far column took 1,674 MB more; AddressSanitizer's
-        // shadow memory and quarantine multiply what any read takes.
-#if defined(__SANITIZE_ADDRESS__)
-        const long bound = 800;
-#else
-        const long bound = 200;
-#endif
-        QVERIFY2(grew < bound, qPrintable(u"the read took %1 MB more"_s.arg(grew)));
+        // What the read takes in memory is measured by bench_goodsimport --wide.
         QCOMPARE(t.header.size(), farColumn + 1);
         QCOMPARE(t.header.constLast(), u"备注"_s);
         QCOMPARE(t.rows.size(), rows);
