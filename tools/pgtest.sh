@@ -11,6 +11,11 @@ pgstart() {
   # Only names the socket file; nothing listens on a TCP port.
   PGPORT=$(( 20000 + $$ % 20000 ))
   $RUNAS "$PGBIN/initdb" -D "$PGTEST_DIR/data" -U postgres --auth-local=trust --auth-host=reject -E UTF8 --locale=C.UTF-8 >"$PGTEST_DIR/initdb.log" 2>&1 || { cat "$PGTEST_DIR/initdb.log"; return 1; }
+  # Operators of network account sets log in as themselves: their logins (members of the
+  # setup's operators role) must show their password even here; everything else is trusted
+  # on this private socket.
+  { echo "local all +mxstock_ops scram-sha-256"; cat "$PGTEST_DIR/data/pg_hba.conf"; } >"$PGTEST_DIR/pg_hba.new" \
+    && $RUNAS cp "$PGTEST_DIR/pg_hba.new" "$PGTEST_DIR/data/pg_hba.conf" || return 1
   $RUNAS "$PGBIN/pg_ctl" -D "$PGTEST_DIR/data" -l "$PGTEST_DIR/server.log" -w -t 30 \
     -o "-p $PGPORT -k $PGTEST_DIR -c listen_addresses= -c unix_socket_permissions=0700 -c fsync=off -c full_page_writes=off -c synchronous_commit=off -c max_connections=200" start >/dev/null || { cat "$PGTEST_DIR/server.log"; return 1; }
   export PGTEST_DIR PGPORT PGHOST="$PGTEST_DIR" PGUSER=postgres

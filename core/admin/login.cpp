@@ -1,5 +1,6 @@
 #include "core/admin/login.h"
 
+#include "core/admin/operatorlogin.h"
 #include "core/admin/operators.h"
 
 #include "core/data/passwordhash.h"
@@ -73,10 +74,37 @@ QStringList operatorNames(Database &db)
     return out;
 }
 
+namespace {
+
+const QString WrongPassword = u"登陆失败，验证用户和密码错误，请重新输入您的密码。"_s;
+
+// The network edition with operator logins: the server checks the password, and the
+// connection goes on as the operator's own login.
+Outcome checkOnServer(Database &db, const QString &c, const QString &p, Operator *who)
+{
+    QSqlQuery q = db.exec(u"SELECT UserCode, UserName, UseState FROM ZlUserInfo WHERE UserCode = :c LIMIT 1"_s,
+                          {{u":c"_s, c}});
+    if (!Database::next(q))
+        return Outcome::warning(u"此用户编码不存在。"_s, u"edtCode"_s);
+    const Operator found{q.value(0).toString().trimmed(), q.value(1).toString().trimmed()};
+    const int state = q.value(2).toInt();
+    if (state == 0)
+        return Outcome::warning(u"该用户已经被停用，请您联系管理员开通用户。"_s);
+    if (state != 1 || !operatorlogin::logInAs(db, found.code, p))
+        return Outcome::warning(WrongPassword, u"edtPassWord"_s);
+    if (who)
+        *who = found;
+    return {};
+}
+
+} // namespace
+
 Outcome checkCredentials(Database &db, const QString &code, const QString &password, Operator *who)
 {
     const QString c = code.trimmed();
     const QString p = password.trimmed();
+    if (operatorlogin::enabled(db))
+        return checkOnServer(db, c, p, who);
     const auto row = readStored(db, c);
     if (!row)
         return Outcome::warning(u"此用户编码不存在。"_s, u"edtCode"_s);
@@ -84,7 +112,7 @@ Outcome checkCredentials(Database &db, const QString &code, const QString &passw
         return Outcome::warning(u"该用户已经被停用，请您联系管理员开通用户。"_s);
     bool stale = false;
     if (row->useState != 1 || !secretMatches(p, row->password, &stale))
-        return Outcome::warning(u"登陆失败，验证用户和密码错误，请重新输入您的密码。"_s, u"edtPassWord"_s);
+        return Outcome::warning(WrongPassword, u"edtPassWord"_s);
     // (An account set opened for viewing keeps its legacy value until it can be written.)
     if (stale && !db.readOnly())
         db.exec(u"UPDATE ZlUserInfo SET UserPassWord = :h WHERE UserCode = :c"_s,
@@ -115,6 +143,8 @@ Outcome logIn(Database &db, SysParams &params, const QString &code, const QStrin
 bool adminPasswordEmpty(Database &db)
 {
     try {
+        if (operatorlogin::enabled(db))
+            return operatorlogin::adminPasswordEmpty(db);
         const auto row = readStored(db, operators::AdminCode);
         bool stale = false;
         return row && secretMatches(QString(), row->password, &stale);
@@ -134,7 +164,10 @@ Outcome checkRecovery(Database &db, const QString &code, const QString &question
     if (Outcome o = checkRecoveryInputs(c, w, d); !o)
         return o;
     try {
-        if (!recoveryMatches(db, c, w, d))
+        const bool matches = operatorlogin::enabled(db)
+                                 ? operatorlogin::recover(db, c, operators::canonicalQuestion(w), d, nullptr)
+                                 : recoveryMatches(db, c, w, d);
+        if (!matches)
             return Outcome::warning(RecoveryFailed);
     } catch (const DbError &e) {
         return Outcome::error(u"找回失败："_s + e.message());
@@ -151,6 +184,12 @@ Outcome recoverPassword(Database &db, const QString &code, const QString &questi
     if (newPassword.trimmed() != repeated.trimmed())
         return Outcome::warning(u"两次输入的新密码不一致，请重新输入。"_s, u"edtNewPassWord"_s);
     try {
+        if (operatorlogin::enabled(db)) {
+            const QString p = newPassword.trimmed();
+            if (!operatorlogin::recover(db, c, operators::canonicalQuestion(w), d, &p))
+                return Outcome::warning(RecoveryFailed);
+            return Outcome::info(u"新密码设置成功，请记住新密码。"_s);
+        }
         Transaction tx(db);
         if (!recoveryMatches(db, c, w, d))
             return Outcome::warning(RecoveryFailed);

@@ -1,5 +1,6 @@
 #include "core/admin/operators.h"
 
+#include "core/admin/operatorlogin.h"
 #include "core/admin/operatorrights.h"
 #include "core/data/passwordhash.h"
 
@@ -192,6 +193,8 @@ Outcome addOperator(Database &db, const OperatorInput &raw, bool requireHint)
                                    u"IfForm, CanPop) VALUES (:c, :k, :u, :e, :n, :f, 0)"_s);
         for (const QVariantMap &p : rows)
             db.run(ins, p);
+        if (operatorlogin::enabled(db))
+            operatorlogin::setLogin(db, in.code, &in.password);
         tx.commit();
     } catch (const DbError &e) {
         if (db.dialect().isUniqueViolation(e.sqlError()))
@@ -230,6 +233,9 @@ Outcome editOperator(Database &db, const QString &currentCode, const OperatorInp
         QSqlQuery q = db.exec(sql + u" WHERE UserCode = :c"_s, p);
         if (Database::affected(q) != 1)
             return Outcome::error(EditFailed);
+        // A stopped operator's login can no longer log in; a new password is his login's.
+        if (operatorlogin::enabled(db))
+            operatorlogin::setLogin(db, in.code, in.password.isEmpty() ? nullptr : &in.password);
         tx.commit();
     } catch (const DbError &) {
         return Outcome::error(EditFailed);
@@ -251,6 +257,8 @@ Outcome deleteOperator(Database &db, const QString &currentCode, const QString &
         if (Database::affected(q) != 1)
             return failed;
         db.exec(u"DELETE FROM ZlUserModule WHERE UserCode = :c"_s, {{u":c"_s, code}});
+        if (operatorlogin::enabled(db))
+            operatorlogin::setLogin(db, code);
         tx.commit();
     } catch (const DbError &) {
         return failed;
@@ -265,6 +273,17 @@ Outcome changeOwnPassword(Database &db, const QString &code, const QString &oldP
     if (c.isEmpty())
         return Outcome::warning(u"当前用户不能为空。"_s);
     try {
+        if (operatorlogin::enabled(db)) {
+            if (!operatorlogin::changeOwnPassword(db, c, oldP, nullptr))
+                return Outcome::warning(u"旧密码不正确。"_s, u"edtOldPWD"_s);
+            if (newP != repeated.trimmed())
+                return Outcome::warning(u"两次输入的新密码不一致，请重新输入。"_s, u"edtNewPWD2"_s);
+            if (!validPassword(newP))
+                return Outcome::warning(u"非法的密码字符。"_s, u"edtNewPWD"_s);
+            if (!operatorlogin::changeOwnPassword(db, c, oldP, &newP))
+                return Outcome::warning(u"旧密码不正确。"_s, u"edtOldPWD"_s);
+            return Outcome::info(u"已成功修改当前用户密码，请您记住新密码。"_s);
+        }
         Transaction tx(db);
         const auto row = readStored(db, c);
         bool stale = false;
@@ -295,10 +314,14 @@ Outcome setPassword(Database &db, const QString &currentCode, const QString &cod
     if (!validPassword(p))
         return Outcome::warning(u"非法的密码字符。"_s);
     try {
+        Transaction tx(db);
         QSqlQuery q = db.exec(u"UPDATE ZlUserInfo SET UserPassWord = :h WHERE UserCode = :c"_s,
                               {{u":h"_s, password::hash(p)}, {u":c"_s, c}});
         if (Database::affected(q) != 1)
             return Outcome::warning(u"没有此用户信息。"_s);
+        if (operatorlogin::enabled(db))
+            operatorlogin::setLogin(db, c, &p);
+        tx.commit();
     } catch (const DbError &e) {
         return Outcome::error(u"修改失败，错误信息："_s + e.message());
     }
@@ -307,8 +330,10 @@ Outcome setPassword(Database &db, const QString &currentCode, const QString &cod
 
 QString storedQuestion(Database &db, const QString &code)
 {
-    const auto row = readStored(db, code.trimmed());
-    return row ? row->question : QString();
+    // Only the question: on the server nobody but the administrator's functions reads
+    // the secrets beside it.
+    QSqlQuery q = db.exec(u"SELECT UserWenTi FROM ZlUserInfo WHERE UserCode = :c LIMIT 1"_s, {{u":c"_s, code.trimmed()}});
+    return Database::next(q) ? canonicalQuestion(q.value(0).toString()) : QString();
 }
 
 Outcome changeHint(Database &db, const QString &code, const QString &password, const QString &oldQuestion,
@@ -318,6 +343,12 @@ Outcome changeHint(Database &db, const QString &code, const QString &password, c
     if (c.isEmpty())
         return Outcome::warning(u"当前的操作员为空，不能操作，请关闭该窗口或退出软件重新登陆再重试。"_s);
     try {
+        if (operatorlogin::enabled(db)) {
+            if (!operatorlogin::changeHint(db, c, password.trimmed(), canonicalQuestion(oldQuestion), oldAnswer.trimmed(),
+                                           canonicalQuestion(newQuestion), newAnswer.trimmed()))
+                return Outcome::warning(HintMismatch);
+            return Outcome::notice(u"新的密码提示问题修改成功，请您记住新的内容。"_s);
+        }
         Transaction tx(db);
         const auto row = readStored(db, c);
         bool stale = false;

@@ -5,6 +5,7 @@
 #include "core/data/credentials.h"
 #include "core/data/failure.h"
 #include "core/data/filewrite.h"
+#include "core/data/operatorroles.h"
 #include "core/data/schema.h"
 
 #include <QElapsedTimer>
@@ -108,6 +109,8 @@ private:
     QTemporaryDir m_dir; // mode 0700
 };
 
+const QString OperatorTable = u"zluserinfo"_s;
+
 // What an archive of an account set may hold besides its tables' rows: the tables
 // themselves, their sequences, keys and indexes, and the server's own settings lines.
 bool ordinaryEntry(const QString &kind)
@@ -134,7 +137,11 @@ Outcome checkContents(const QString &listing, FileUse use)
         if (!m.hasMatch())
             continue;
         const QString kind = m.captured(1).trimmed(), name = m.captured(3).toLower();
-        if (use == FileUse::Restore
+        // The operator-login functions come with every dump of an account set; a restore
+        // refills rows only and leaves the server's own functions as they are.
+        const bool loginFunction = kind == u"FUNCTION"_s && m.captured(2) == u"public"_s
+                                   && server::operatorFunctionNames().contains(name.section(u'(', 0, 0));
+        if (use == FileUse::Restore && !loginFunction
             && (!ordinaryEntry(kind) || (kind == u"TABLE"_s && (m.captured(2) != u"public"_s || !ours.contains(name)))))
             return Outcome::error(u"所选文件不是有效的账套备份：含有不属于账套的对象 "_s + kind + u' '
                                   + m.captured(2) + u'.' + m.captured(3));
@@ -145,7 +152,9 @@ Outcome checkContents(const QString &listing, FileUse use)
     }
     for (const schema::Table &t : schema::accountSetTables()) {
         const QString name = t.name.toLower();
-        if (!tables.contains(name) || !data.contains(name))
+        // Operators' password hashes stay on the server: a dump made by an operator's login
+        // holds the operator list's table without its rows.
+        if (!tables.contains(name) || (!data.contains(name) && name != OperatorTable))
             return Outcome::error(u"所选文件不是有效的账套备份：缺少数据表 "_s + t.name);
     }
     return {};
@@ -163,7 +172,14 @@ bool dumpTo(Database &db, const QString &target, QString *error)
         target, files::Existing::Keep,
         [&](const QString &tmp, QString *err) {
             PgTool tool(&db.serverConfig());
-            if (!tool.run(u"pg_dump"_s, {u"-Fc"_s, u"-f"_s, tmp, databaseArgument(db.databaseName())}, nullptr, err)) {
+            QStringList args{u"-Fc"_s, u"-f"_s, tmp};
+            // An operator's login may not read the password hashes: the operator list is then
+            // left out (a restore keeps the list the server has).
+            if (!db.scalar(u"SELECT pg_catalog.has_column_privilege('public.zluserinfo', 'userpassword', 'SELECT')"_s)
+                     .toBool())
+                args << u"--exclude-table-data=public.zluserinfo"_s;
+            args << databaseArgument(db.databaseName());
+            if (!tool.run(u"pg_dump"_s, args, nullptr, err)) {
                 // pg_dump's own words about the file it writes become the user's sentence.
                 if (const failure::Cause c = failure::causeOfText(*err); c != failure::Cause::Unknown
                                                                          && c != failure::Cause::OutOfMemory) {
@@ -290,16 +306,27 @@ Outcome restoreServerAccountSet(Database &db, const QString &source, const QStri
     // drop or make tables), emptied and refilled in one transaction, so a restore that
     // fails half-way leaves the data as they were.
     const QString script = stage.filePath(u"restore.sql"_s);
+    QString listing;
+    if (!PgTool(nullptr).run(u"pg_restore"_s, {u"--list"_s, staged}, &listing, &err))
+        return reopened(db, Outcome::error(u"数据恢复失败，"_s + err));
+    // A dump made by an operator's login holds no operator rows: the server's list stays.
+    static const QRegularExpression operatorRows(u"^\\d+; \\d+ \\d+ TABLE DATA public zluserinfo "_s,
+                                                 QRegularExpression::MultilineOption);
+    const bool withOperators = operatorRows.match(listing).hasMatch();
     QStringList tables;
     for (const schema::Table &t : schema::accountSetTables())
-        tables << u"public."_s + t.name.toLower();
+        if (withOperators || t.name.toLower() != OperatorTable)
+            tables << u"public."_s + t.name.toLower();
+    // Operators' logins follow the operator list that came back (in the same transaction).
+    const QString syncLogins = u"--command=DO $$BEGIN IF pg_catalog.to_regproc('public.mx_sync_logins') IS NOT NULL "
+                               u"THEN PERFORM public.mx_sync_logins(); END IF; END$$"_s;
     PgTool tool(&server);
     if (!PgTool(nullptr).run(u"pg_restore"_s,
                              {u"--data-only"_s, u"--no-owner"_s, u"--no-privileges"_s, u"--file="_s + script, staged},
                              nullptr, &err)
         || !tool.run(u"psql"_s,
                      {u"--no-psqlrc"_s, u"--quiet"_s, u"--set=ON_ERROR_STOP=1"_s, u"--single-transaction"_s,
-                      u"--command=TRUNCATE "_s + tables.join(u", "_s), u"--file="_s + script,
+                      u"--command=TRUNCATE "_s + tables.join(u", "_s), u"--file="_s + script, syncLogins,
                       databaseArgument(database)},
                      nullptr, &err)) {
         QFile::remove(safety);

@@ -1,5 +1,7 @@
 #include "core/data/accountsetstore.h"
 
+#include "core/data/operatorroles.h"
+
 #include "core/data/helpers.h"
 #include "core/data/passwordhash.h"
 #include "core/data/rightscatalogue.h"
@@ -201,7 +203,8 @@ Outcome createServerAccountSet(const ServerConfig &config, const QString &loginR
         // login works in databases the owner role holds.
         const bool super = server::isSuperuser(admin, loginRole);
         const QString owner = super ? loginRole : server::ownerRoleName(loginRole);
-        if (!server::roleExists(admin, owner))
+        if (!server::roleExists(admin, owner)
+            || (!super && !server::roleExists(admin, server::managerRoleName(loginRole))))
             return Outcome::warning(server::missingRoleText(loginRole));
         try {
             server::ensureListDatabase(admin, loginRole);

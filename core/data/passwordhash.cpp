@@ -76,6 +76,26 @@ QString hash(const QString &secret)
            + QString::fromLatin1(h.toBase64());
 }
 
+QString saltOf(const QString &stored)
+{
+    const QStringList parts = stored.split(u'$');
+    if (!isHash(stored) || parts.size() != 4 || storedRounds(parts[1]) == 0 || decoded(parts[2], SaltBytes).isEmpty())
+        return {};
+    return parts[1] + u'$' + parts[2];
+}
+
+QString derive(const QString &secret, const QString &saltSpec)
+{
+    const QStringList parts = saltSpec.split(u'$');
+    if (parts.size() != 2)
+        return {};
+    const int rounds = storedRounds(parts[0]);
+    const QByteArray salt = decoded(parts[1], SaltBytes);
+    if (rounds == 0 || salt.isEmpty())
+        return {};
+    return QString::fromLatin1(pbkdf2(secret.toUtf8(), salt, rounds).toBase64());
+}
+
 bool verify(const QString &secret, const QString &stored, bool *rehash)
 {
     if (rehash)

@@ -21,6 +21,12 @@ QString hash(const QString &secret);
 // fewer rounds than new hashes get.
 bool verify(const QString &secret, const QString &stored, bool *rehash = nullptr);
 bool isHash(const QString &stored);
+// The "<iterations>$<salt>" part of a stored hash (what a check on the other side of a
+// connection needs to derive the same hash), empty for anything else.
+QString saltOf(const QString &stored);
+// The base64 hash part that `secret` gives with `saltSpec` ("<iterations>$<salt>"), the
+// value a stored hash ends in when the secret matches; empty for a spec not accepted.
+QString derive(const QString &secret, const QString &saltSpec);
 
 // The rounds of new hashes. Only test fixtures lower it (clamped to MinIterations..
 // Iterations), so that suites creating many operators stay quick; nothing reads it from

@@ -1,5 +1,6 @@
 #include "core/data/serverobjects.h"
 
+#include "core/data/operatorroles.h"
 #include "core/data/schema.h"
 
 #include <QSet>
@@ -50,10 +51,11 @@ QStringList listTableNames()
     return {schema::multiDbTable().name};
 }
 
-QStringList foreignObjects(Database &su, const QStringList &tables)
+QStringList foreignObjects(Database &su, const QStringList &tables, const QString &manager)
 {
     // The declared tables as one text the server splits, so the statement stays fixed.
     const QVariantMap p{{u":t"_s, lowered(tables).join(u',')}};
+    const QVariantMap f{{u":f"_s, operatorFunctionNames().join(u',')}, {u":m"_s, manager}};
     const QString ours = u"(n.nspname = 'public' AND c.relkind = 'r' "
                          u"AND c.relname = ANY (pg_catalog.string_to_array(:t, ',')))"_s;
     QStringList out;
@@ -95,8 +97,10 @@ QStringList foreignObjects(Database &su, const QStringList &tables)
     collect(su,
             u"SELECT '函数', n.nspname || '.' || p.proname FROM pg_catalog.pg_proc p "
             u"JOIN pg_catalog.pg_namespace n ON n.oid = p.pronamespace WHERE "_s
-                + UserSchemas + u" ORDER BY 2"_s,
-            {}, out);
+                + UserSchemas
+                + u" AND NOT (n.nspname = 'public' AND p.proname = ANY (pg_catalog.string_to_array(:f, ',')) "
+                  u"AND p.proowner = (SELECT r.oid FROM pg_catalog.pg_roles r WHERE r.rolname = :m)) ORDER BY 2"_s,
+            f, out);
     collect(su,
             u"SELECT '运算符', n.nspname || '.' || o.oprname FROM pg_catalog.pg_operator o "
             u"JOIN pg_catalog.pg_namespace n ON n.oid = o.oprnamespace WHERE "_s

@@ -18,8 +18,10 @@ void secureSession(Database &su);
 
 // The objects of the connected database that are not the tables in `tables` (names as
 // declared), their indexes and their own sequences, each as a short Chinese description
-// ("触发器 public.multidbtable.t1"). Reads only the catalogue. Throws DbError.
-QStringList foreignObjects(Database &su, const QStringList &tables);
+// ("触发器 public.multidbtable.t1"). The operator-login functions count as the program's
+// own only when `manager` (the management role) owns them. Reads only the catalogue.
+// Throws DbError.
+QStringList foreignObjects(Database &su, const QStringList &tables, const QString &manager = {});
 
 // Whether the connected database holds every table in `tables` as a plain table.
 bool holdsTables(Database &db, const QStringList &tables);

@@ -1,6 +1,7 @@
 #include "core/data/serversetup.h"
 
 #include "core/data/accountsetstore.h"
+#include "core/data/operatorroles.h"
 #include "core/data/schema.h"
 #include "core/data/serverobjects.h"
 
@@ -21,23 +22,6 @@ const QString OwnerSuffix = u"_owner"_s;
 QString uniqueName(const QString &prefix)
 {
     return prefix + QUuid::createUuid().toString(QUuid::WithoutBraces);
-}
-
-// The role's password as the server stores it (SCRAM), made by libpq on this side of the
-// connection, so the clear text never reaches the server or its statement log.
-QString passwordVerifier(Database &db, const QString &role, const QString &password)
-{
-    const QVariant h = db.handle().driver()->handle();
-    // Qt names the type after the struct behind libpq's typedef.
-    if (qstrcmp(h.typeName(), "pg_conn*") != 0 && qstrcmp(h.typeName(), "PGconn*") != 0)
-        throw DbError(u"no PostgreSQL connection"_s);
-    PGconn *conn = *static_cast<PGconn *const *>(h.constData());
-    char *v = PQencryptPasswordConn(conn, password.toUtf8().constData(), role.toUtf8().constData(), nullptr);
-    if (!v)
-        throw DbError(QString::fromUtf8(PQerrorMessage(conn)).trimmed());
-    const QString out = QString::fromUtf8(v);
-    PQfreemem(v);
-    return out;
 }
 
 bool databaseExists(Database &admin, const QString &name)
@@ -149,7 +133,7 @@ QString handOverAccountSet(Database &su, const ServerConfig &admin, const QStrin
         takeOwnership(db, role, owner);
         tx.commit();
     }
-    if (const QStringList found = foreignObjects(db, accountSetTableNames()); !found.isEmpty())
+    if (const QStringList found = foreignObjects(db, accountSetTableNames(), managerRoleName(role)); !found.isEmpty())
         return foreignObjectsText(name, found);
     su.exec(u"ALTER DATABASE "_s + quotedIdent(name) + u" RESET search_path"_s);
     su.exec(u"COMMENT ON DATABASE "_s + quotedIdent(name) + u" IS "_s + Dialect::quote(AccountSetMarker));
@@ -166,6 +150,22 @@ QString handOverAccountSet(Database &su, const ServerConfig &admin, const QStrin
 }
 
 } // namespace
+
+QString passwordVerifier(Database &db, const QString &role, const QString &password)
+{
+    const QVariant h = db.handle().driver()->handle();
+    // Qt names the type after the struct behind libpq's typedef.
+    if (qstrcmp(h.typeName(), "pg_conn*") != 0 && qstrcmp(h.typeName(), "PGconn*") != 0)
+        throw DbError(u"no PostgreSQL connection"_s);
+    PGconn *conn = *static_cast<PGconn *const *>(h.constData());
+    // SCRAM whatever the server's password_encryption says.
+    char *v = PQencryptPasswordConn(conn, password.toUtf8().constData(), role.toUtf8().constData(), "scram-sha-256");
+    if (!v)
+        throw DbError(QString::fromUtf8(PQerrorMessage(conn)).trimmed());
+    const QString out = QString::fromUtf8(v);
+    PQfreemem(v);
+    return out;
+}
 
 bool isValidRoleName(const QString &role)
 {
@@ -220,18 +220,7 @@ bool isSuperuser(Database &db, const QString &role)
 
 void grantAccountSet(Database &su, const QString &database, const QString &role)
 {
-    const QString r = quotedIdent(role);
-    Transaction tx(su);
-    su.exec(u"REVOKE ALL ON DATABASE "_s + quotedIdent(database) + u" FROM PUBLIC"_s);
-    su.exec(u"GRANT CONNECT, TEMPORARY ON DATABASE "_s + quotedIdent(database) + u" TO "_s + r);
-    su.exec(u"REVOKE CREATE ON SCHEMA public FROM PUBLIC"_s);
-    su.exec(u"GRANT USAGE ON SCHEMA public TO "_s + r);
-    su.exec(u"GRANT SELECT, INSERT, UPDATE, DELETE, TRUNCATE ON ALL TABLES IN SCHEMA public TO "_s + r);
-    su.exec(u"GRANT USAGE, SELECT, UPDATE ON ALL SEQUENCES IN SCHEMA public TO "_s + r);
-    const QString later = u"ALTER DEFAULT PRIVILEGES FOR ROLE "_s + quotedIdent(ownerRoleName(role)) + u" IN SCHEMA public "_s;
-    su.exec(later + u"GRANT SELECT, INSERT, UPDATE, DELETE, TRUNCATE ON TABLES TO "_s + r);
-    su.exec(later + u"GRANT USAGE, SELECT, UPDATE ON SEQUENCES TO "_s + r);
-    tx.commit();
+    installOperatorLogins(su, database, role);
 }
 
 void ensureListDatabase(Database &admin, const QString &role)
@@ -306,6 +295,7 @@ Outcome initServer(const ServerConfig &admin, const QString &role, const QString
                 return Outcome::warning(u"角色“%1”是超级用户，不能作为客户端的登录角色。"_s.arg(r));
         settleRole(db, owner, false);
         settleRole(db, role, true);
+        settleOperatorRoles(db, role);
         const QString ident = quotedIdent(role);
         // A workstation that dies inside a transaction releases its locks within a minute.
         db.exec(u"ALTER ROLE "_s + ident + u" RESET ALL"_s);

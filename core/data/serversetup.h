@@ -49,14 +49,19 @@ Outcome initServer(const ServerConfig &admin, const QString &role, const QString
 void ensureListDatabase(Database &admin, const QString &role);
 
 // Inside database `database` (a superuser connection `su` to it, session secured): the
-// login role's rights on an account set's tables and sequences, and the owner role's
-// default rights for tables made later. Throws DbError.
+// operators' logins, their group's rights on the account set's tables and sequences (also
+// for tables the owner role makes later), and the login role's few rights (see
+// operatorroles.h). Throws DbError.
 void grantAccountSet(Database &su, const QString &database, const QString &role);
 
 // Whether the login role exists on the server of `admin`.
 bool roleExists(Database &admin, const QString &role);
 // Whether `role` is a superuser.
 bool isSuperuser(Database &db, const QString &role);
+
+// The role's password as the server stores it (SCRAM), made by libpq on this side of the
+// connection `db`, so the clear text never reaches the server or its statement log.
+QString passwordVerifier(Database &db, const QString &role, const QString &password);
 
 // "name" quoted as an SQL identifier.
 QString quotedIdent(const QString &name);

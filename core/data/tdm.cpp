@@ -5,6 +5,7 @@
 #include "core/data/accountsetstore.h"
 #include "core/data/failure.h"
 #include "core/data/helpers.h"
+#include "core/data/operatorroles.h"
 #include "core/data/settings.h"
 
 #include <QFile>
@@ -61,7 +62,16 @@ Outcome Tdm::DataModuleCreate(bool *serverFailed)
         return o;
     // A set made by an earlier version gets the columns, rights rows and indexes this one
     // expects (a set opened for viewing is read as it is).
-    if (!m_db.readOnly()) {
+    // On a server whose operators log in as themselves, `server init` upgrades the account
+    // sets; the workstations' login may only read the operator list.
+    bool upgradedByServer = false;
+    try {
+        upgradedByServer = server::hasOperatorLogins(m_db);
+    } catch (const DbError &e) {
+        m_db.close();
+        return Outcome::error(u"连接到远程服务器失败，请正确配置服务器信息。\r\n"_s + e.message());
+    }
+    if (!m_db.readOnly() && !upgradedByServer) {
         try {
             schema::upgradeAccountSet(m_db);
         } catch (const DbError &e) {
