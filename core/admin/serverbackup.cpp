@@ -153,8 +153,8 @@ Outcome checkContents(const QString &listing, FileUse use)
     for (const schema::Table &t : schema::accountSetTables()) {
         const QString name = t.name.toLower();
         // Operators' password hashes stay on the server: a dump made by an operator's login
-        // holds the operator list's table without its rows.
-        if (!tables.contains(name) || (!data.contains(name) && name != OperatorTable))
+        // leaves the operator list out.
+        if (name != OperatorTable && (!tables.contains(name) || !data.contains(name)))
             return Outcome::error(u"所选文件不是有效的账套备份：缺少数据表 "_s + t.name);
     }
     return {};
@@ -173,11 +173,19 @@ bool dumpTo(Database &db, const QString &target, QString *error)
         [&](const QString &tmp, QString *err) {
             PgTool tool(&db.serverConfig());
             QStringList args{u"-Fc"_s, u"-f"_s, tmp};
-            // An operator's login may not read the password hashes: the operator list is then
-            // left out (a restore keeps the list the server has).
-            if (!db.scalar(u"SELECT pg_catalog.has_column_privilege('public.zluserinfo', 'userpassword', 'SELECT')"_s)
-                     .toBool())
-                args << u"--exclude-table-data=public.zluserinfo"_s;
+            // An operator's login may not read the password hashes (nor lock their table): the
+            // operator list is then left out (a restore keeps the list the server has).
+            if (db.isOpen()) {
+                try {
+                    if (!db.scalar(u"SELECT pg_catalog.has_column_privilege('public.zluserinfo', 'userpassword', "
+                                   u"'SELECT')"_s)
+                             .toBool())
+                        args << u"--exclude-table=public.zluserinfo"_s;
+                } catch (const DbError &e) {
+                    *err = e.message();
+                    return false;
+                }
+            }
             args << databaseArgument(db.databaseName());
             if (!tool.run(u"pg_dump"_s, args, nullptr, err)) {
                 // pg_dump's own words about the file it writes become the user's sentence.

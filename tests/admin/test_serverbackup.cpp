@@ -1,6 +1,7 @@
 // Backup and restore of a network-edition account set through mxstock-cli, logged in as
 // the ordinary login role: pg_dump archives checked before they count, a safety dump before
 // a restore, and a refused or failed restore leaves the data as they were.
+#include "core/admin/operatorlogin.h"
 #include "core/admin/serverbackup.h"
 #include "core/data/accountsetstore.h"
 #include "core/data/inifile.h"
@@ -75,12 +76,15 @@ class TestServerBackup : public QObject {
         return mx::test::runCli(QStringList{u"--app-dir"_s, m_app, u"--account-set"_s, m_name} + args);
     }
 
+    // The administrator's own login, as the program logs him in (his password is empty).
     std::unique_ptr<mx::Database> open()
     {
         auto db = std::make_unique<mx::Database>(u"check"_s);
         QString err;
         if (!db->openServer(m_role, m_name, &err))
             qWarning() << err;
+        else if (!mx::operatorlogin::logInAs(*db, u"admin"_s, QString()))
+            qWarning() << "the administrator's login was refused";
         return db;
     }
 
@@ -158,7 +162,7 @@ private slots:
         QVERIFY2(r.code == 0, qPrintable(r.err));
         QVERIFY(r.out.endsWith(u"数据恢复成功，请重新启动本软件。"_s));
         QCOMPARE(banks(), (QStringList{u"备份前"_s, u"工行"_s}));
-        // The tables stay the owner role's, and the login role keeps working in them.
+        // The tables stay the owner role's, and the operators keep working in them.
         auto db = open();
         QCOMPARE(db->scalar(u"SELECT COUNT(*) FROM pg_tables WHERE schemaname = 'public' AND tableowner <> :r"_s,
                             {{u":r"_s, Owner}})

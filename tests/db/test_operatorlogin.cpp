@@ -3,6 +3,7 @@
 // passwords move to the logins at the first log-in, and neither the workstations' login
 // nor an operator's own login reaches secrets, rights or other operators' logins.
 #include "core/admin/login.h"
+#include "core/admin/serverbackup.h"
 #include "core/admin/operators.h"
 #include "core/data/accountsetstore.h"
 #include "core/data/passwordhash.h"
@@ -298,6 +299,27 @@ private slots:
         o = mx::operators::deleteOperator(adminWs.db(), u"admin"_s, u"Bob"_s);
         QVERIFY2(o, qPrintable(o.text));
         QVERIFY(!loginExists(login));
+    }
+
+    // The administrator's login backs the set up and restores it: the rows come back, the
+    // operators keep their logins and passwords (the hashes never leave the server).
+    void backupAndRestoreAsTheAdministrator()
+    {
+        Workstation adminWs(m_set);
+        QVERIFY(adminWs.logIn(u"admin"_s, QString()));
+        QVERIFY(mx::operators::addOperator(adminWs.db(), bob(u"b0b"_s)));
+        adminWs.db().exec(u"INSERT INTO ZlBank (BankName) VALUES ('工行')"_s);
+        QTemporaryDir dir;
+        const QString file = dir.filePath(u"set.dump"_s);
+        mx::Outcome o = mx::maintenance::backupServerAccountSet(adminWs.db(), file);
+        QVERIFY2(o, qPrintable(o.text));
+        adminWs.db().exec(u"DELETE FROM ZlBank"_s);
+        o = mx::maintenance::restoreServerAccountSet(adminWs.db(), file, dir.path(), QDateTime::currentDateTime());
+        QVERIFY2(o, qPrintable(o.text));
+        QCOMPARE(adminWs.db().scalar(u"SELECT COUNT(*) FROM ZlBank"_s).toInt(), 1);
+        QVERIFY(serverAccepts(loginOf(u"bob"_s), u"b0b"_s));
+        Workstation ws(m_set);
+        QVERIFY(ws.logIn(u"Bob"_s, u"b0b"_s));
     }
 
     // An account set of an earlier version: its operators' stored passwords (hashed or

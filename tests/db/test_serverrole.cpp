@@ -187,9 +187,13 @@ private slots:
         QString err;
         QVERIFY2(db.openServer(as(Role), name, &err), qPrintable(err));
         QCOMPARE(foreignTables(db), 0);
-        // The role works in it: a new bank row takes the next number of its sequence.
-        db.exec(u"INSERT INTO ZlBank (BankName) VALUES ('工行')"_s);
-        QCOMPARE(db.scalar(u"SELECT COUNT(*) FROM ZlBank"_s).toInt(), 1);
+        // The workstations' login reads its operator list; the operators got their logins.
+        QCOMPARE(db.scalar(u"SELECT UserName FROM ZlUserInfo WHERE UserCode = 'admin'"_s).toString(), u"超级管理员"_s);
+        QVERIFY(m_admin
+                    .scalar(u"SELECT 1 FROM pg_roles r JOIN pg_database d ON r.rolname = 'mx' || d.oid || '_admin' "
+                            u"WHERE d.datname = :n"_s,
+                            {{u":n"_s, name}})
+                    .isValid());
     }
 
     void newAccountSetsBelongToTheRole()
@@ -242,8 +246,8 @@ private slots:
         QCOMPARE(r.err, u"服务器初始化需要以超级用户（如 postgres）登录。"_s);
     }
 
-    // The workstations' login reads the list's names and works with an account set's rows;
-    // it cannot change the databases themselves, read the list's passwords or reach the server.
+    // The workstations' login reads the list's names and an account set's operator list; it
+    // cannot change the databases themselves, read the list's passwords or reach the server.
     void loginRoleCannotChangeTheDatabases_data()
     {
         QTest::addColumn<bool>("inList");
@@ -283,7 +287,7 @@ private slots:
         if (inList)
             QVERIFY(db->scalar(u"SELECT COUNT(*) FROM MultiDBTable WHERE DBName = :n"_s, {{u":n"_s, name}}).toInt() == 1);
         else
-            db->exec(u"INSERT INTO ZlBank (BankName) VALUES ('工行')"_s);
+            QCOMPARE(db->scalar(u"SELECT COUNT(*) FROM ZlUserInfo WHERE UserCode = 'admin'"_s).toInt(), 1);
         QCOMPARE(failsAs(*db, sql.contains(u"%1"_s) ? sql.arg(name) : sql), u"42501"_s);
         auto list = openAs(u"postgres"_s, mx::accountset::ServerListDatabase);
         list->exec(u"DELETE FROM MultiDBTable WHERE DBName = :n"_s, {{u":n"_s, name}});
