@@ -137,10 +137,12 @@ Outcome checkContents(const QString &listing, FileUse use)
         if (!m.hasMatch())
             continue;
         const QString kind = m.captured(1).trimmed(), name = m.captured(3).toLower();
-        // The operator-login functions come with every dump of an account set; a restore
-        // refills rows only and leaves the server's own functions as they are.
-        const bool loginFunction = kind == u"FUNCTION"_s && m.captured(2) == u"public"_s
-                                   && server::operatorFunctionNames().contains(name.section(u'(', 0, 0));
+        // The operator-login functions and the guards' triggers come with every dump of an
+        // account set; a restore refills rows only and leaves them as they are.
+        const bool loginFunction = (kind == u"FUNCTION"_s && m.captured(2) == u"public"_s
+                                    && server::operatorFunctionNames().contains(name.section(u'(', 0, 0)))
+                                   || (kind == u"TRIGGER"_s && m.captured(2) == u"public"_s
+                                       && name.section(u' ', 1, 1).startsWith(u"mx_guard_"_s));
         if (use == FileUse::Restore && !loginFunction
             && (!ordinaryEntry(kind) || (kind == u"TABLE"_s && (m.captured(2) != u"public"_s || !ours.contains(name)))))
             return Outcome::error(u"所选文件不是有效的账套备份：含有不属于账套的对象 "_s + kind + u' '

@@ -227,6 +227,78 @@ BEGIN
   PERFORM public.mx_sync_login(p_code, p_verifier);
 END
 $f$)",
+    // Whether the session's operator holds a right: for one of the menu items `p_keys`
+    // (its row allows it, or it has none), one of the controls `p_controls` below it (its
+    // row allows it, or it has none; '' names no control, so the menu item alone counts).
+    // The server's superuser (the setup) always may; any other login that is no operator
+    // of this account set never.
+    R"(CREATE OR REPLACE FUNCTION public.mx_may(p_keys text[], p_controls text[]) RETURNS boolean
+  LANGUAGE plpgsql STABLE SET search_path = pg_catalog, pg_temp AS
+$f$
+DECLARE c text;
+BEGIN
+  IF COALESCE((SELECT r.rolsuper FROM pg_catalog.pg_roles r WHERE r.rolname = SESSION_USER::text), false) THEN
+    RETURN true;
+  END IF;
+  SELECT u.usercode INTO c FROM public.zluserinfo u WHERE public.mx_login_name(u.usercode) = SESSION_USER::text;
+  IF NOT FOUND THEN
+    RETURN false;
+  END IF;
+  RETURN EXISTS (
+    SELECT 1 FROM pg_catalog.unnest(p_keys) k(key)
+    WHERE NOT EXISTS (SELECT 1 FROM public.zlusermodule m WHERE m.usercode = c AND m.ifform = 1
+                        AND pg_catalog.upper(pg_catalog.btrim(m.moduleenname)) = pg_catalog.upper(k.key)
+                        AND m.canpop IS DISTINCT FROM 1)
+      AND EXISTS (SELECT 1 FROM pg_catalog.unnest(p_controls) x(ctl)
+                  WHERE NOT EXISTS (
+                    SELECT 1 FROM public.zlusermodule b JOIN public.zlusermodule m
+                      ON m.usercode = b.usercode AND b.upkey = m.mainkey
+                    WHERE m.usercode = c AND pg_catalog.upper(pg_catalog.btrim(m.moduleenname)) = pg_catalog.upper(k.key)
+                      AND pg_catalog.btrim(b.moduleenname) = x.ctl AND b.canpop IS DISTINCT FROM 1)));
+END
+$f$)",
+
+    // Audit flags: setting one needs the bill type's 审核 right, clearing or deleting an
+    // audited bill its 去审 right. TG_ARGV[0]: the bill type's menu item.
+    R"(CREATE OR REPLACE FUNCTION public.mx_guard_audit() RETURNS trigger
+  LANGUAGE plpgsql SET search_path = pg_catalog, pg_temp AS
+$f$
+DECLARE v_control text;
+BEGIN
+  IF TG_OP = 'DELETE' OR (TG_OP = 'UPDATE' AND NOT COALESCE(NEW.issh, false)) THEN
+    v_control := 'btnNoSh';
+  ELSE
+    v_control := 'btnSh';
+  END IF;
+  IF NOT public.mx_may(ARRAY[TG_ARGV[0]], ARRAY[v_control]) THEN
+    RAISE EXCEPTION USING ERRCODE = '42501',
+      MESSAGE = pg_catalog.format('permission denied: %s of %s needs the right %s', TG_OP, TG_TABLE_NAME, v_control);
+  END IF;
+  IF TG_OP = 'DELETE' THEN
+    RETURN OLD;
+  END IF;
+  RETURN NEW;
+END
+$f$)",
+
+    // Stock figures, partner and bank balances and settled amounts: changed by posting
+    // (an audit or un-audit right of any bill type, TG_ARGV: their menu items), a rebuild,
+    // a restore or emptying the account set.
+    R"(CREATE OR REPLACE FUNCTION public.mx_guard_posting() RETURNS trigger
+  LANGUAGE plpgsql SET search_path = pg_catalog, pg_temp AS
+$f$
+BEGIN
+  IF NOT public.mx_may(TG_ARGV::text[], ARRAY['btnSh', 'btnNoSh'])
+     AND NOT public.mx_may(ARRAY['mmReBuildData', 'mmRest', 'mmClean'], ARRAY['']) THEN
+    RAISE EXCEPTION USING ERRCODE = '42501',
+      MESSAGE = pg_catalog.format('permission denied: %s of %s needs an audit right', TG_OP, TG_TABLE_NAME);
+  END IF;
+  IF TG_OP = 'DELETE' THEN
+    RETURN OLD;
+  END IF;
+  RETURN NEW;
+END
+$f$)",
 };
 
 // Who may call what (the internal ones: nobody but their owner).
@@ -235,8 +307,9 @@ const char *const ForLoginRole[] = {"mx_operators_group()", "mx_login_name(text)
                                     "mx_recover_password(text, text, text, text, text)"};
 const char *const ForOperators[] = {"mx_change_password(text, text, text)",
                                     "mx_change_hint(text, text, text, text, text)", "mx_set_login(text, text)",
-                                    "mx_sync_logins()"};
-const char *const Internal[] = {"mx_hash_matches(text, text)", "mx_sync_login(text, text)"};
+                                    "mx_sync_logins()", "mx_may(text[], text[])"};
+const char *const Internal[] = {"mx_hash_matches(text, text)", "mx_sync_login(text, text)", "mx_guard_audit()",
+                                "mx_guard_posting()"};
 
 // Written by the administrator's login only; the operators group reads them.
 const QStringList AdminTables{u"zluserinfo"_s, u"zlusermodule"_s, u"zlfunmodule"_s, u"zlcompany"_s};
@@ -301,7 +374,8 @@ const QStringList &operatorFunctionNames()
     static const QStringList names{u"mx_operators_group"_s, u"mx_login_name"_s,     u"mx_hash_matches"_s,
                                    u"mx_salt"_s,            u"mx_sync_login"_s,     u"mx_login_migrate"_s,
                                    u"mx_admin_password_empty"_s, u"mx_change_password"_s, u"mx_change_hint"_s,
-                                   u"mx_recover_password"_s, u"mx_set_login"_s, u"mx_sync_logins"_s};
+                                   u"mx_recover_password"_s, u"mx_set_login"_s, u"mx_sync_logins"_s,
+                                   u"mx_may"_s, u"mx_guard_audit"_s, u"mx_guard_posting"_s};
     return names;
 }
 
@@ -345,6 +419,10 @@ void installOperatorLogins(Database &su, const QString &database, const QString 
         su.exec(u"GRANT EXECUTE ON FUNCTION "_s + f + u" TO "_s + r + u", "_s + group);
     for (const QString &f : forOperators)
         su.exec(u"GRANT EXECUTE ON FUNCTION "_s + f + u" TO "_s + group);
+
+    // What only posting may change is guarded on the server too (see guardStatements()).
+    for (const QString &g : guardStatements())
+        su.exec(g);
 
     // The management role reads and writes the operators' secrets and nothing else.
     su.exec(u"GRANT CONNECT ON DATABASE "_s + db + u" TO "_s + mgr);

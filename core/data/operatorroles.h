@@ -39,6 +39,14 @@ void installOperatorLogins(Database &su, const QString &database, const QString 
 // The functions above by name, for the check of what a database may hold.
 const QStringList &operatorFunctionNames();
 
+// The triggers that keep what only posting may change (audit flags, stock figures, partner
+// and bank balances, settled amounts) to operators holding a right that changes it: the
+// audit or un-audit right of the bill's type, or of any type for the figures, or the
+// rebuild, restore or emptying of the account set. The server checks the caller's right
+// rows, so a login without the right cannot do it from outside the program either. Made
+// from the bill type table (core/bills/serverguards.cpp). Their names all start "mx_guard_".
+QStringList guardStatements();
+
 } // namespace mx::server
 
 namespace mx::server {

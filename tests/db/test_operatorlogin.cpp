@@ -6,10 +6,12 @@
 #include "core/admin/serverbackup.h"
 #include "core/admin/operators.h"
 #include "core/data/accountsetstore.h"
+#include "core/data/inifile.h"
 #include "core/data/passwordhash.h"
 #include "core/data/serversetup.h"
 #include "core/data/settings.h"
 #include "core/data/tdm.h"
+#include "tests/support/clirun.h"
 #include "tests/support/testaccountset.h"
 
 #include <QScopeGuard>
@@ -64,6 +66,7 @@ struct Workstation {
         params.CurDBName = accountSet;
         mx::sysset::writeFirstRun(params.AppPath);
         mx::sysset::writeServerConfig(params.AppPath, 1, as(Role, RolePassword));
+        mx::IniFile::writeValue(mx::sysset::path(params.AppPath), u"SysSet"_s, u"DBType"_s, u"929"_s);
         tdm = std::make_unique<mx::Tdm>(params, u"ws%1"_s.arg(++n));
         if (const mx::Outcome o = tdm->DataModuleCreate(); !o)
             error = o.text;
@@ -299,6 +302,71 @@ private slots:
         o = mx::operators::deleteOperator(adminWs.db(), u"admin"_s, u"Bob"_s);
         QVERIFY2(o, qPrintable(o.text));
         QVERIFY(!loginExists(login));
+    }
+
+    // Audit flags, stock figures, balances and settled amounts change only for an operator
+    // holding a right that changes them: the server refuses a new operator (own password
+    // only) even outside the program, and lets him once his rights rows allow it.
+    void postingNeedsItsRight_data()
+    {
+        QTest::addColumn<QString>("setup"); // run by the administrator first
+        QTest::addColumn<QString>("sql");   // then by the operator
+        const QString draft = u"INSERT INTO CKJH (BillCode, IsSH, GetedMoney) VALUES ('T1', FALSE, 0)"_s;
+        const QString audited = u"INSERT INTO CKJH (BillCode, IsSH) VALUES ('T1', TRUE)"_s;
+        const QString stock = u"INSERT INTO StockInfo (SpCode, SpCount, SpMoney) VALUES ('G1', 5, 50)"_s;
+        QTest::newRow("audit a bill") << draft << u"UPDATE CKJH SET IsSH = TRUE WHERE BillCode = 'T1'"_s;
+        QTest::newRow("add an audited bill") << QString() << u"INSERT INTO CKJH (BillCode, IsSH) VALUES ('T2', TRUE)"_s;
+        QTest::newRow("un-audit") << audited << u"UPDATE CKJH SET IsSH = FALSE WHERE BillCode = 'T1'"_s;
+        QTest::newRow("delete an audited bill") << audited << u"DELETE FROM CKJH WHERE BillCode = 'T1'"_s;
+        QTest::newRow("settled amount") << draft << u"UPDATE CKJH SET GetedMoney = 10 WHERE BillCode = 'T1'"_s;
+        QTest::newRow("stock figure") << stock << u"UPDATE StockInfo SET SpCount = 50"_s;
+        QTest::newRow("new stock row") << QString() << u"INSERT INTO StockInfo (SpCode, SpCount) VALUES ('G2', 5)"_s;
+        QTest::newRow("stock row deleted") << stock << u"DELETE FROM StockInfo"_s;
+        QTest::newRow("stock emptied") << stock << u"TRUNCATE StockInfo"_s;
+        QTest::newRow("partner balance") << u"INSERT INTO ZlCustom (CusCode) VALUES ('C1')"_s
+                                         << u"UPDATE ZlCustom SET YsMoney = 100"_s;
+        QTest::newRow("partner with a balance") << QString()
+                                                << u"INSERT INTO ZlCustom (CusCode, YfMoney) VALUES ('C2', 100)"_s;
+        QTest::newRow("bank balance") << u"INSERT INTO ZlBank (BankName) VALUES ('工行')"_s
+                                      << u"UPDATE ZlBank SET BankMoney = 100"_s;
+    }
+    void postingNeedsItsRight()
+    {
+        QFETCH(QString, setup);
+        QFETCH(QString, sql);
+        Workstation adminWs(m_set);
+        QVERIFY(adminWs.logIn(u"admin"_s, QString()));
+        QVERIFY(mx::operators::addOperator(adminWs.db(), bob(u"b0b"_s)));
+        if (!setup.isEmpty())
+            QCOMPARE(failsOn(adminWs.db(), setup), QString());
+        Workstation ws(m_set);
+        QVERIFY(ws.logIn(u"Bob"_s, u"b0b"_s));
+        QCOMPARE(failsOn(ws.db(), sql), u"42501"_s);
+        // Nothing else is refused him: a draft bill and a partner without balance are his.
+        QCOMPARE(failsOn(ws.db(), u"INSERT INTO CKJH (BillCode, IsSH) VALUES ('D1', FALSE)"_s), QString());
+        QCOMPARE(failsOn(ws.db(), u"INSERT INTO ZlCustom (CusCode) VALUES ('C9')"_s), QString());
+        // The purchase receipt's menu item with its 审核 and 去审 rights: now he may.
+        adminWs.db().exec(u"UPDATE ZlUserModule SET CanPop = 1 WHERE UserCode = 'Bob' AND (ModuleEnName = 'mmCKJH' "
+                          u"OR UpKey = (SELECT MainKey FROM ZlUserModule WHERE UserCode = 'Bob' AND ModuleEnName = "
+                          u"'mmCKJH'))"_s);
+        QCOMPARE(failsOn(ws.db(), sql), QString());
+    }
+
+    // The program's own work passes the guards: demonstration data, written and audited
+    // through the services by the administrator logged in as himself.
+    void programWorkPassesTheGuards()
+    {
+        Workstation ws(m_set);
+        QVERIFY2(ws.error.isEmpty(), qPrintable(ws.error));
+        ws.db().close();
+        const mx::test::CliRun r = mx::test::runCli({u"--app-dir"_s, ws.params.AppPath, u"--account-set"_s, m_set,
+                                                     u"--operator"_s, u"admin"_s, u"demo-data"_s});
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        mx::Database check(u"guarded"_s);
+        QString err;
+        QVERIFY(check.openServer(mx::test::pgConfig(), m_set, &err));
+        QVERIFY(check.scalar(u"SELECT COUNT(*) FROM StockInfo WHERE SpCount <> 0"_s).toInt() > 0);
+        QVERIFY(check.scalar(u"SELECT COUNT(*) FROM CKJH WHERE IsSH"_s).toInt() > 0);
     }
 
     // The administrator's login backs the set up and restores it: the rows come back, the
