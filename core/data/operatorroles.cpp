@@ -316,23 +316,6 @@ const QStringList AdminTables{u"zluserinfo"_s, u"zlusermodule"_s, u"zlfunmodule"
 // The columns of the operator list anybody connected may read.
 const QString ListColumns = u"usercode, username, usestate, userwenti"_s;
 
-void settle(Database &su, const QString &role, const QString &attributes)
-{
-    const QString ident = quotedIdent(role);
-    su.exec((roleExists(su, role) ? u"ALTER ROLE "_s : u"CREATE ROLE "_s) + ident + u" NOLOGIN NOSUPERUSER "_s
-            + attributes + u" NOCREATEDB NOREPLICATION NOBYPASSRLS"_s);
-    su.exec(u"ALTER ROLE "_s + ident + u" PASSWORD NULL"_s);
-    QSqlQuery q = su.exec(u"SELECT g.rolname FROM pg_catalog.pg_auth_members m "
-                          u"JOIN pg_catalog.pg_roles g ON g.oid = m.roleid "
-                          u"JOIN pg_catalog.pg_roles u ON u.oid = m.member WHERE u.rolname = :u ORDER BY 1"_s,
-                          {{u":u"_s, role}});
-    QStringList groups;
-    while (Database::next(q))
-        groups << q.value(0).toString();
-    for (const QString &g : groups)
-        su.exec(u"REVOKE "_s + quotedIdent(g) + u" FROM "_s + ident);
-}
-
 // Secrets still stored in clear text (an account set of an early version) become hashes,
 // so the functions above only ever compare hashes. Written as the owner role.
 void hashClearSecrets(Database &su, const QString &owner)
@@ -381,8 +364,8 @@ const QStringList &operatorFunctionNames()
 
 void settleOperatorRoles(Database &su, const QString &role)
 {
-    settle(su, managerRoleName(role), u"CREATEROLE"_s);
-    settle(su, operatorsRoleName(role), u"NOCREATEROLE"_s);
+    settleRole(su, managerRoleName(role), false, true);
+    settleRole(su, operatorsRoleName(role), false);
 }
 
 void installOperatorLogins(Database &su, const QString &database, const QString &role)
@@ -401,7 +384,7 @@ void installOperatorLogins(Database &su, const QString &database, const QString 
     // The group of this account set's operators: no login, member of the operators role only.
     if (!roleExists(su, groupName))
         su.exec(u"CREATE ROLE "_s + group + u" NOLOGIN"_s);
-    settle(su, groupName, u"NOCREATEROLE"_s);
+    settleRole(su, groupName, false);
     su.exec(u"GRANT "_s + quotedIdent(operatorsRoleName(role)) + u" TO "_s + group);
 
     QStringList forLogin, forOperators, internal;

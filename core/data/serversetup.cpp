@@ -38,31 +38,6 @@ void openSecured(Database &db, const ServerConfig &admin, const QString &name)
     secureSession(db);
 }
 
-// Brings `role` to an ordinary role (created when missing) that is a member of no other
-// role: neither of the roles that read the server's files or run programs there, nor of
-// the owner role, whatever was granted earlier.
-void settleRole(Database &su, const QString &role, bool login)
-{
-    const QString ident = quotedIdent(role);
-    const QString attributes = (login ? u" LOGIN"_s : u" NOLOGIN"_s)
-                               + u" NOSUPERUSER NOCREATEDB NOCREATEROLE NOREPLICATION NOBYPASSRLS"_s;
-    if (!roleExists(su, role))
-        su.exec(u"CREATE ROLE "_s + ident + attributes);
-    else
-        su.exec(u"ALTER ROLE "_s + ident + attributes);
-    if (!login)
-        su.exec(u"ALTER ROLE "_s + ident + u" PASSWORD NULL"_s);
-    QSqlQuery q = su.exec(u"SELECT g.rolname FROM pg_catalog.pg_auth_members m "
-                          u"JOIN pg_catalog.pg_roles g ON g.oid = m.roleid "
-                          u"JOIN pg_catalog.pg_roles u ON u.oid = m.member WHERE u.rolname = :u ORDER BY 1"_s,
-                          {{u":u"_s, role}});
-    QStringList groups;
-    while (Database::next(q))
-        groups << q.value(0).toString();
-    for (const QString &g : groups)
-        su.exec(u"REVOKE "_s + quotedIdent(g) + u" FROM "_s + ident);
-}
-
 // In the connected database: what the login role or a superuser made becomes the owner
 // role's. Catalogue changes only; no code of the database runs.
 void takeOwnership(Database &su, const QString &role, const QString &owner)
@@ -206,6 +181,29 @@ ServerConfig adminConfig(const ServerConfig &client, const QString &adminUser, c
     c.user = adminUser;
     c.password = adminPassword;
     return c;
+}
+
+void settleRole(Database &su, const QString &role, bool login, bool createRole)
+{
+    const QString ident = quotedIdent(role);
+    const QString attributes = (login ? u" LOGIN"_s : u" NOLOGIN"_s)
+                               + (createRole ? u" CREATEROLE"_s : u" NOCREATEROLE"_s)
+                               + u" NOSUPERUSER NOCREATEDB NOREPLICATION NOBYPASSRLS"_s;
+    if (!roleExists(su, role))
+        su.exec(u"CREATE ROLE "_s + ident + attributes);
+    else
+        su.exec(u"ALTER ROLE "_s + ident + attributes);
+    if (!login)
+        su.exec(u"ALTER ROLE "_s + ident + u" PASSWORD NULL"_s);
+    QSqlQuery q = su.exec(u"SELECT g.rolname FROM pg_catalog.pg_auth_members m "
+                          u"JOIN pg_catalog.pg_roles g ON g.oid = m.roleid "
+                          u"JOIN pg_catalog.pg_roles u ON u.oid = m.member WHERE u.rolname = :u ORDER BY 1"_s,
+                          {{u":u"_s, role}});
+    QStringList groups;
+    while (Database::next(q))
+        groups << q.value(0).toString();
+    for (const QString &g : groups)
+        su.exec(u"REVOKE "_s + quotedIdent(g) + u" FROM "_s + ident);
 }
 
 bool roleExists(Database &admin, const QString &role)

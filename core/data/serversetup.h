@@ -54,6 +54,13 @@ void ensureListDatabase(Database &admin, const QString &role);
 // operatorroles.h). Throws DbError.
 void grantAccountSet(Database &su, const QString &database, const QString &role);
 
+// Brings `role` to an ordinary role (created when missing; able to log in when `login`,
+// able to create roles only when `createRole`, never a superuser or more) that is a member
+// of no other role: neither of the roles that read the server's files or run programs
+// there, nor of the owner role, whatever was granted earlier. Without login it has no
+// password either.
+void settleRole(Database &su, const QString &role, bool login, bool createRole = false);
+
 // Whether the login role exists on the server of `admin`.
 bool roleExists(Database &admin, const QString &role);
 // Whether `role` is a superuser.
