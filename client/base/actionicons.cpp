@@ -79,6 +79,9 @@ QString actionIconFile(ActionIcon which)
     case ActionIcon::RebuildCost:
         name = u"accessories-calculator-symbolic";
         break;
+    case ActionIcon::Barcode:
+        name = u"insert-object-symbolic";
+        break;
     }
     return u":/icons/"_s + QString::fromUtf16(name) + u".svg"_s;
 }

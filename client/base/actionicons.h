@@ -28,6 +28,7 @@ enum class ActionIcon {
     Save,
     RebuildStock,
     RebuildCost,
+    Barcode,
 };
 
 // The theme file behind an action (":/icons/….svg").

@@ -43,7 +43,7 @@ TfrmRegisterList::TfrmRegisterList(ClientContext &ctx, const RegisterDef &def, Q
         addButton(u"btnLabel"_s, u"打印标签"_s, u"为选中的商品打印条码标签"_s, actionIcon(ActionIcon::Print),
                   [this] { PrintLabels(); });
         addButton(u"btnBarcode"_s, u"生成条码"_s, u"为选中的没有条码的商品生成店内条码"_s,
-                  actionIcon(ActionIcon::Add), [this] { GenerateBarcodes(); });
+                  actionIcon(ActionIcon::Barcode), [this] { GenerateBarcodes(); });
         addMenuSeparator();
         addMenuItem(u"N13"_s, u"打印标签"_s, u"btnLabel"_s);
         addMenuItem(u"N14"_s, u"生成条码"_s, u"btnBarcode"_s);

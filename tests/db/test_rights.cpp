@@ -75,8 +75,9 @@ private slots:
     void menuEntries()
     {
         // Groups are tree nodes only; every item that opens something is governed, except
-        // closing, quitting and help, which everybody keeps.
-        const QStringList free{u"mmClose"_s, u"mmOut"_s, u"N40"_s, u"N24"_s, u"N9"_s, u"QQQQ1"_s, u"N65"_s};
+        // closing, quitting, switching operator (the login asks for the other one's
+        // password) and help, which everybody keeps.
+        const QStringList free{u"mmClose"_s, u"mmOut"_s, u"mmChangeOper"_s, u"N40"_s, u"N24"_s, u"N9"_s, u"QQQQ1"_s, u"N65"_s};
         for (const auto &item : mx::menu::mainMenu()) {
             const FunModule *e = mx::rights::findEntry(item.name);
             if (free.contains(item.name)) {

@@ -15,7 +15,7 @@ using mx::ActionIcon;
 
 namespace {
 
-constexpr int LastIcon = int(ActionIcon::RebuildCost);
+constexpr int LastIcon = int(ActionIcon::Barcode);
 
 QImage render(const QIcon &icon)
 {
