@@ -6,6 +6,7 @@
 #include "client/shell/tfrmmain.h"
 #include "client/shell/tfrmprocess.h"
 #include "client/shell/tfrmui.h"
+#include "client/shell/workprogress.h"
 #include "core/admin/maintenance.h"
 #include "core/admin/serverbackup.h"
 #include "core/data/dataservices.h"
@@ -72,12 +73,19 @@ void mmBackupClick(ClientContext &ctx, QWidget *parent)
         const QString chosen = chooseFile(ctx, parent, u"备份当前账套"_s, backupDir(ctx), true);
         if (chosen.isEmpty())
             return;
-        Outcome o;
-        {
-            BusyStrip busy(parent);
-            o = maintenance::backupServerAccountSet(ctx.db(), maintenance::serverBackupFileName(chosen));
+        if (ctx.db().inTransaction()) {
+            ShowError(u"系统正忙。。。请稍后再试。"_s, parent);
+            return;
         }
-        showOutcome(o, parent);
+        // pg_dump runs beside the windows, which keep answering; the dump can be stopped.
+        const ServerConfig server = ctx.db().serverConfig();
+        const QString database = ctx.db().databaseName(), target = maintenance::serverBackupFileName(chosen);
+        showOutcome(runWithProgress(parent, u"备份当前账套"_s,
+                                    [&](const WorkProgress &progress) {
+                                        return maintenance::backupServerAccountSet(server, database, target,
+                                                                                   progress);
+                                    }),
+                    parent);
         return;
     }
     const QString live = ctx.tdm.accountSetFile();
@@ -112,12 +120,27 @@ void mmRestClick(ClientContext &ctx, QWidget *parent)
     }
     QString safety;
     Outcome o;
-    {
+    if (isNetwork(ctx)) {
+        if (ctx.db().inTransaction()) {
+            ShowError(u"系统正忙。。。请稍后再试。"_s, parent);
+            return;
+        }
+        // The restore runs beside the windows with a connection of its own; the window's
+        // lets go of the account set meanwhile and is opened again afterwards.
+        const ServerConfig server = ctx.db().serverConfig();
+        const QString database = ctx.db().databaseName(), folder = backupDir(ctx);
+        const QDateTime when = QDateTime::currentDateTime();
+        ctx.db().close();
+        o = maintenance::reopened(ctx.db(), runWithProgress(parent, u"恢复当前账套文件"_s,
+                                                            [&](const WorkProgress &progress) {
+                                                                return maintenance::restoreServerAccountSet(
+                                                                    server, database, chosen, folder, when, &safety,
+                                                                    progress);
+                                                            }));
+    } else {
         BusyStrip busy(parent);
-        o = isNetwork(ctx) ? maintenance::restoreServerAccountSet(ctx.db(), chosen, backupDir(ctx),
-                                                                  QDateTime::currentDateTime(), &safety)
-                           : maintenance::restoreAccountSet(ctx.db(), ctx.tdm.accountSetFile(), chosen, backupDir(ctx),
-                                                            QDateTime::currentDateTime(), &safety);
+        o = maintenance::restoreAccountSet(ctx.db(), ctx.tdm.accountSetFile(), chosen, backupDir(ctx),
+                                           QDateTime::currentDateTime(), &safety);
     }
     if (o && !safety.isEmpty())
         o.text += u"\n恢复前的账套已备份到："_s + QDir::toNativeSeparators(safety);

@@ -8,6 +8,7 @@
 #include "core/data/operatorroles.h"
 #include "core/data/schema.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -17,6 +18,9 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
+
+#include <atomic>
+#include <functional>
 
 using namespace Qt::StringLiterals;
 
@@ -42,7 +46,11 @@ class PgTool {
 public:
     explicit PgTool(const ServerConfig *server) : m_server(server) {}
 
-    bool run(const QString &program, const QStringList &args, QString *output, QString *error)
+    // Runs the program to its end. `tick`, when given, is called every fifth of a second
+    // meanwhile; when it returns false the program is stopped and run() returns false with
+    // no error text (cancelled() then tells).
+    bool run(const QString &program, const QStringList &args, QString *output, QString *error,
+             const std::function<bool()> &tick = {})
     {
         const QString exe = QStandardPaths::findExecutable(program);
         if (exe.isEmpty()) {
@@ -51,10 +59,12 @@ public:
         }
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         for (const char *v : {"PGPASSWORD", "PGPASSFILE", "PGSERVICE", "PGSERVICEFILE", "PGDATABASE", "PGOPTIONS",
-                              "PGHOSTADDR", "PGSSLROOTCERT", "PGREQUIRESSL"})
+                              "PGHOSTADDR", "PGSSLROOTCERT", "PGREQUIRESSL", "PGAPPNAME"})
             env.remove(QString::fromLatin1(v));
         if (m_server && !prepareConnection(env, error))
             return false;
+        if (!m_appName.isEmpty())
+            env.insert(u"PGAPPNAME"_s, m_appName);
         QProcess p;
         p.setProcessEnvironment(env);
         // Ends with this program: a restore whose program died must not go on alone.
@@ -65,8 +75,20 @@ public:
             return false;
         }
         p.closeWriteChannel();
-        // Large account sets take as long as they take; the caller shows a busy strip.
-        p.waitForFinished(-1);
+        // Large account sets take as long as they take; the caller shows how far it is.
+        if (!tick) {
+            p.waitForFinished(-1);
+        } else {
+            while (p.state() != QProcess::NotRunning && !p.waitForFinished(200)) {
+                if (p.state() != QProcess::NotRunning && !tick()) {
+                    p.kill();
+                    p.waitForFinished(-1);
+                    m_cancelled = true;
+                    error->clear();
+                    return false;
+                }
+            }
+        }
         if (output)
             *output = QString::fromUtf8(p.readAllStandardOutput());
         if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
@@ -76,6 +98,11 @@ public:
         }
         return true;
     }
+
+    // The name the tool's session shows on the server (application_name), so its progress
+    // can be followed there.
+    void setAppName(const QString &name) { m_appName = name; }
+    bool cancelled() const { return m_cancelled; }
 
 private:
     bool prepareConnection(QProcessEnvironment &env, QString *error)
@@ -107,6 +134,8 @@ private:
 
     const ServerConfig *m_server;
     QTemporaryDir m_dir; // mode 0700
+    QString m_appName;
+    bool m_cancelled = false;
 };
 
 const QString OperatorTable = u"zluserinfo"_s;
@@ -167,29 +196,123 @@ QString withSlash(const QString &dir)
     return dir.endsWith(u'/') ? dir : dir + u'/';
 }
 
-// Dumps and verifies into `target` through a temporary name; false with the reason.
-bool dumpTo(Database &db, const QString &target, QString *error)
+// Tells the caller how far the work is and hears whether he wants it stopped.
+class Steps {
+public:
+    explicit Steps(const WorkProgress &progress) : m_progress(progress) {}
+
+    // False when the caller asked to stop and the step allows it.
+    bool tell(const WorkStep &step)
+    {
+        if (!m_progress || m_progress(step) || !step.cancellable)
+            return true;
+        m_cancelled = true;
+        return false;
+    }
+    bool watched() const { return bool(m_progress); }
+    bool cancelled() const { return m_cancelled; }
+
+private:
+    WorkProgress m_progress;
+    bool m_cancelled = false;
+};
+
+// The schema's spelling of a table the server names in lower case.
+QString tableCalled(const QString &lower)
+{
+    for (const schema::Table &t : schema::accountSetTables())
+        if (t.name.toLower() == lower)
+            return t.name;
+    return lower;
+}
+
+// Follows a tool's session on the server through `ask`, by the application name the tool
+// was given: each table it copies (COPY ... TO stdout for pg_dump, FROM stdin for psql)
+// counts one of `total`, told as "<doing>数据表 ZlBank（3/40）……".
+class CopyWatch {
+public:
+    CopyWatch(Database *ask, Steps &steps, const QString &doing, int total, bool cancellable)
+        : m_ask(ask), m_steps(steps), m_doing(doing), m_total(total), m_cancellable(cancellable)
+    {
+        static std::atomic<int> runs{0};
+        m_appName = u"mxstock-%1-%2"_s.arg(QCoreApplication::applicationPid()).arg(++runs);
+    }
+
+    const QString &appName() const { return m_appName; }
+
+    // One look at the session; false when the caller asked to stop.
+    bool operator()()
+    {
+        static const QRegularExpression copy(u"^\\s*COPY\\s+(?:public\\.)?\"?([A-Za-z0-9_]+)"_s,
+                                             QRegularExpression::CaseInsensitiveOption);
+        if (m_ask) {
+            try {
+                const auto m = copy.match(m_ask
+                                              ->scalar(u"SELECT query FROM pg_catalog.pg_stat_activity "
+                                                       u"WHERE application_name = :app AND state = 'active' LIMIT 1"_s,
+                                                       {{u":app"_s, m_appName}})
+                                              .toString());
+                if (m.hasMatch() && !m_seen.contains(m.captured(1).toLower())) {
+                    m_seen.insert(m.captured(1).toLower());
+                    m_current = tableCalled(m.captured(1).toLower());
+                }
+            } catch (const DbError &) {
+                // Only what is shown stops: the tool's own result says whether the work
+                // succeeded.
+                m_ask = nullptr;
+            }
+        }
+        const QString text = m_current.isEmpty()
+                                 ? m_doing + u"……"_s
+                                 : m_doing + u"数据表 %1（%2/%3）……"_s.arg(m_current).arg(m_seen.size()).arg(m_total);
+        return m_steps.tell({text, int(m_seen.size()), m_total, m_cancellable});
+    }
+
+private:
+    Database *m_ask;
+    Steps &m_steps;
+    QString m_doing;
+    int m_total;
+    bool m_cancellable;
+    QString m_appName;
+    QSet<QString> m_seen;
+    QString m_current;
+};
+
+// Whether this login may read the operators' password hashes (the administrator's can;
+// an operator's dump leaves the operator list out). Throws DbError.
+bool operatorsReadable(Database &db)
+{
+    return db.scalar(u"SELECT pg_catalog.has_column_privilege('public.zluserinfo', 'userpassword', 'SELECT')"_s)
+        .toBool();
+}
+
+// Where a dump comes from and what it may hold.
+struct DumpSource {
+    ServerConfig server;
+    QString database;
+    bool withOperators = true;
+    Database *ask = nullptr; // an open connection of this thread, for following the tool
+};
+
+// Dumps and verifies into `target` through a temporary name; false with the reason, or
+// with none when stopped on request (steps.cancelled()).
+bool dumpTo(const DumpSource &from, const QString &target, Steps &steps, const QString &doing, QString *error)
 {
     return files::writeThenRename(
         target, files::Existing::Keep,
         [&](const QString &tmp, QString *err) {
-            PgTool tool(&db.serverConfig());
+            PgTool tool(&from.server);
             QStringList args{u"-Fc"_s, u"-f"_s, tmp};
-            // An operator's login may not read the password hashes (nor lock their table): the
-            // operator list is then left out (a restore keeps the list the server has).
-            if (db.isOpen()) {
-                try {
-                    if (!db.scalar(u"SELECT pg_catalog.has_column_privilege('public.zluserinfo', 'userpassword', "
-                                   u"'SELECT')"_s)
-                             .toBool())
-                        args << u"--exclude-table=public.zluserinfo"_s;
-                } catch (const DbError &e) {
-                    *err = e.message();
-                    return false;
-                }
-            }
-            args << databaseArgument(db.databaseName());
-            if (!tool.run(u"pg_dump"_s, args, nullptr, err)) {
+            if (!from.withOperators)
+                args << u"--exclude-table=public.zluserinfo"_s;
+            args << databaseArgument(from.database);
+            const int tables = int(schema::accountSetTables().size()) - (from.withOperators ? 0 : 1);
+            CopyWatch watch(from.ask, steps, doing, tables, true);
+            tool.setAppName(watch.appName());
+            if (!steps.tell({doing + u"……"_s, 0, tables}))
+                return false;
+            if (!tool.run(u"pg_dump"_s, args, nullptr, err, steps.watched() ? std::function<bool()>(watch) : nullptr)) {
                 // pg_dump's own words about the file it writes become the user's sentence.
                 if (const failure::Cause c = failure::causeOfText(*err); c != failure::Cause::Unknown
                                                                          && c != failure::Cause::OutOfMemory) {
@@ -198,6 +321,8 @@ bool dumpTo(Database &db, const QString &target, QString *error)
                 }
                 return false;
             }
+            if (!steps.tell({u"正在校验备份文件……"_s}))
+                return false;
             if (const Outcome v = verifyServerDump(tmp); !v) {
                 *err = v.text;
                 return false;
@@ -229,6 +354,123 @@ bool othersGone(Database &db)
         QThread::msleep(50);
     }
     return true;
+}
+
+// A connection of the working thread's own to the account set, under a name no other
+// thread uses.
+class OwnConnection {
+public:
+    OwnConnection() : m_db(u"mxstock-serverwork-%1"_s.arg(++s_count)) {}
+    bool open(const ServerConfig &server, const QString &database, QString *error)
+    {
+        return m_db.openServer(server, database, error);
+    }
+    Database &db() { return m_db; }
+
+private:
+    static inline std::atomic<int> s_count{0};
+    Database m_db;
+};
+
+Outcome backupWith(DumpSource from, const QString &target, const WorkProgress &progress)
+{
+    if (QFileInfo::exists(target))
+        return Outcome::error(u"数据备份失败，可能指定目录下已存在相同文件名的数据文件。"_s);
+    const QString folder = QFileInfo(target).absolutePath();
+    if (const failure::Cause c = failure::folderProblem(folder); c != failure::Cause::Unknown)
+        return Outcome::error(u"数据备份失败："_s + failure::text(c, failure::Place::ofFolder(folder)));
+    Steps steps(progress);
+    QString err;
+    if (!dumpTo(from, target, steps, u"正在备份"_s, &err))
+        return steps.cancelled() ? Outcome::warning(u"数据备份已取消。"_s) : Outcome::error(u"数据备份失败："_s + err);
+    return Outcome::info(u"已成功备份当前账套。"_s);
+}
+
+// The restore itself. `ask` is an open connection of this thread to the account set;
+// `letGo` closes it (and any other of this program) before the tables are emptied.
+Outcome restoreWith(const DumpSource &from, const QString &source, const QString &backupDir, const QDateTime &when,
+                    QString *safetyCopy, const WorkProgress &progress, const std::function<void()> &letGo)
+{
+    if (!QFileInfo(source).isFile())
+        return Outcome::error(u"源文件不存在。"_s);
+    Steps steps(progress);
+    const Outcome cancelled = Outcome::warning(u"数据恢复已取消，账套未作任何改动。"_s);
+    if (!steps.tell({u"正在复制备份文件……"_s}))
+        return cancelled;
+    // The file is copied first and that copy is what gets checked and restored: the
+    // user's file cannot change between the check and the restore.
+    QTemporaryDir stage;
+    const QString staged = stage.filePath(u"restore.dump"_s);
+    if (!stage.isValid())
+        return Outcome::error(RestoreFailed);
+    if (const QString shortage = failure::spaceShortage(QFileInfo(staged).absolutePath(), QFileInfo(source).size());
+        !shortage.isEmpty())
+        return Outcome::error(u"数据恢复失败："_s + shortage);
+    if (QString copyError; !files::copyFile(source, staged, &copyError))
+        return Outcome::error(u"数据恢复失败："_s + copyError);
+    if (!steps.tell({u"正在校验备份文件……"_s}))
+        return cancelled;
+    if (const Outcome v = verifyServerDump(staged, FileUse::Restore); !v)
+        return Outcome::error(u"数据恢复失败，"_s + v.text);
+    if (!steps.tell({u"正在确认没有其他用户在使用本账套……"_s}))
+        return cancelled;
+    try {
+        // Other clients working in the account set would see its tables vanish under them.
+        if (!othersGone(*from.ask))
+            return Outcome::error(RestoreFailed);
+    } catch (const DbError &e) {
+        return Outcome::error(u"数据恢复失败，"_s + e.message());
+    }
+    const QString safety = files::unusedName(withSlash(backupDir) + serverSafetyCopyName(when));
+    QString err;
+    if (!dumpTo(from, safety, steps, u"正在备份恢复前的账套："_s, &err))
+        return steps.cancelled() ? cancelled : Outcome::error(u"数据恢复失败，无法先备份当前账套："_s + err);
+    if (!steps.tell({u"正在准备恢复……"_s})) {
+        QFile::remove(safety);
+        return cancelled;
+    }
+
+    // Only the rows come back: the tables stay the server's (the clients' role may not
+    // drop or make tables), emptied and refilled in one transaction, so a restore that
+    // fails half-way leaves the data as they were.
+    const QString script = stage.filePath(u"restore.sql"_s);
+    QString listing;
+    if (!PgTool(nullptr).run(u"pg_restore"_s, {u"--list"_s, staged}, &listing, &err))
+        return Outcome::error(u"数据恢复失败，"_s + err);
+    // A dump made by an operator's login holds no operator rows: the server's list stays.
+    static const QRegularExpression operatorRows(u"^\\d+; \\d+ \\d+ TABLE DATA public zluserinfo "_s,
+                                                 QRegularExpression::MultilineOption);
+    const bool withOperators = operatorRows.match(listing).hasMatch();
+    QStringList tables;
+    for (const schema::Table &t : schema::accountSetTables())
+        if (withOperators || t.name.toLower() != OperatorTable)
+            tables << u"public."_s + t.name.toLower();
+    // Operators' logins follow the operator list that came back (in the same transaction).
+    const QString syncLogins = u"--command=DO $$BEGIN IF pg_catalog.to_regproc('public.mx_sync_logins') IS NOT NULL "
+                               u"THEN PERFORM public.mx_sync_logins(); END IF; END$$"_s;
+    if (!PgTool(nullptr).run(u"pg_restore"_s,
+                             {u"--data-only"_s, u"--no-owner"_s, u"--no-privileges"_s, u"--file="_s + script, staged},
+                             nullptr, &err)) {
+        QFile::remove(safety);
+        return Outcome::error(u"数据恢复失败，"_s + err);
+    }
+    letGo();
+    // From here on the restore runs to its end: stopping psql half-way would leave the
+    // question whether its transaction had committed.
+    PgTool tool(&from.server);
+    CopyWatch watch(from.ask, steps, u"正在恢复"_s, int(tables.size()), false);
+    tool.setAppName(watch.appName());
+    if (!tool.run(u"psql"_s,
+                  {u"--no-psqlrc"_s, u"--quiet"_s, u"--set=ON_ERROR_STOP=1"_s, u"--single-transaction"_s,
+                   u"--command=TRUNCATE "_s + tables.join(u", "_s), u"--file="_s + script, syncLogins,
+                   databaseArgument(from.database)},
+                  nullptr, &err, steps.watched() ? std::function<bool()>(watch) : nullptr)) {
+        QFile::remove(safety);
+        return Outcome::error(u"数据恢复失败，"_s + err);
+    }
+    if (safetyCopy)
+        *safetyCopy = safety;
+    return Outcome::info(u"数据恢复成功，请重新启动本软件。"_s);
 }
 
 } // namespace
@@ -266,85 +508,73 @@ Outcome backupServerAccountSet(Database &db, const QString &target)
 {
     if (db.inTransaction())
         return Outcome::error(u"系统正忙。。。请稍后再试。"_s);
-    if (QFileInfo::exists(target))
-        return Outcome::error(u"数据备份失败，可能指定目录下已存在相同文件名的数据文件。"_s);
-    const QString folder = QFileInfo(target).absolutePath();
-    if (const failure::Cause c = failure::folderProblem(folder); c != failure::Cause::Unknown)
-        return Outcome::error(u"数据备份失败："_s + failure::text(c, failure::Place::ofFolder(folder)));
+    DumpSource from{db.serverConfig(), db.databaseName()};
+    if (db.isOpen()) {
+        try {
+            from.withOperators = operatorsReadable(db);
+        } catch (const DbError &e) {
+            return Outcome::error(u"数据备份失败："_s + e.message());
+        }
+    }
+    return backupWith(from, target, {});
+}
+
+Outcome backupServerAccountSet(const ServerConfig &server, const QString &database, const QString &target,
+                               const WorkProgress &progress)
+{
+    if (!Steps(progress).tell({u"正在连接服务器……"_s}))
+        return Outcome::warning(u"数据备份已取消。"_s);
+    OwnConnection own;
+    DumpSource from{server, database};
     QString err;
-    if (!dumpTo(db, target, &err))
+    if (!own.open(server, database, &err))
         return Outcome::error(u"数据备份失败："_s + err);
-    return Outcome::info(u"已成功备份当前账套。"_s);
+    try {
+        from.withOperators = operatorsReadable(own.db());
+    } catch (const DbError &e) {
+        return Outcome::error(u"数据备份失败："_s + e.message());
+    }
+    from.ask = &own.db();
+    return backupWith(from, target, progress);
 }
 
 Outcome restoreServerAccountSet(Database &db, const QString &source, const QString &backupDir, const QDateTime &when,
                                 QString *safetyCopy)
 {
-    if (!QFileInfo(source).isFile())
-        return Outcome::error(u"源文件不存在。"_s);
     if (db.inTransaction())
         return Outcome::error(u"系统正忙。。。请稍后再试。"_s);
-    // The file is copied first and that copy is what gets checked and restored: the
-    // user's file cannot change between the check and the restore.
-    QTemporaryDir stage;
-    const QString staged = stage.filePath(u"restore.dump"_s);
-    if (!stage.isValid())
-        return Outcome::error(RestoreFailed);
-    if (const QString shortage = failure::spaceShortage(QFileInfo(staged).absolutePath(), QFileInfo(source).size());
-        !shortage.isEmpty())
-        return Outcome::error(u"数据恢复失败："_s + shortage);
-    if (QString copyError; !files::copyFile(source, staged, &copyError))
-        return Outcome::error(u"数据恢复失败："_s + copyError);
-    if (const Outcome v = verifyServerDump(staged, FileUse::Restore); !v)
-        return Outcome::error(u"数据恢复失败，"_s + v.text);
+    DumpSource from{db.serverConfig(), db.databaseName()};
+    from.ask = &db;
+    if (db.isOpen()) {
+        try {
+            from.withOperators = operatorsReadable(db);
+        } catch (const DbError &e) {
+            return Outcome::error(u"数据恢复失败，"_s + e.message());
+        }
+    }
+    return reopened(db, restoreWith(from, source, backupDir, when, safetyCopy, {}, [&db] { db.close(); }));
+}
+
+Outcome restoreServerAccountSet(const ServerConfig &server, const QString &database, const QString &source,
+                                const QString &backupDir, const QDateTime &when, QString *safetyCopy,
+                                const WorkProgress &progress)
+{
+    if (!Steps(progress).tell({u"正在连接服务器……"_s}))
+        return Outcome::warning(u"数据恢复已取消，账套未作任何改动。"_s);
+    OwnConnection own;
+    DumpSource from{server, database};
+    QString err;
+    if (!own.open(server, database, &err))
+        return Outcome::error(u"数据恢复失败，"_s + err);
     try {
-        // Other clients working in the account set would see its tables vanish under them.
-        if (!othersGone(db))
-            return Outcome::error(RestoreFailed);
+        from.withOperators = operatorsReadable(own.db());
     } catch (const DbError &e) {
         return Outcome::error(u"数据恢复失败，"_s + e.message());
     }
-    const QString safety = files::unusedName(withSlash(backupDir) + serverSafetyCopyName(when));
-    QString err;
-    if (!dumpTo(db, safety, &err))
-        return Outcome::error(u"数据恢复失败，无法先备份当前账套："_s + err);
-
-    const ServerConfig server = db.serverConfig();
-    const QString database = db.databaseName();
-    db.close();
-    // Only the rows come back: the tables stay the server's (the clients' role may not
-    // drop or make tables), emptied and refilled in one transaction, so a restore that
-    // fails half-way leaves the data as they were.
-    const QString script = stage.filePath(u"restore.sql"_s);
-    QString listing;
-    if (!PgTool(nullptr).run(u"pg_restore"_s, {u"--list"_s, staged}, &listing, &err))
-        return reopened(db, Outcome::error(u"数据恢复失败，"_s + err));
-    // A dump made by an operator's login holds no operator rows: the server's list stays.
-    static const QRegularExpression operatorRows(u"^\\d+; \\d+ \\d+ TABLE DATA public zluserinfo "_s,
-                                                 QRegularExpression::MultilineOption);
-    const bool withOperators = operatorRows.match(listing).hasMatch();
-    QStringList tables;
-    for (const schema::Table &t : schema::accountSetTables())
-        if (withOperators || t.name.toLower() != OperatorTable)
-            tables << u"public."_s + t.name.toLower();
-    // Operators' logins follow the operator list that came back (in the same transaction).
-    const QString syncLogins = u"--command=DO $$BEGIN IF pg_catalog.to_regproc('public.mx_sync_logins') IS NOT NULL "
-                               u"THEN PERFORM public.mx_sync_logins(); END IF; END$$"_s;
-    PgTool tool(&server);
-    if (!PgTool(nullptr).run(u"pg_restore"_s,
-                             {u"--data-only"_s, u"--no-owner"_s, u"--no-privileges"_s, u"--file="_s + script, staged},
-                             nullptr, &err)
-        || !tool.run(u"psql"_s,
-                     {u"--no-psqlrc"_s, u"--quiet"_s, u"--set=ON_ERROR_STOP=1"_s, u"--single-transaction"_s,
-                      u"--command=TRUNCATE "_s + tables.join(u", "_s), u"--file="_s + script, syncLogins,
-                      databaseArgument(database)},
-                     nullptr, &err)) {
-        QFile::remove(safety);
-        return reopened(db, Outcome::error(u"数据恢复失败，"_s + err));
-    }
-    if (safetyCopy)
-        *safetyCopy = safety;
-    return reopened(db, Outcome::info(u"数据恢复成功，请重新启动本软件。"_s));
+    from.ask = &own.db();
+    // The own connection only watches the restore: it holds no lock that would keep the
+    // tables from being emptied.
+    return restoreWith(from, source, backupDir, when, safetyCopy, progress, [] {});
 }
 
 } // namespace mx::maintenance

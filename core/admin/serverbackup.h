@@ -3,6 +3,7 @@
 #include "core/admin/maintenance.h"
 #include "core/data/database.h"
 #include "core/data/outcome.h"
+#include "core/data/progress.h"
 
 #include <QDateTime>
 #include <QString>
@@ -27,6 +28,10 @@ Outcome verifyServerDump(const QString &path, FileUse use = FileUse::Backup);
 // Dumps the account set of `db` to `target` (refused when it exists), verifies the dump and
 // only then reports "已成功备份当前账套。"; nothing is left under `target` otherwise.
 Outcome backupServerAccountSet(Database &db, const QString &target);
+// The same on a connection of its own, for a worker thread: `progress` hears each step
+// (the tables copied so far among them) and may stop the backup, which then leaves no file.
+Outcome backupServerAccountSet(const ServerConfig &server, const QString &database, const QString &target,
+                               const WorkProgress &progress);
 
 // Replaces the account set's tables with those of the backup `source`: the file is copied
 // and verified first, refused while other clients are connected to the account set, a
@@ -35,6 +40,13 @@ Outcome backupServerAccountSet(Database &db, const QString &target);
 // connection is closed meanwhile and opened again whatever happened.
 Outcome restoreServerAccountSet(Database &db, const QString &source, const QString &backupDir, const QDateTime &when,
                                 QString *safetyCopy = nullptr);
+// The same on a connection of its own, for a worker thread, while every other connection of
+// the program to the account set is closed (the caller opens his again afterwards).
+// `progress` hears each step; the restore can be stopped until its transaction starts and
+// then changes nothing and leaves no safety dump.
+Outcome restoreServerAccountSet(const ServerConfig &server, const QString &database, const QString &source,
+                                const QString &backupDir, const QDateTime &when, QString *safetyCopy,
+                                const WorkProgress &progress);
 
 // The name of the safety dump taken before a restore at `when`.
 QString serverSafetyCopyName(const QDateTime &when);

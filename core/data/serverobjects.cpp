@@ -83,7 +83,7 @@ QStringList foreignObjects(Database &su, const QStringList &tables, const QStrin
             u"SELECT '触发器', n.nspname || '.' || c.relname || '.' || t.tgname FROM pg_catalog.pg_trigger t "
             u"JOIN pg_catalog.pg_class c ON c.oid = t.tgrelid JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace "
             u"WHERE NOT t.tgisinternal AND "_s + UserSchemas
-                + u" AND NOT (t.tgname LIKE 'mx\_guard\_%' AND n.nspname = 'public' AND EXISTS (SELECT 1 FROM "
+                + u" AND NOT (t.tgname LIKE 'mx\\_guard\\_%' AND n.nspname = 'public' AND EXISTS (SELECT 1 FROM "
                   u"pg_catalog.pg_proc p JOIN pg_catalog.pg_namespace pn ON pn.oid = p.pronamespace WHERE p.oid = "
                   u"t.tgfoid AND pn.nspname = 'public' AND p.proname IN ('mx_guard_audit', 'mx_guard_posting') "
                   u"AND p.proowner = (SELECT r.oid FROM pg_catalog.pg_roles r WHERE r.rolname = :m))) ORDER BY 2"_s,

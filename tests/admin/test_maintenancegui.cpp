@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QLabel>
 #include <QTabWidget>
 #include <QtTest>
 
@@ -36,6 +37,31 @@ void answerFileDialog(const QString &path, QString *title = nullptr)
         static_cast<QDialog *>(dlg)->accept();
     });
 }
+
+// Watches the progress window of long work: how often the windows' event loop ran while it
+// was up (a window frozen by work on its thread runs it never), its title and the steps
+// it showed.
+struct ProgressWatch {
+    QTimer timer;
+    int ticks = 0;
+    QString title;
+    QStringList steps;
+    ProgressWatch()
+    {
+        QObject::connect(&timer, &QTimer::timeout, [this] {
+            for (QWidget *w : QApplication::topLevelWidgets()) {
+                if (w->objectName() != u"frmWorkProgress"_s || !w->isVisible())
+                    continue;
+                ++ticks;
+                title = w->windowTitle();
+                const QString step = w->findChild<QLabel *>(u"lblStep"_s)->text();
+                if (steps.isEmpty() || steps.last() != step)
+                    steps << step;
+            }
+        });
+        timer.start(5);
+    }
+};
 
 struct Fixture {
     TestAccountSet set;
@@ -108,8 +134,13 @@ private slots:
         main.show();
         QString title;
         answerFileDialog(dir + u"周一"_s, &title);
+        ProgressWatch backup;
         main.chooseMenuItem(u"mmBackup"_s);
         QCOMPARE(title, u"备份当前账套"_s);
+        // pg_dump ran beside the windows, which kept answering and showed its steps.
+        QVERIFY(backup.ticks > 0);
+        QCOMPARE(backup.title, u"备份当前账套"_s);
+        QVERIFY2(backup.steps.contains(u"正在校验备份文件……"_s), qPrintable(backup.steps.join(u'|')));
         QCOMPARE(f.sink.boxes.size(), 1);
         QCOMPARE(f.sink.boxes[0].kind, MessageKind::Info);
         QCOMPARE(f.sink.boxes[0].text, u"已成功备份当前账套。"_s);
@@ -117,8 +148,12 @@ private slots:
 
         f.addWarehouse(u"备份后的仓库"_s);
         answerFileDialog(dir + u"周一.dump"_s, &title);
+        ProgressWatch restore;
         main.chooseMenuItem(u"mmRest"_s);
         QCOMPARE(title, u"恢复当前账套文件"_s);
+        QVERIFY(restore.ticks > 0);
+        QCOMPARE(restore.title, u"恢复当前账套文件"_s);
+        QVERIFY2(restore.steps.contains(u"正在准备恢复……"_s), qPrintable(restore.steps.join(u'|')));
         QCOMPARE(f.sink.boxes.size(), 2);
         QCOMPARE(f.sink.boxes[1].kind, MessageKind::Info);
         QVERIFY2(f.sink.boxes[1].text.startsWith(u"数据恢复成功，请重新启动本软件。\n恢复前的账套已备份到："_s),

@@ -5,6 +5,7 @@
 #include "core/admin/serverbackup.h"
 #include "core/data/accountsetstore.h"
 #include "core/data/inifile.h"
+#include "core/data/schema.h"
 #include "core/data/serversetup.h"
 #include "core/data/settings.h"
 #include "tests/support/clirun.h"
@@ -335,6 +336,116 @@ private slots:
         QVERIFY2(again.code == 0, qPrintable(again.err));
         QCOMPARE(banks(), QStringList{u"备份里"_s});
         open()->exec(u"DELETE FROM ZlSpInfo"_s);
+    }
+
+    // The administrator's login as a worker thread gets it: a connection of its own.
+    mx::ServerConfig adminLogin()
+    {
+        auto db = open();
+        return db->serverConfig();
+    }
+
+    // A backup beside the windows can be stopped while pg_dump works (here: waits for a
+    // table another session holds): the tool ends and no file is left behind.
+    void backupStopsOnRequest()
+    {
+        const mx::ServerConfig admin = adminLogin();
+        mx::Database holder(u"holder"_s);
+        QString err;
+        QVERIFY2(holder.openServer(mx::test::pgConfig(), m_name, &err), qPrintable(err));
+        holder.exec(u"BEGIN"_s);
+        holder.exec(u"LOCK TABLE public.zlbank IN ACCESS EXCLUSIVE MODE"_s);
+        QList<mx::WorkStep> steps;
+        const QString target = m_dir.filePath(u"stopped.dump"_s);
+        const mx::Outcome o =
+            mx::maintenance::backupServerAccountSet(admin, m_name, target, [&](const mx::WorkStep &s) {
+                steps << s;
+                return steps.size() < 10; // about two seconds of pg_dump waiting
+            });
+        holder.exec(u"ROLLBACK"_s);
+        QVERIFY(!o);
+        QCOMPARE(o.text, u"数据备份已取消。"_s);
+        QCOMPARE(steps.first().text, u"正在连接服务器……"_s);
+        QCOMPARE(steps.last().text, u"正在备份……"_s);
+        // Every table but the operator list, which no operator's login may read.
+        QCOMPARE(steps.last().total, int(mx::schema::accountSetTables().size()) - 1);
+        QCOMPARE(QDir(m_dir.path()).entryList({u"stopped*"_s}, QDir::Files | QDir::Hidden), QStringList());
+        // The stopped pg_dump's session is gone from the server.
+        QElapsedTimer waited;
+        waited.start();
+        while (holder.scalar(u"SELECT COUNT(*) FROM pg_stat_activity WHERE application_name LIKE 'mxstock-%'"_s)
+                   .toInt()
+               > 0)
+            QVERIFY2(waited.elapsed() < 5000, "pg_dump went on");
+    }
+
+    // A restore beside the windows tells each step and the tables it refills; once its
+    // transaction runs it goes to its end whatever is asked; stopped before, it changes
+    // nothing and leaves no safety dump.
+    void restoreTellsItsStepsAndStopsOnlyBeforeItsTransaction()
+    {
+        setBanks({u"备份里"_s});
+        const QString dump = m_dir.filePath(u"steps.dump"_s);
+        QVERIFY(cli({u"backup"_s, dump}).code == 0);
+        setBanks({u"备份后"_s});
+        const mx::ServerConfig admin = adminLogin();
+        const QDateTime when(QDate(2024, 5, 6), QTime(7, 8, 9));
+
+        QStringList before = backupFolder();
+        QList<mx::WorkStep> steps;
+        QString safety;
+        mx::Outcome o = mx::maintenance::restoreServerAccountSet(
+            admin, m_name, dump, m_app + u"Backup"_s, when, &safety, [&](const mx::WorkStep &s) {
+                steps << s;
+                return !s.text.startsWith(u"正在备份恢复前的账套"_s);
+            });
+        QVERIFY(!o);
+        QCOMPARE(o.text, u"数据恢复已取消，账套未作任何改动。"_s);
+        QCOMPARE(banks(), QStringList{u"备份后"_s});
+        QCOMPARE(backupFolder(), before);
+        QVERIFY(safety.isEmpty());
+        QStringList texts;
+        for (const mx::WorkStep &s : steps)
+            texts << s.text;
+        QCOMPARE(texts, (QStringList{u"正在连接服务器……"_s, u"正在复制备份文件……"_s, u"正在校验备份文件……"_s,
+                                     u"正在确认没有其他用户在使用本账套……"_s, u"正在备份恢复前的账套：……"_s}));
+
+        // Refilling ZlBank takes a while (a statement trigger of the test's own sleeps),
+        // so the step names it; asking to stop then changes nothing.
+        mx::Database su(u"su"_s);
+        QString err;
+        QVERIFY2(su.openServer(mx::test::pgConfig(), m_name, &err), qPrintable(err));
+        su.exec(u"CREATE FUNCTION public.mxt_slow() RETURNS trigger LANGUAGE plpgsql AS "
+                u"$$BEGIN PERFORM pg_catalog.pg_sleep(1); RETURN NULL; END$$"_s);
+        su.exec(u"CREATE TRIGGER mxt_slow BEFORE INSERT ON public.zlbank FOR EACH STATEMENT "
+                u"EXECUTE FUNCTION public.mxt_slow()"_s);
+        su.close();
+        const auto dropSlow = qScopeGuard([&] {
+            mx::Database clean(u"clean"_s);
+            QString e;
+            if (clean.openServer(mx::test::pgConfig(), m_name, &e)) {
+                clean.exec(u"DROP TRIGGER IF EXISTS mxt_slow ON public.zlbank"_s);
+                clean.exec(u"DROP FUNCTION IF EXISTS public.mxt_slow()"_s);
+            }
+        });
+        steps.clear();
+        o = mx::maintenance::restoreServerAccountSet(admin, m_name, dump, m_app + u"Backup"_s, when, &safety,
+                                                     [&](const mx::WorkStep &s) {
+                                                         steps << s;
+                                                         return s.cancellable;
+                                                     });
+        QVERIFY2(o, qPrintable(o.text));
+        QCOMPARE(o.text, u"数据恢复成功，请重新启动本软件。"_s);
+        QCOMPARE(banks(), QStringList{u"备份里"_s});
+        QVERIFY(QFileInfo(safety).isFile());
+        bool named = false;
+        for (const mx::WorkStep &s : steps)
+            if (s.text.startsWith(u"正在恢复数据表 ZlBank（"_s)) {
+                named = true;
+                QVERIFY(!s.cancellable);
+                QVERIFY(s.done >= 1 && s.done <= s.total);
+            }
+        QVERIFY(named);
     }
 
     void backupNeedsTheRight()
