@@ -50,6 +50,42 @@ QPixmap contactIcon(const QColor &colour)
     p.drawEllipse(5, 4, 6, 6);
     return pm;
 }
+// A panel of the status bar: its own width when the window has room, narrower (down to
+// nothing) when it has not, so panels never run over each other.
+class StatusPanel : public QWidget {
+public:
+    StatusPanel(int width, QWidget *parent) : QWidget(parent), m_width(width)
+    {
+        setMaximumWidth(width);
+        setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
+    }
+    QSize sizeHint() const override { return {m_width, QWidget::sizeHint().height()}; }
+    QSize minimumSizeHint() const override { return {0, QWidget::minimumSizeHint().height()}; }
+
+private:
+    int m_width;
+};
+
+// A panel's text, cut with "…" when its panel is narrower than the text; the whole text is
+// its tip.
+class PanelText : public QLabel {
+public:
+    PanelText(const QString &text, QWidget *parent) : QLabel(text, parent)
+    {
+        setToolTip(text);
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    }
+    QSize minimumSizeHint() const override { return {0, QLabel::minimumSizeHint().height()}; }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        const QRect r = contentsRect();
+        painter.drawText(r, int(alignment()), fontMetrics().elidedText(text(), Qt::ElideRight, r.width()));
+    }
+};
+
 } // namespace
 
 TfrmMain::TfrmMain(ClientContext &ctx, QWidget *parent)
@@ -140,9 +176,8 @@ void TfrmMain::buildStatusBar()
         m_ctx.params.DBType == 326 ? u"单机版"_s : u"网络版"_s,
     };
     for (int i = 0; i < 6; ++i) {
-        auto *panel = new QWidget(sb);
+        auto *panel = new StatusPanel(widths[i], sb);
         panel->setObjectName(u"sbMainPanel"_s + QString::number(i));
-        panel->setFixedWidth(widths[i]);
         auto *lay = new QHBoxLayout(panel);
         lay->setContentsMargins(2, 0, 2, 0);
         lay->setSpacing(3);
@@ -154,7 +189,7 @@ void TfrmMain::buildStatusBar()
             panel->setCursor(Qt::PointingHandCursor);
             panel->installEventFilter(this);
         }
-        auto *label = new QLabel(texts[i], panel);
+        auto *label = new PanelText(texts[i], panel);
         label->setObjectName(u"sbMainText"_s + QString::number(i));
         lay->addWidget(label, 1);
         if (i == 2)
@@ -281,8 +316,10 @@ void TfrmMain::mmChangeOperClick()
     if (!login.CanLogin())
         return; // the operator before stays
     showOutcome(MenuPop(m_ctx, m_menu), this);
-    if (auto *label = findChild<QLabel *>(u"sbMainText1"_s))
+    if (auto *label = findChild<QLabel *>(u"sbMainText1"_s)) {
         label->setText(u"操作员：["_s + m_ctx.params.CurUserCode + u"]"_s + m_ctx.params.CurUserName);
+        label->setToolTip(label->text());
+    }
 }
 
 void TfrmMain::runItem(const QString &name)

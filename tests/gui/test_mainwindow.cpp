@@ -28,6 +28,7 @@
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QStatusBar>
 #include <QtTest>
 
 using namespace Qt::StringLiterals;
@@ -164,6 +165,36 @@ private slots:
         QCOMPARE(panel(5), f.isServer() ? u"网络版"_s : u"单机版"_s);
         QVERIFY(main.findChild<QLabel *>(u"Image1"_s));
         QVERIFY(main.findChild<QLabel *>(u"Image2"_s));
+    }
+
+    // The panels keep their widths when the window has room; in a narrow window they get
+    // narrower, each within the bar and none over the next, the whole text in its tip.
+    void statusBarPanelsNeverOverlap()
+    {
+        MainFixture f;
+        MX_REQUIRE_ACCOUNT_SET(f.set);
+        mx::TfrmMain main(f.ctx);
+        main.show();
+        const int widths[6] = {200, 200, 180, 180, 200, 100};
+        for (const int windowWidth : {1400, 640}) {
+            main.resize(windowWidth, 600);
+            QApplication::processEvents();
+            QVERIFY2(main.width() < 1000 || windowWidth > 1000, qPrintable(QString::number(main.width())));
+            QStatusBar *bar = main.statusBar();
+            for (int i = 0; i < 6; ++i) {
+                QWidget *panel = main.findChild<QWidget *>(u"sbMainPanel"_s + QString::number(i));
+                const QRect r = panel->geometry();
+                QVERIFY2(r.left() >= 0 && r.right() < bar->width(), qPrintable(QString::number(i)));
+                if (windowWidth > 1000)
+                    QCOMPARE(r.width(), widths[i]);
+                if (i > 0) {
+                    const QRect before = main.findChild<QWidget *>(u"sbMainPanel"_s + QString::number(i - 1))->geometry();
+                    QVERIFY2(before.right() < r.left(), qPrintable(QString::number(i)));
+                }
+                auto *text = main.findChild<QLabel *>(u"sbMainText"_s + QString::number(i));
+                QCOMPARE(text->toolTip(), text->text());
+            }
+        }
     }
 
     void rightsGreyButNeverHide()
