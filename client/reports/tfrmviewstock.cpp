@@ -7,8 +7,10 @@
 #include "client/shell/messages.h"
 #include "client/shell/moduleregistry.h"
 #include "client/shell/tfrmprocess.h"
+#include "client/shell/workprogress.h"
 #include "client/widgets/datagrid.h"
 #include "core/bills/billlookups.h"
+#include "core/data/interrupter.h"
 #include "core/reports/rebuild.h"
 
 #include <QApplication>
@@ -23,6 +25,9 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <atomic>
+#include <memory>
+
 using namespace Qt::StringLiterals;
 
 namespace mx {
@@ -30,11 +35,6 @@ namespace mx {
 namespace {
 
 const PageRegistrar registered(u"TfrmViewStock"_s, [](ClientContext &ctx) { return new TfrmViewStock(ctx); });
-
-struct WaitCursor {
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-};
 
 } // namespace
 
@@ -219,30 +219,47 @@ void TfrmViewStock::PrintRecord()
     ShowReport(context(), this, TBillType::btStockView, shownRows(), row);
 }
 
-void TfrmViewStock::rebuild(const QString &question, const QString &waitText, Outcome (*work)(Database &))
+void TfrmViewStock::rebuild(const QString &question, const QString &title,
+                            Outcome (*work)(Database &, const WorkProgress &))
 {
     if (!AskYesNo(question, this))
         return;
-    Outcome o;
-    {
-        WaitCursor cursor;
-        TfrmProcess strip(this, waitText);
-        strip.showNow();
-        o = work(context().db());
+    if (context().db().inTransaction()) {
+        ShowWarning(u"系统正忙...请稍后再试。"_s, this);
+        return;
     }
+    // The rebuild runs beside the window on a connection of its own; 取消 stops its
+    // statement at once and nothing changes.
+    const ConnectionTarget target = targetOf(context().db());
+    auto interrupter = std::make_shared<StatementInterrupter>();
+    static std::atomic<int> runs{0};
+    const QString name = u"mxstock-rebuild-%1"_s.arg(++runs);
+    const Outcome o = runWithProgress(
+        this, title,
+        [&](const WorkProgress &progress) {
+            Database own(name);
+            QString err;
+            if (!openTarget(own, target, &err))
+                return Outcome::warning(u"计算失败。"_s + err);
+            interrupter->attach(own);
+            const Outcome result = work(own, [&](const WorkStep &step) {
+                return progress(step) && !interrupter->interrupted();
+            });
+            interrupter->detach();
+            return result;
+        },
+        [interrupter] { interrupter->interrupt(); });
     showOutcome(o, this);
 }
 
 void TfrmViewStock::ToolButton2Click()
 {
-    rebuild(reports::rebuildStockQuestion(), u"正在计算库存，请稍后...因计算机环境因素影响，需少许时间。"_s,
-            &reports::rebuildStock);
+    rebuild(reports::rebuildStockQuestion(), u"核算库存"_s, &reports::rebuildStock);
 }
 
 void TfrmViewStock::ToolButton1Click()
 {
-    rebuild(reports::rebuildCostQuestion(), u"正在计算平均成本，请稍后... 因计算机环境因素影响，需少许时间。"_s,
-            &reports::rebuildCost);
+    rebuild(reports::rebuildCostQuestion(), u"核算成本"_s, &reports::rebuildCost);
 }
 
 } // namespace mx

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "client/reports/tfrmbasequerymanager.h"
+#include "core/data/progress.h"
 #include "core/reports/stockview.h"
 
 class QCheckBox;
@@ -47,7 +48,7 @@ public:
 private:
     std::optional<int> warehouse() const;
     void warningChanged();
-    void rebuild(const QString &question, const QString &waitText, Outcome (*work)(Database &));
+    void rebuild(const QString &question, const QString &title, Outcome (*work)(Database &, const WorkProgress &));
 
     reports::StockView m_stock;
 };

@@ -21,7 +21,8 @@ namespace {
 // The progress window: its only ways out are the work's end or a request to stop it.
 class WorkProgressWindow : public QDialog {
 public:
-    WorkProgressWindow(QWidget *parent, const QString &title) : QDialog(parent)
+    WorkProgressWindow(QWidget *parent, const QString &title, const std::function<void()> &onStop)
+        : QDialog(parent), m_onStop(onStop)
     {
         setObjectName(u"frmWorkProgress"_s);
         setWindowTitle(title);
@@ -71,19 +72,23 @@ private:
         stop = true;
         m_cancel->setEnabled(false);
         m_text->setText(u"正在取消……"_s);
+        if (m_onStop)
+            m_onStop();
     }
 
     QLabel *m_text;
     QProgressBar *m_bar;
     QPushButton *m_cancel;
     bool m_stopAsked = false;
+    std::function<void()> m_onStop;
 };
 
 } // namespace
 
-Outcome runWithProgress(QWidget *parent, const QString &title, const std::function<Outcome(const WorkProgress &)> &work)
+Outcome runWithProgress(QWidget *parent, const QString &title, const std::function<Outcome(const WorkProgress &)> &work,
+                        const std::function<void()> &onStop)
 {
-    WorkProgressWindow window(parent, title);
+    WorkProgressWindow window(parent, title, onStop);
     Outcome result;
     const WorkProgress progress = [&window](const WorkStep &step) {
         // Queued to the window's thread; the window outlives the worker, which is waited for.

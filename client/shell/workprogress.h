@@ -14,7 +14,9 @@ namespace mx {
 // step lets the work stop. The windows keep painting and answering meanwhile; closing the
 // progress window asks to stop like the button. Returns the work's outcome once it has
 // ended. The work must not touch the windows' database connection (it belongs to this
-// thread): it opens its own.
-Outcome runWithProgress(QWidget *parent, const QString &title, const std::function<Outcome(const WorkProgress &)> &work);
+// thread): it opens its own. `onStop`, when given, runs on the window's thread as soon as
+// the user asks to stop (to interrupt a statement the work's connection is running).
+Outcome runWithProgress(QWidget *parent, const QString &title, const std::function<Outcome(const WorkProgress &)> &work,
+                        const std::function<void()> &onStop = {});
 
 } // namespace mx

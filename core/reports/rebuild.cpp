@@ -108,18 +108,32 @@ QStringList rebuildStatements(const Dialect &dialect, bool cost)
 
 namespace {
 
-Outcome rebuild(Database &db, bool cost, const QString &done, const QString &failed)
+Outcome rebuild(Database &db, bool cost, const QString &done, const QString &failed, const WorkProgress &progress)
 {
     if (db.inTransaction())
         return Outcome::warning(failed + u"系统正忙...请稍后再试。"_s);
+    const Outcome stopped = Outcome::warning(u"已取消，库存未作任何改动。"_s);
+    const QStringList statements = rebuildStatements(db.dialect(), cost);
+    const QString text = cost ? u"正在计算平均成本，请稍后... 因计算机环境因素影响，需少许时间。"_s
+                              : u"正在计算库存，请稍后...因计算机环境因素影响，需少许时间。"_s;
+    // Whether the caller wants the work stopped (asked before each statement, and after a
+    // failure, which may be the interruption it asked for).
+    auto goOn = [&](int done) { return !progress || progress({text, done, int(statements.size()), true}); };
     try {
         Transaction tx(db);
         for (const QString &lift : db.dialect().longWork())
             db.exec(lift);
-        for (const QString &sql : rebuildStatements(db.dialect(), cost))
-            db.exec(sql);
+        for (int i = 0; i < statements.size(); ++i) {
+            if (!goOn(i))
+                return stopped; // the transaction rolls back
+            db.exec(statements[i]);
+        }
+        if (!goOn(int(statements.size())))
+            return stopped;
         tx.commit();
     } catch (const DbError &e) {
+        if (!goOn(0))
+            return stopped;
         return Outcome::warning(failed + e.message());
     }
     return Outcome::info(done);
@@ -127,14 +141,14 @@ Outcome rebuild(Database &db, bool cost, const QString &done, const QString &fai
 
 } // namespace
 
-Outcome rebuildStock(Database &db)
+Outcome rebuildStock(Database &db, const WorkProgress &progress)
 {
-    return rebuild(db, false, u"计算完成，请点击本窗口的刷新按钮查看最新库存状态。"_s, u"计算失败。"_s);
+    return rebuild(db, false, u"计算完成，请点击本窗口的刷新按钮查看最新库存状态。"_s, u"计算失败。"_s, progress);
 }
 
-Outcome rebuildCost(Database &db)
+Outcome rebuildCost(Database &db, const WorkProgress &progress)
 {
-    return rebuild(db, true, u"成本计算完成。请在本窗口中点击刷新按钮查看最新库存状态。"_s, u"计算失败："_s);
+    return rebuild(db, true, u"成本计算完成。请在本窗口中点击刷新按钮查看最新库存状态。"_s, u"计算失败："_s, progress);
 }
 
 } // namespace mx::reports

@@ -2,6 +2,7 @@
 
 #include "core/data/database.h"
 #include "core/data/outcome.h"
+#include "core/data/progress.h"
 
 #include <QString>
 
@@ -21,12 +22,14 @@ QString rebuildCostQuestion();
 
 // SpCount. Success: "计算完成，请点击本窗口的刷新按钮查看最新库存状态。";
 // failure: "计算失败。" and the message (warning box).
-Outcome rebuildStock(Database &db);
+// `progress` hears each statement's step; stopped (its answer false, or the statement
+// interrupted meanwhile), the rebuild changes nothing and says "已取消，库存未作任何改动。".
+Outcome rebuildStock(Database &db, const WorkProgress &progress = {});
 // SpCosQty and SpMoney from every audited movement of the cost basis, purchase
 // returns included (they lower it at the audit as well). Success:
 // "成本计算完成。请在本窗口中点击刷新 按钮查看最新库存状态。"; failure
 // "计算失败：" and the message.
-Outcome rebuildCost(Database &db);
+Outcome rebuildCost(Database &db, const WorkProgress &progress = {});
 
 // The SELECT of the audited movements per warehouse and goods (StockID, SpCode,
 // SpName, SpKg, SpDw, Qty[, Amount]).

@@ -4,6 +4,7 @@
 #include "core/admin/maintenance.h"
 #include "core/admin/serverbackup.h"
 #include "core/data/failure.h"
+#include "tests/support/progresswatch.h"
 #include "tests/support/recordingsink.h"
 #include "tests/support/testaccountset.h"
 
@@ -15,6 +16,7 @@
 
 using namespace Qt::StringLiterals;
 using mx::MessageKind;
+using mx::test::ProgressWatch;
 using mx::test::RecordingSink;
 using mx::test::TestAccountSet;
 
@@ -37,31 +39,6 @@ void answerFileDialog(const QString &path, QString *title = nullptr)
         static_cast<QDialog *>(dlg)->accept();
     });
 }
-
-// Watches the progress window of long work: how often the windows' event loop ran while it
-// was up (a window frozen by work on its thread runs it never), its title and the steps
-// it showed.
-struct ProgressWatch {
-    QTimer timer;
-    int ticks = 0;
-    QString title;
-    QStringList steps;
-    ProgressWatch()
-    {
-        QObject::connect(&timer, &QTimer::timeout, [this] {
-            for (QWidget *w : QApplication::topLevelWidgets()) {
-                if (w->objectName() != u"frmWorkProgress"_s || !w->isVisible())
-                    continue;
-                ++ticks;
-                title = w->windowTitle();
-                const QString step = w->findChild<QLabel *>(u"lblStep"_s)->text();
-                if (steps.isEmpty() || steps.last() != step)
-                    steps << step;
-            }
-        });
-        timer.start(5);
-    }
-};
 
 struct Fixture {
     TestAccountSet set;

@@ -10,6 +10,7 @@
 #include "client/shell/tfrmmain.h"
 #include "client/widgets/datagrid.h"
 #include "reportguifixture.h"
+#include "tests/support/progresswatch.h"
 #include "tests/support/sourcedir.h"
 
 #include <QCheckBox>
@@ -220,7 +221,13 @@ private slots:
         QCOMPARE(Money::fromVariant(f.set.db().scalar(u"SELECT SpCount FROM StockInfo"_s)), Money::fromInt(999));
         f.sink.clear();
         f.sink.answers = {true};
+        mx::test::ProgressWatch watch;
         w.button(u"ToolButton2"_s)->click();
+        // It ran beside the window, which kept answering and showed the step.
+        QVERIFY(watch.ticks > 0);
+        QCOMPARE(watch.title, u"核算库存"_s);
+        QVERIFY2(watch.steps.contains(u"正在计算库存，请稍后...因计算机环境因素影响，需少许时间。"_s),
+                 qPrintable(watch.steps.join(u'|')));
         QCOMPARE(f.sink.texts().value(1), u"计算完成，请点击本窗口的刷新按钮查看最新库存状态。"_s);
         QCOMPARE(f.sink.boxes.value(1).caption, u"友情提示"_s);
         QCOMPARE(Money::fromVariant(f.set.db().scalar(u"SELECT SpCount FROM StockInfo"_s)), Money());

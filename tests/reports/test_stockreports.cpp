@@ -293,6 +293,42 @@ private slots:
         QCOMPARE(allStock(db), want);
     }
 
+    // Stopped at any statement (or just before the commit), a rebuild changes nothing and
+    // says so.
+    void stoppedRebuildChangesNothing_data()
+    {
+        QTest::addColumn<bool>("cost");
+        QTest::addColumn<int>("stopAt");
+        for (const bool cost : {false, true})
+            for (const int at : {0, 1, -1}) // the first step, the second, the last (before the commit)
+                QTest::addRow("%s at %d", cost ? "cost" : "stock", at) << cost << at;
+    }
+    void stoppedRebuildChangesNothing()
+    {
+        QFETCH(bool, cost);
+        QFETCH(int, stopAt);
+        mx::test::TestAccountSet set;
+        MX_REQUIRE_ACCOUNT_SET(set);
+        auto &db = set.db();
+        const int w1 = billtest::addWarehouse(db, u"一号仓"_s), w2 = billtest::addWarehouse(db, u"二号仓"_s);
+        auditEveryType(set, w1, w2);
+        db.exec(u"UPDATE StockInfo SET SpCount = 999, SpCosQty = 5, SpMoney = 77"_s);
+        const StockMap before = allStock(db);
+        QList<mx::WorkStep> steps;
+        const mx::Outcome o = (cost ? mx::reports::rebuildCost : mx::reports::rebuildStock)(db, [&](const mx::WorkStep &s) {
+            steps << s;
+            return stopAt >= 0 ? int(steps.size()) <= stopAt : s.done < s.total;
+        });
+        QVERIFY(!o);
+        QCOMPARE(o.text, u"已取消，库存未作任何改动。"_s);
+        QCOMPARE(allStock(db), before);
+        QVERIFY(!db.inTransaction());
+        QVERIFY(steps.first().text.startsWith(cost ? u"正在计算平均成本"_s : u"正在计算库存"_s));
+        QVERIFY(steps.first().total > 1);
+        // The next rebuild runs as usual.
+        QVERIFY((cost ? mx::reports::rebuildCost : mx::reports::rebuildStock)(db, {}).ok);
+    }
+
     void costRebuildCountsPurchaseReturns()
     {
         mx::test::TestAccountSet set;
