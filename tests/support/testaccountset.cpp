@@ -1,6 +1,8 @@
 #include "tests/support/testaccountset.h"
 
+#include "core/admin/login.h"
 #include "core/data/accountsetstore.h"
+#include "core/data/serversetup.h"
 #include "core/data/inifile.h"
 #include "core/data/passwordhash.h"
 #include "core/data/settings.h"
@@ -62,37 +64,56 @@ TestAccountSet::TestAccountSet(const QString &connectionName) : m_edition(testEd
         }
         m_params.CurDBName = u"mxt_"_s + QUuid::createUuid().toString(QUuid::Id128).left(16);
         const ServerConfig cfg = pgConfig();
-        {
-            Database admin(connectionName + u"-admin"_s);
-            QString err;
-            if (!admin.openServer(cfg, u"postgres"_s, &err)) {
-                m_error = err;
+        if (qEnvironmentVariableIsSet("MX_TEST_PG_OPERATORS")) {
+            static const Outcome init = server::initServer(cfg, u"mxstock"_s, u"mxstock-test"_s);
+            if (!init) {
+                m_error = init.text;
                 return;
             }
-            try {
-                admin.exec(u"CREATE DATABASE "_s + m_params.CurDBName + u" ENCODING 'UTF8' TEMPLATE template0"_s);
-            } catch (const DbError &e) {
-                m_error = e.message();
+            if (const Outcome o = accountset::createServerAccountSet(cfg, u"mxstock"_s, m_params.CurDBName, u"pw"_s, {});
+                !o) {
+                m_error = o.text;
                 return;
             }
+            ServerConfig ws = cfg;
+            ws.user = u"mxstock"_s;
+            ws.password = u"mxstock-test"_s;
+            sysset::writeFirstRun(m_params.AppPath);
+            sysset::writeServerConfig(m_params.AppPath, 1, ws);
+            m_asOperator = true;
+        } else {
+            {
+                Database admin(connectionName + u"-admin"_s);
+                QString err;
+                if (!admin.openServer(cfg, u"postgres"_s, &err)) {
+                    m_error = err;
+                    return;
+                }
+                try {
+                    admin.exec(u"CREATE DATABASE "_s + m_params.CurDBName + u" ENCODING 'UTF8' TEMPLATE template0"_s);
+                } catch (const DbError &e) {
+                    m_error = e.message();
+                    return;
+                }
+            }
+            {
+                Database db(connectionName + u"-build"_s);
+                QString err;
+                if (!db.openServer(cfg, m_params.CurDBName, &err)) {
+                    m_error = err;
+                    return;
+                }
+                try {
+                    accountset::createTables(db);
+                    accountset::seedTemplate(db);
+                } catch (const DbError &e) {
+                    m_error = e.message();
+                    return;
+                }
+            }
+            sysset::writeFirstRun(m_params.AppPath);
+            sysset::writeServerConfig(m_params.AppPath, 1, cfg);
         }
-        {
-            Database db(connectionName + u"-build"_s);
-            QString err;
-            if (!db.openServer(cfg, m_params.CurDBName, &err)) {
-                m_error = err;
-                return;
-            }
-            try {
-                accountset::createTables(db);
-                accountset::seedTemplate(db);
-            } catch (const DbError &e) {
-                m_error = e.message();
-                return;
-            }
-        }
-        sysset::writeFirstRun(m_params.AppPath);
-        sysset::writeServerConfig(m_params.AppPath, 1, cfg);
     }
     // The settings file names the edition, as a user's would.
     if (!QFile::exists(sysset::path(m_params.AppPath)))
@@ -104,8 +125,19 @@ TestAccountSet::TestAccountSet(const QString &connectionName) : m_edition(testEd
 
     m_tdm = std::make_unique<Tdm>(m_params, connectionName);
     const Outcome o = m_tdm->DataModuleCreate();
-    if (!o)
+    if (!o) {
         m_error = o.text;
+        return;
+    }
+    if (m_asOperator) {
+        try {
+            login::Operator who;
+            if (const Outcome in = login::checkCredentials(m_tdm->db(), u"admin"_s, QString(), &who); !in)
+                m_error = in.text;
+        } catch (const DbError &e) {
+            m_error = e.message();
+        }
+    }
 }
 
 TestAccountSet::~TestAccountSet()
@@ -131,7 +163,8 @@ std::unique_ptr<Database> TestAccountSet::openAnother(const QString &connectionN
     QString err;
     const bool opened = m_edition == Edition::Access
                             ? db->openFile(m_tdm->accountSetFile(), &err)
-                            : db->openServer(pgConfig(), m_params.CurDBName, &err);
+                            : db->openServer(m_asOperator ? m_tdm->db().serverConfig() : pgConfig(),
+                                             m_params.CurDBName, &err);
     if (!opened)
         return nullptr;
     return db;

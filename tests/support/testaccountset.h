@@ -17,7 +17,11 @@ bool pgAvailable();
 
 // A fresh account set for one test on the test's edition, inside a throwaway application
 // folder (data/ with the delivered files, SysSet.ini naming the edition). On PostgreSQL it
-// is a new database that is dropped again at the end.
+// is a new database that is dropped again at the end, made by the superuser of the test
+// server; with MX_TEST_PG_OPERATORS set it is made as a user makes one (server init, then
+// account-set create --server) and the connection goes on as the administrator's own
+// operator login, the way the program runs (fixtures that alter tables or read password
+// hashes then need the superuser: not all do yet).
 class TestAccountSet {
 public:
     explicit TestAccountSet(const QString &connectionName = QStringLiteral("mxtest"));
@@ -40,6 +44,7 @@ private:
     SysParams m_params;
     std::unique_ptr<Tdm> m_tdm;
     QString m_error;
+    bool m_asOperator = false;
 };
 
 // Skips a test when its edition's server is missing; fails instead when ./test runs.
