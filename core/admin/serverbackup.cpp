@@ -295,6 +295,19 @@ struct DumpSource {
     Database *ask = nullptr; // an open connection of this thread, for following the tool
 };
 
+// Checks a backup as verifyServerDump() does and keeps its table of contents in *listing.
+Outcome verifiedListing(const QString &path, FileUse use, QString *listing)
+{
+    if (!QFileInfo(path).isFile())
+        return Outcome::error(u"源文件不存在。"_s);
+    if (!isServerDump(path))
+        return Outcome::error(u"所选文件不是有效的账套备份：不是 pg_dump 备份文件。"_s);
+    QString err;
+    if (!PgTool(nullptr).run(u"pg_restore"_s, {u"--list"_s, path}, listing, &err))
+        return Outcome::error(u"所选文件不是有效的账套备份："_s + err);
+    return checkContents(*listing, use);
+}
+
 // Dumps and verifies into `target` through a temporary name; false with the reason, or
 // with none when stopped on request (steps.cancelled()).
 bool dumpTo(const DumpSource &from, const QString &target, Steps &steps, const QString &doing, QString *error)
@@ -410,7 +423,8 @@ Outcome restoreWith(const DumpSource &from, const QString &source, const QString
         return Outcome::error(u"数据恢复失败："_s + copyError);
     if (!steps.tell({u"正在校验备份文件……"_s}))
         return cancelled;
-    if (const Outcome v = verifyServerDump(staged, FileUse::Restore); !v)
+    QString listing;
+    if (const Outcome v = verifiedListing(staged, FileUse::Restore, &listing); !v)
         return Outcome::error(u"数据恢复失败，"_s + v.text);
     if (!steps.tell({u"正在确认没有其他用户在使用本账套……"_s}))
         return cancelled;
@@ -434,9 +448,6 @@ Outcome restoreWith(const DumpSource &from, const QString &source, const QString
     // drop or make tables), emptied and refilled in one transaction, so a restore that
     // fails half-way leaves the data as they were.
     const QString script = stage.filePath(u"restore.sql"_s);
-    QString listing;
-    if (!PgTool(nullptr).run(u"pg_restore"_s, {u"--list"_s, staged}, &listing, &err))
-        return Outcome::error(u"数据恢复失败，"_s + err);
     // A dump made by an operator's login holds no operator rows: the server's list stays.
     static const QRegularExpression operatorRows(u"^\\d+; \\d+ \\d+ TABLE DATA public zluserinfo "_s,
                                                  QRegularExpression::MultilineOption);
@@ -493,15 +504,8 @@ bool isServerDump(const QString &path)
 
 Outcome verifyServerDump(const QString &path, FileUse use)
 {
-    if (!QFileInfo(path).isFile())
-        return Outcome::error(u"源文件不存在。"_s);
-    if (!isServerDump(path))
-        return Outcome::error(u"所选文件不是有效的账套备份：不是 pg_dump 备份文件。"_s);
-    PgTool tool(nullptr);
-    QString listing, err;
-    if (!tool.run(u"pg_restore"_s, {u"--list"_s, path}, &listing, &err))
-        return Outcome::error(u"所选文件不是有效的账套备份："_s + err);
-    return checkContents(listing, use);
+    QString listing;
+    return verifiedListing(path, use, &listing);
 }
 
 Outcome backupServerAccountSet(Database &db, const QString &target)
