@@ -29,6 +29,9 @@ namespace mx::maintenance {
 namespace {
 
 const QString RestoreFailed = u"数据恢复失败，可能数据文件已经被占用，请稍后再试。"_s;
+// The beginnings of a failed backup's and restore's texts.
+const QString BackupFailed = u"数据备份失败："_s;
+const QString RestoreFailedFor = u"数据恢复失败，"_s;
 
 // A libpq connection string naming only the database; server, port, user and SSL come
 // from the environment. (A bare name holding "=" would itself be read as such a string.)
@@ -308,6 +311,22 @@ Outcome verifiedListing(const QString &path, FileUse use, QString *listing)
     return checkContents(*listing, use);
 }
 
+// What a dump of the account set `db` is open on takes: its server, database and login,
+// the connection that follows the tools, and whether the operator list comes along (an
+// operator's login may not read the password hashes). A failure's text starts with `failed`.
+Outcome describe(Database &db, DumpSource *from, const QString &failed)
+{
+    *from = {db.serverConfig(), db.databaseName(), true, &db};
+    if (!db.isOpen())
+        return {};
+    try {
+        from->withOperators = operatorsReadable(db);
+    } catch (const DbError &e) {
+        return Outcome::error(failed + e.message());
+    }
+    return {};
+}
+
 // Dumps and verifies into `target` through a temporary name; false with the reason, or
 // with none when stopped on request (steps.cancelled()).
 bool dumpTo(const DumpSource &from, const QString &target, Steps &steps, const QString &doing, QString *error)
@@ -374,11 +393,14 @@ bool othersGone(Database &db)
 class OwnConnection {
 public:
     OwnConnection() : m_db(u"mxstock-serverwork-%1"_s.arg(++s_count)) {}
-    bool open(const ServerConfig &server, const QString &database, QString *error)
+    // Opens it and describes the dump it takes.
+    Outcome open(const ServerConfig &server, const QString &database, DumpSource *from, const QString &failed)
     {
-        return m_db.openServer(server, database, error);
+        QString err;
+        if (!m_db.openServer(server, database, &err))
+            return Outcome::error(failed + err);
+        return describe(m_db, from, failed);
     }
-    Database &db() { return m_db; }
 
 private:
     static inline std::atomic<int> s_count{0};
@@ -512,14 +534,9 @@ Outcome backupServerAccountSet(Database &db, const QString &target)
 {
     if (db.inTransaction())
         return Outcome::error(u"系统正忙。。。请稍后再试。"_s);
-    DumpSource from{db.serverConfig(), db.databaseName()};
-    if (db.isOpen()) {
-        try {
-            from.withOperators = operatorsReadable(db);
-        } catch (const DbError &e) {
-            return Outcome::error(u"数据备份失败："_s + e.message());
-        }
-    }
+    DumpSource from;
+    if (const Outcome o = describe(db, &from, BackupFailed); !o)
+        return o;
     return backupWith(from, target, {});
 }
 
@@ -529,16 +546,9 @@ Outcome backupServerAccountSet(const ServerConfig &server, const QString &databa
     if (!Steps(progress).tell({u"正在连接服务器……"_s}))
         return Outcome::warning(u"数据备份已取消。"_s);
     OwnConnection own;
-    DumpSource from{server, database};
-    QString err;
-    if (!own.open(server, database, &err))
-        return Outcome::error(u"数据备份失败："_s + err);
-    try {
-        from.withOperators = operatorsReadable(own.db());
-    } catch (const DbError &e) {
-        return Outcome::error(u"数据备份失败："_s + e.message());
-    }
-    from.ask = &own.db();
+    DumpSource from;
+    if (const Outcome o = own.open(server, database, &from, BackupFailed); !o)
+        return o;
     return backupWith(from, target, progress);
 }
 
@@ -547,15 +557,9 @@ Outcome restoreServerAccountSet(Database &db, const QString &source, const QStri
 {
     if (db.inTransaction())
         return Outcome::error(u"系统正忙。。。请稍后再试。"_s);
-    DumpSource from{db.serverConfig(), db.databaseName()};
-    from.ask = &db;
-    if (db.isOpen()) {
-        try {
-            from.withOperators = operatorsReadable(db);
-        } catch (const DbError &e) {
-            return Outcome::error(u"数据恢复失败，"_s + e.message());
-        }
-    }
+    DumpSource from;
+    if (const Outcome o = describe(db, &from, RestoreFailedFor); !o)
+        return o;
     return reopened(db, restoreWith(from, source, backupDir, when, safetyCopy, {}, [&db] { db.close(); }));
 }
 
@@ -566,16 +570,9 @@ Outcome restoreServerAccountSet(const ServerConfig &server, const QString &datab
     if (!Steps(progress).tell({u"正在连接服务器……"_s}))
         return Outcome::warning(u"数据恢复已取消，账套未作任何改动。"_s);
     OwnConnection own;
-    DumpSource from{server, database};
-    QString err;
-    if (!own.open(server, database, &err))
-        return Outcome::error(u"数据恢复失败，"_s + err);
-    try {
-        from.withOperators = operatorsReadable(own.db());
-    } catch (const DbError &e) {
-        return Outcome::error(u"数据恢复失败，"_s + e.message());
-    }
-    from.ask = &own.db();
+    DumpSource from;
+    if (const Outcome o = own.open(server, database, &from, RestoreFailedFor); !o)
+        return o;
     // The own connection only watches the restore: it holds no lock that would keep the
     // tables from being emptied.
     return restoreWith(from, source, backupDir, when, safetyCopy, progress, [] {});
