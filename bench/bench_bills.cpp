@@ -8,6 +8,7 @@
 #include "benchline.h"
 #include "core/bills/billservice.h"
 #include "core/data/processsetup.h"
+#include "core/data/rowsparam.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -49,23 +50,44 @@ const char *StateSql = "SELECT IsSH, SHMan, OperMan, InputDate, LastDate, BillMo
                        "FROM CKJH WHERE BillCode = %1";
 const char *SettledSql = "SELECT 1 FROM JHFK_2 WHERE BusBillCode = %1 LIMIT 1";
 const char *FlipSql = "UPDATE CKJH SET IsSH = %1, SHMan = %2 WHERE BillCode = %3 AND IsSH = %4";
-const char *HeaderSql = "SELECT CKid, CKid FROM CKJH WHERE BillCode = %1";
-const char *LinesSql = "SELECT SH, SpCode, SpName, SpKg, SpDw, SpColor, SpQty, SpMoney FROM CKJH_2 "
-                       "WHERE BillCode = %1 ORDER BY SH";
+const char *LinesSql = "SELECT h.CKid, h.CKid, l.BillCode, l.SH, l.SpCode, l.SpName, l.SpKg, l.SpDw, l.SpColor, "
+                       "l.SpQty, l.SpMoney FROM CKJH h LEFT JOIN CKJH_2 l ON l.BillCode = h.BillCode "
+                       "WHERE h.BillCode = %1 ORDER BY l.SH";
+// The set statements read their rows from one JSON parameter (mx::RowsParam).
+QByteArray rowsSql(const char *sql, bool pg)
+{
+    QString s = QString::fromUtf8(sql);
+    s.replace(u"ROWS"_s, pg ? u"jsonb_array_elements(CAST(%1 AS jsonb)) AS r(value)"_s : u"json_each(%1) AS r"_s);
+    s.replace(u"MONEY"_s, pg ? u"NUMERIC(19,4)"_s : u"REAL"_s);
+    return s.toUtf8();
+}
 const char *UpsertSql =
     "INSERT INTO StockInfo (StockID, SpCode, SpName, SpKg, SpDw, SpCount, SpCosQty, SpMoney) "
-    "VALUES (%1, %2, %3, %4, %5, %6, %7, %8) ON CONFLICT (StockID, SpCode) DO UPDATE SET SpName = excluded.SpName, "
+    "SELECT CAST(r.value ->> 0 AS INTEGER), (r.value ->> 1), (r.value ->> 2), (r.value ->> 3), (r.value ->> 4), "
+    "CAST(r.value ->> 5 AS MONEY), CAST(r.value ->> 6 AS MONEY), CAST(r.value ->> 7 AS MONEY) FROM ROWS "
+    "WHERE 1 = 1 ORDER BY 1, 2 ON CONFLICT (StockID, SpCode) DO UPDATE SET SpName = excluded.SpName, "
     "SpKg = excluded.SpKg, SpDw = excluded.SpDw, SpCount = ROUND(COALESCE(StockInfo.SpCount, 0) + excluded.SpCount, 4), "
     "SpCosQty = ROUND(COALESCE(StockInfo.SpCosQty, 0) + excluded.SpCosQty, 4), "
-    "SpMoney = ROUND(COALESCE(StockInfo.SpMoney, 0) + excluded.SpMoney, 4)";
+    "SpMoney = ROUND(COALESCE(StockInfo.SpMoney, 0) + excluded.SpMoney, 4) RETURNING StockID, SpCode, SpCount";
 const char *LineInsertSql = "INSERT INTO CKJH_2 (BillCode, SH, SpCode, SpName, SpKg, SpDw, SpQty, SpPrice, SpMoney, "
-                            "SpNote) VALUES (%1, %2, %3, %4, %5, %6, %7, %8, %9, %10)";
+                            "SpNote) SELECT %2, CAST(r.value ->> 0 AS INTEGER), (r.value ->> 1), (r.value ->> 2), "
+                            "(r.value ->> 3), (r.value ->> 4), CAST(r.value ->> 5 AS MONEY), "
+                            "CAST(r.value ->> 6 AS MONEY), CAST(r.value ->> 7 AS MONEY), (r.value ->> 8) FROM ROWS";
 
-QByteArray withPlaceholders(const char *sql, bool pg, int count)
+// The lines of the draft as the service sends them.
+QByteArray lineRows(const mx::bills::BillDraft &d)
+{
+    mx::RowsParam rows;
+    for (const auto &l : d.lines)
+        rows.add({QString::number(l.SH), l.SpCode, l.SpName, l.SpKg, l.SpDw, l.SpQty, l.SpPrice, l.SpMoney, {}});
+    return rows.text().toUtf8();
+}
+
+QByteArray withPlaceholders(const QByteArray &sql, bool pg, int count)
 {
     QString s = QString::fromUtf8(sql);
     for (int i = count; i >= 1; --i)
-        s.replace(u'%' + QString::number(i), pg ? u'$' + QString::number(i) : u"?"_s);
+        s.replace(u'%' + QString::number(i), (pg ? u"$"_s : u"?"_s) + QString::number(i));
     return s.toUtf8();
 }
 
@@ -79,7 +101,7 @@ struct BareSqlite {
         sqlite3_exec(db, "PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL", nullptr, nullptr, nullptr);
     }
     ~BareSqlite() { sqlite3_close(db); }
-    sqlite3_stmt *prep(const char *sql, int n)
+    sqlite3_stmt *prep(const QByteArray &sql, int n)
     {
         sqlite3_stmt *s = nullptr;
         if (sqlite3_prepare_v2(db, withPlaceholders(sql, false, n).constData(), -1, &s, nullptr) != SQLITE_OK)
@@ -98,7 +120,7 @@ struct BareSqlite {
     void audit(const QByteArray &code, bool reverse)
     {
         sqlite3_stmt *state = prep(StateSql, 1), *settled = prep(SettledSql, 1), *flip = prep(FlipSql, 4),
-                     *header = prep(HeaderSql, 1), *lines = prep(LinesSql, 1), *up = prep(UpsertSql, 8);
+                     *lines = prep(LinesSql, 1), *up = prep(rowsSql(UpsertSql, false), 1);
         text(state, 1, code);
         drain(state);
         if (reverse) {
@@ -115,59 +137,39 @@ struct BareSqlite {
             text(settled, 1, code);
             drain(settled);
         }
-        text(header, 1, code);
-        sqlite3_step(header);
-        const int wh = sqlite3_column_int(header, 0);
-        sqlite3_reset(header);
         text(lines, 1, code);
-        struct L { QByteArray code, name, kg, dw; double qty, money; };
-        std::vector<L> ls;
-        while (sqlite3_step(lines) == SQLITE_ROW)
-            ls.push_back({QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(lines, 1))),
-                          QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(lines, 2))),
-                          QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(lines, 3))),
-                          QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(lines, 4))),
-                          sqlite3_column_double(lines, 6), sqlite3_column_double(lines, 7)});
-        const double dir = reverse ? -1 : 1;
-        for (const L &l : ls) {
-            sqlite3_bind_int(up, 1, wh);
-            text(up, 2, l.code);
-            text(up, 3, l.name);
-            text(up, 4, l.kg);
-            text(up, 5, l.dw);
-            sqlite3_bind_double(up, 6, dir * l.qty);
-            sqlite3_bind_double(up, 7, dir * l.qty);
-            sqlite3_bind_double(up, 8, dir * l.money);
-            drain(up);
+        auto col = [&](int i) { return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(lines, i))); };
+        mx::RowsParam rows;
+        while (sqlite3_step(lines) == SQLITE_ROW) {
+            mx::Money q = mx::Money::fromDouble(sqlite3_column_double(lines, 9));
+            mx::Money m = mx::Money::fromDouble(sqlite3_column_double(lines, 10));
+            if (reverse) {
+                q = -q;
+                m = -m;
+            }
+            rows.add({col(0), col(4), col(5), col(6), col(7), q.toSqlText(), q.toSqlText(), m.toSqlText()});
         }
+        sqlite3_reset(lines);
+        text(up, 1, rows.text().toUtf8());
+        drain(up);
         exec("COMMIT");
-        for (auto *s : {state, settled, flip, header, lines, up})
+        for (auto *s : {state, settled, flip, lines, up})
             sqlite3_finalize(s);
     }
 
     void save(const QByteArray &code, const mx::bills::BillDraft &d)
     {
         sqlite3_stmt *max = prep("SELECT MAX(BillCode) FROM CKJH WHERE BillCode LIKE %1", 1);
-        sqlite3_stmt *ins = prep(LineInsertSql, 10);
+        sqlite3_stmt *ins = prep(rowsSql(LineInsertSql, false), 2);
         exec("BEGIN IMMEDIATE");
         text(max, 1, "JH.%");
         drain(max);
         exec(QByteArray("INSERT INTO CKJH (BillCode, dDate, JhMan, IsSH, CKid) VALUES ('" + code
                         + "', '2024-03-15', 'x', 0, 1)")
                  .constData());
-        for (const auto &l : d.lines) {
-            text(ins, 1, code);
-            sqlite3_bind_int(ins, 2, l.SH);
-            text(ins, 3, l.SpCode.toUtf8());
-            text(ins, 4, l.SpName.toUtf8());
-            text(ins, 5, l.SpKg.toUtf8());
-            text(ins, 6, l.SpDw.toUtf8());
-            sqlite3_bind_double(ins, 7, l.SpQty.toDouble());
-            sqlite3_bind_double(ins, 8, l.SpPrice.toDouble());
-            sqlite3_bind_double(ins, 9, l.SpMoney.toDouble());
-            text(ins, 10, {});
-            drain(ins);
-        }
+        text(ins, 1, lineRows(d));
+        text(ins, 2, code);
+        drain(ins);
         exec("COMMIT");
         sqlite3_finalize(max);
         sqlite3_finalize(ins);
@@ -186,15 +188,14 @@ struct BarePg {
         prepare("state", StateSql, 1);
         prepare("settled", SettledSql, 1);
         prepare("flip", FlipSql, 4);
-        prepare("header", HeaderSql, 1);
         prepare("lines", LinesSql, 1);
-        prepare("up", UpsertSql, 8);
-        prepare("ins", LineInsertSql, 10);
+        prepare("up", rowsSql(UpsertSql, true), 1);
+        prepare("ins", rowsSql(LineInsertSql, true), 2);
     }
     ~BarePg() { PQfinish(conn); }
-    void prepare(const char *name, const char *sql, int n)
+    void prepare(const char *name, const QByteArray &sql, int n)
     {
-        PGresult *r = PQprepare(conn, name, withPlaceholders(sql, true, n).constData(), 0, nullptr);
+        PGresult *r = PQprepare(conn, name, withPlaceholders(sql.constData(), true, n).constData(), 0, nullptr);
         if (PQresultStatus(r) != PGRES_COMMAND_OK)
             qFatal("%s", PQerrorMessage(conn));
         PQclear(r);
@@ -221,23 +222,21 @@ struct BarePg {
         PQclear(run("flip", {reverse ? "false" : "true", "bench", code, reverse ? "true" : "false"}));
         if (reverse)
             PQclear(run("settled", {code}));
-        PGresult *h = run("header", {code});
-        const QByteArray wh = PQgetvalue(h, 0, 0);
-        PQclear(h);
         PGresult *ls = run("lines", {code});
+        mx::RowsParam rows;
         for (int i = 0; i < PQntuples(ls); ++i) {
             mx::Money q, m;
-            mx::Money::parse(QString::fromUtf8(PQgetvalue(ls, i, 6)), &q);
-            mx::Money::parse(QString::fromUtf8(PQgetvalue(ls, i, 7)), &m);
+            mx::Money::parse(QString::fromUtf8(PQgetvalue(ls, i, 9)), &q);
+            mx::Money::parse(QString::fromUtf8(PQgetvalue(ls, i, 10)), &m);
             if (reverse) {
                 q = -q;
                 m = -m;
             }
-            PQclear(run("up", {wh, PQgetvalue(ls, i, 1), PQgetvalue(ls, i, 2), PQgetvalue(ls, i, 3),
-                               PQgetvalue(ls, i, 4), q.toSqlText().toUtf8(), q.toSqlText().toUtf8(),
-                               m.toSqlText().toUtf8()}));
+            auto col = [&](int c) { return QString::fromUtf8(PQgetvalue(ls, i, c)); };
+            rows.add({col(0), col(4), col(5), col(6), col(7), q.toSqlText(), q.toSqlText(), m.toSqlText()});
         }
         PQclear(ls);
+        PQclear(run("up", {rows.text().toUtf8()}));
         exec("COMMIT");
     }
 
@@ -248,9 +247,7 @@ struct BarePg {
         exec(QByteArray("INSERT INTO CKJH (BillCode, dDate, JhMan, IsSH, CKid) VALUES ('" + code
                         + "', '2024-03-15', 'x', false, 1)")
                  .constData());
-        for (const auto &l : d.lines)
-            PQclear(run("ins", {code, QByteArray::number(l.SH), l.SpCode.toUtf8(), l.SpName.toUtf8(), l.SpKg.toUtf8(),
-                                l.SpDw.toUtf8(), l.SpQty.toUtf8(), l.SpPrice.toUtf8(), l.SpMoney.toUtf8(), ""}));
+        PQclear(run("ins", {lineRows(d), code}));
         exec("COMMIT");
     }
 };

@@ -107,13 +107,20 @@ std::vector<QByteArray> auditStatements(bool server, const QString &code, const 
             .toUtf8(),
         (u"SELECT BankID, UnitCode FROM SXSK WHERE BillCode = '"_s + code + u"'"_s).toUtf8(),
         (u"SELECT BusBillCode, ThisGet FROM SXSK_2 WHERE BillCode = '"_s + code + u"' ORDER BY SH"_s).toUtf8()};
-    for (const QString &b : bills) {
-        v.push_back((u"UPDATE SXCH SET "_s + add(u"GetedMoney"_s, sign + amount) + u" WHERE BillCode = '"_s + b
-                     + u"' AND UnitCode = 'C00001' AND IsSH = TRUE"_s)
-                        .toUtf8());
-        if (!reverse)
-            v.push_back((u"SELECT BillMoney, GetedMoney FROM SXCH WHERE BillCode = '"_s + b + u"'"_s).toUtf8());
-    }
+    // Every settled bill in one statement, rows locked in code order on the server.
+    QStringList rows;
+    for (const QString &b : bills)
+        rows << u"[\""_s + b + u"\",\""_s + sign + amount + u"\"]"_s;
+    const QString json = mx::Dialect::quote(u'[' + rows.join(u',') + u']');
+    const QString from = server ? u"jsonb_array_elements(CAST("_s + json + u" AS jsonb)) AS r(value)"_s
+                                : u"json_each("_s + json + u") AS r"_s;
+    v.push_back((u"WITH s AS (SELECT t.BillCode AS code, CAST(r.value ->> 1 AS "_s + type + u") AS x FROM SXCH t JOIN "_s
+                 + from + u" ON t.BillCode = (r.value ->> 0) WHERE t.UnitCode = 'C00001' AND t.IsSH = TRUE "
+                          "ORDER BY t.BillCode"_s
+                 + (server ? u" FOR UPDATE OF t"_s : QString())
+                 + u") UPDATE SXCH SET GetedMoney = ROUND(COALESCE(GetedMoney, 0) + s.x, 4) FROM s "
+                   "WHERE BillCode = s.code RETURNING BillCode, BillMoney, GetedMoney"_s)
+                    .toUtf8());
     const QString back = reverse ? total : u"-"_s + total;
     v.push_back((u"UPDATE ZlCustom SET "_s + add(u"YsMoney"_s, back) + u" WHERE CusCode = 'C00001'"_s).toUtf8());
     v.push_back((u"UPDATE ZlBank SET "_s + add(u"BankMoney"_s, sign + total) + u" WHERE iID = 1"_s).toUtf8());

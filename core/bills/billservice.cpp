@@ -6,6 +6,7 @@
 #include "core/data/helpers.h"
 #include "core/data/numbering.h"
 #include "core/data/rowreader.h"
+#include "core/data/rowsparam.h"
 #include "core/data/schema.h"
 
 #include <QSqlRecord>
@@ -505,47 +506,23 @@ Outcome BillService::store(const BillType &type, const BillDraft &draft, const Q
     }
     if (Outcome o = warehousesExist(m_db, type, draft); !o)
         return o;
-    const QString cols = type.isStockTake() ? u"SpPDQty, SpSysQty, SpQty"_s : u"SpQty, SpPrice, SpMoney"_s;
-    // On the server edition each statement is a round trip, and a bill of a thousand lines
-    // spent most of its saving waiting for them: there a hundred lines go to a statement.
-    // SQLite runs in the process: one line to a statement prepared once (it looks bound
-    // names up one by one, so a long statement costs more than it saves).
-    const size_t perInsert = m_db.edition() == Edition::Server ? 100 : 1;
-    static const QStringList Names{u":c"_s,  u":sh"_s, u":code"_s, u":name"_s, u":kg"_s,
-                                   u":dw"_s, u":a"_s,  u":b"_s,    u":d"_s,    u":note"_s};
-    std::vector<QStringList> names(std::min(perInsert, lines.size())); // per line of a statement
-    QStringList rowTexts;
-    for (size_t k = 0; k < names.size(); ++k) {
-        for (const QString &n : Names)
-            names[k] << n + QString::number(k);
-        rowTexts << u'(' + names[k].join(u", "_s) + u')';
-    }
-    const QString insert = u"INSERT INTO "_s + type.linesTable() + u" (BillCode, SH, SpCode, SpName, SpKg, SpDw, "_s
-                           + cols + u", SpNote) VALUES "_s;
+    if (lines.empty())
+        return Outcome::success();
+    // All lines in one statement, whatever their number: on the server edition each
+    // statement is a round trip.
     const bool take = type.isStockTake();
-    QSqlQuery ins;
-    QString prepared;
-    for (size_t from = 0; from < lines.size(); from += perInsert) {
-        const size_t count = std::min(lines.size() - from, perInsert);
-        QVariantMap p;
-        for (size_t k = 0; k < count; ++k) {
-            const ParsedLine &l = lines[from + k];
-            const QVariant values[] = {code,   l.SH,   l.SpCode,
-                                       l.SpName, l.SpKg, l.SpDw,
-                                       (take ? l.pdQty : l.qty).toVariant(),
-                                       (take ? l.sysQty : l.price).toVariant(),
-                                       (take ? l.qty : l.amount).toVariant(),
-                                       l.SpNote};
-            for (qsizetype v = 0; v < Names.size(); ++v)
-                p.insert(names[k][v], values[v]);
-        }
-        const QString sql = insert + rowTexts.mid(0, qsizetype(count)).join(u", "_s);
-        if (sql != prepared) {
-            ins = m_db.prepare(sql);
-            prepared = sql;
-        }
-        m_db.run(ins, p);
-    }
+    RowsParam rows;
+    for (const ParsedLine &l : lines)
+        rows.add({QString::number(l.SH), l.SpCode, l.SpName, l.SpKg, l.SpDw, (take ? l.pdQty : l.qty).toSqlText(),
+                  (take ? l.sysQty : l.price).toSqlText(), (take ? l.qty : l.amount).toSqlText(), l.SpNote});
+    const Dialect &dialect = m_db.dialect();
+    m_db.exec(u"INSERT INTO "_s + type.linesTable() + u" (BillCode, SH, SpCode, SpName, SpKg, SpDw, "_s
+                  + (take ? u"SpPDQty, SpSysQty, SpQty"_s : u"SpQty, SpPrice, SpMoney"_s) + u", SpNote) SELECT :c, "_s
+                  + RowsParam::integer(0) + u", "_s + RowsParam::field(1) + u", "_s + RowsParam::field(2) + u", "_s
+                  + RowsParam::field(3) + u", "_s + RowsParam::field(4) + u", "_s + RowsParam::money(dialect, 5)
+                  + u", "_s + RowsParam::money(dialect, 6) + u", "_s + RowsParam::money(dialect, 7) + u", "_s
+                  + RowsParam::field(8) + u" FROM "_s + dialect.rowsFrom(u":rows"_s),
+              {{u":c"_s, code}, {u":rows"_s, rows.text()}});
     return Outcome::success();
 }
 
@@ -665,49 +642,44 @@ Outcome BillService::postBill(const BillType &type, const QString &code, bool re
         postFinance(m_db, type, code, reverse);
         return {};
     }
+    // The header's warehouses and the lines in one read.
     StoredWarehouses wh;
-    {
-        QSqlQuery h = m_db.exec(u"SELECT "_s + (type.isTransfer() ? u"InCK, OutCK"_s : u"CKid, CKid"_s) + u" FROM "_s
-                                    + type.code + u" WHERE BillCode = :c"_s,
-                                {{u":c"_s, code}});
-        if (!Database::next(h))
-            throw DbError(type.msg.noBillAudit);
-        wh.warehouse = h.value(0).toInt();
-        wh.outWarehouse = h.value(1).toInt();
-    }
     std::vector<StoredLine> lines;
     {
-        const QString amount = type.isStockTake() ? u"0"_s : u"SpMoney"_s;
+        const QString amount = type.isStockTake() ? u"0"_s : u"l.SpMoney"_s;
         RowReader q(m_db,
-                    u"SELECT SH, SpCode, SpName, SpKg, SpDw, SpColor, SpQty, "_s + amount + u" FROM "_s
-                        + type.linesTable() + u" WHERE BillCode = :c ORDER BY SH"_s,
+                    u"SELECT "_s + (type.isTransfer() ? u"h.InCK, h.OutCK"_s : u"h.CKid, h.CKid"_s)
+                        + u", l.BillCode, l.SH, l.SpCode, l.SpName, l.SpKg, l.SpDw, l.SpColor, l.SpQty, "_s + amount
+                        + u" FROM "_s + type.code + u" h LEFT JOIN "_s + type.linesTable()
+                        + u" l ON l.BillCode = h.BillCode WHERE h.BillCode = :c ORDER BY l.SH"_s,
                     {{u":c"_s, code}});
+        bool header = false;
         while (q.next()) {
+            header = true;
+            wh.warehouse = q.value(0).toInt();
+            wh.outWarehouse = q.value(1).toInt();
+            if (q.isNull(2))
+                continue; // a bill without lines
             StoredLine l;
-            l.SH = q.value(0).toInt();
-            l.SpCode = q.value(1).toString();
-            l.SpName = q.value(2).toString();
-            l.SpKg = q.value(3).toString();
-            l.SpDw = q.value(4).toString();
-            l.SpColor = q.value(5).toString();
-            l.qty = Money::fromVariant(q.value(6));
-            l.amount = Money::fromVariant(q.value(7));
+            l.SH = q.value(3).toInt();
+            l.SpCode = q.value(4).toString();
+            l.SpName = q.value(5).toString();
+            l.SpKg = q.value(6).toString();
+            l.SpDw = q.value(7).toString();
+            l.SpColor = q.value(8).toString();
+            l.qty = Money::fromVariant(q.value(9));
+            l.amount = Money::fromVariant(q.value(10));
             lines.push_back(l);
         }
+        if (!header)
+            throw DbError(type.msg.noBillAudit);
     }
-    // Rows are touched in one fixed order, so two audits that share goods never wait for
-    // each other crosswise (a deadlock on the server edition).
     std::vector<StockDelta> deltas;
     for (const auto &l : lines)
         for (auto &d : lineDeltas(type, wh, l, reverse))
             deltas.push_back(std::move(d));
-    std::stable_sort(deltas.begin(), deltas.end(), [](const StockDelta &a, const StockDelta &b) {
-        return a.stockId != b.stockId ? a.stockId < b.stockId : a.SpCode < b.SpCode;
-    });
-    StockPosting posting(m_db);
-    for (const auto &d : deltas)
-        posting.post(d);
-    return checkStockBlocks(m_db, stockBlocks(m_params), deltas);
+    const auto after = StockPosting(m_db).post(deltas);
+    return checkStockBlocks(m_db, stockBlocks(m_params), deltas, after);
 }
 
 Outcome BillService::audit(const BillType &type, const QString &code, AuditOrigin origin,

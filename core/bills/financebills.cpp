@@ -1,6 +1,7 @@
 #include "core/bills/financebills.h"
 
 #include "core/data/helpers.h"
+#include "core/data/rowsparam.h"
 
 #include <algorithm>
 #include <map>
@@ -112,6 +113,23 @@ Outcome parseFinanceLines(Database &db, const BillType &type, const BillDraft &d
     for (const auto &l : d.feeLines)
         next = std::max(next, l.SH + 1);
     const QString partner = partnerCode(d.partner);
+    // The partners of every business bill named, one statement per table whatever the
+    // number of lines.
+    std::map<QString, QString> owners; // BusBillCode -> UnitCode
+    if (type.lines == LineModel::Settlement) {
+        std::map<QString, RowsParam> named; // table -> codes
+        for (const auto &l : d.settleLines)
+            if (filled(l.BusBillCode))
+                if (const SettledKind *kind = type.settledKind(l.BusBillCode.trimmed()))
+                    named[kind->table].add({l.BusBillCode.trimmed()});
+        for (const auto &[table, codes] : named) {
+            QSqlQuery q = db.exec(u"SELECT BillCode, UnitCode FROM "_s + table + u" WHERE BillCode IN (SELECT "_s
+                                      + RowsParam::field(0) + u" FROM "_s + db.dialect().rowsFrom(u":rows"_s) + u')',
+                                  {{u":rows"_s, codes.text()}});
+            while (Database::next(q))
+                owners[q.value(0).toString()] = q.value(1).toString();
+        }
+    }
     for (const auto &l : d.settleLines) {
         if (type.lines != LineModel::Settlement || !filled(l.BusBillCode))
             continue;
@@ -127,13 +145,10 @@ Outcome parseFinanceLines(Database &db, const BillType &type, const BillDraft &d
             if (!ok)
                 return bad(p.SH, *text);
         }
-        const SettledKind *kind = type.settledKind(p.name);
-        const QVariant owner =
-            kind ? db.scalar(u"SELECT UnitCode FROM "_s + kind->table + u" WHERE BillCode = :c"_s, {{u":c"_s, p.name}})
-                 : QVariant();
-        if (!owner.isValid())
+        const auto owner = owners.find(p.name);
+        if (owner == owners.end())
             return Outcome::warning(u"提示：业务单据【%1】不存在。"_s.arg(p.name), u"strGrid"_s);
-        if (owner.toString().trimmed() != partner)
+        if (owner->second.trimmed() != partner)
             return Outcome::warning(u"提示：业务单据【%1】不属于往来单位【%2】。"_s.arg(p.name, partner), u"strGrid"_s);
         out->total += p.amount;
         out->lines.push_back(p);
@@ -185,26 +200,29 @@ std::vector<HeaderValue> financeHeaderValues(const BillType &type, const BillDra
 
 void storeFinanceLines(Database &db, const BillType &type, const QString &code, const FinanceLines &fl)
 {
+    if (fl.lines.empty())
+        return;
+    // All lines in one statement, whatever their number.
     const bool settle = type.lines == LineModel::Settlement;
-    QSqlQuery ins = db.prepare(
-        u"INSERT INTO "_s + type.linesTable()
-        + (settle ? u" (BillCode, SH, BusBillCode, BillType, BillMoney, GetedMoney, NotGetMoney, ThisGet, GetNote) "
-                    "VALUES (:c, :sh, :name, :kind, :bm, :gm, :ngm, :amount, :note)"_s
-                  : u" (BillCode, SH, FeeName, FeeMoney, FeeNote) VALUES (:c, :sh, :name, :amount, :note)"_s));
+    const Dialect &dialect = db.dialect();
+    RowsParam rows;
     for (const auto &l : fl.lines) {
-        QVariantMap p{{u":c"_s, code},
-                      {u":sh"_s, l.SH},
-                      {u":name"_s, l.name},
-                      {u":amount"_s, l.amount.toVariant()},
-                      {u":note"_s, l.note}};
-        if (settle) {
-            p.insert(u":kind"_s, l.kind);
-            p.insert(u":bm"_s, l.billMoney.toVariant());
-            p.insert(u":gm"_s, l.getedMoney.toVariant());
-            p.insert(u":ngm"_s, l.notGetMoney.toVariant());
-        }
-        db.run(ins, p);
+        if (settle)
+            rows.add({QString::number(l.SH), l.name, l.amount.toSqlText(), l.note, l.kind, l.billMoney.toSqlText(),
+                      l.getedMoney.toSqlText(), l.notGetMoney.toSqlText()});
+        else
+            rows.add({QString::number(l.SH), l.name, l.amount.toSqlText(), l.note});
     }
+    const QString common = RowsParam::integer(0) + u", "_s + RowsParam::field(1) + u", "_s
+                           + RowsParam::money(dialect, 2) + u", "_s + RowsParam::field(3);
+    QString columns = u" (BillCode, SH, FeeName, FeeMoney, FeeNote) SELECT :c, "_s + common;
+    if (settle)
+        columns = u" (BillCode, SH, BusBillCode, ThisGet, GetNote, BillType, BillMoney, GetedMoney, NotGetMoney) "
+                  "SELECT :c, "_s
+                  + common + u", "_s + RowsParam::field(4) + u", "_s + RowsParam::money(dialect, 5) + u", "_s
+                  + RowsParam::money(dialect, 6) + u", "_s + RowsParam::money(dialect, 7);
+    db.exec(u"INSERT INTO "_s + type.linesTable() + columns + u" FROM "_s + dialect.rowsFrom(u":rows"_s),
+            {{u":c"_s, code}, {u":rows"_s, rows.text()}});
 }
 
 void loadFinance(Database &db, const BillType &type, const QSqlRecord &r, BillDraft *d)
@@ -255,48 +273,49 @@ struct Settled {
     Money amount; // in the business bill's own terms: ThisGet times the kind's sign
 };
 
-// The two statements of one business bill table, prepared once per audit: on PostgreSQL a
-// statement run with values is otherwise prepared, run and dropped again for every line.
-struct SettleStatements {
-    QSqlQuery update, read;
-};
-
-SettleStatements prepareSettle(Database &db, const QString &table)
+// Raises (or lowers) the settled amounts of one table's business bills in one statement:
+// each bill once, with the sum of its lines, rows locked in code order. An audit refuses a
+// bill settled beyond its amount as it stands now, after every other audit that got there
+// first. Any missing, unaudited or foreign bill throws.
+void settleTable(Database &db, const QString &table, const std::vector<Settled> &bills, const QString &partner,
+                 bool reverse)
 {
-    return {db.prepare(u"UPDATE "_s + table + u" SET "_s + addTo(db, u"GetedMoney"_s)
-                       + u" WHERE BillCode = :c AND UnitCode = :u AND IsSH = "_s + db.dialect().boolLiteral(true)),
-            db.prepare(u"SELECT BillMoney, GetedMoney FROM "_s + table + u" WHERE BillCode = :c"_s)};
-}
-
-// Raises (or lowers) one business bill's settled amount. An audit refuses a line beyond
-// the bill's open amount as it stands now, after every other audit that got there first.
-void settleOne(Database &db, SettleStatements &st, const Settled &s, const QString &partner, bool reverse)
-{
-    const Money delta = reverse ? -s.amount : s.amount;
-    const QString t = s.kind->table;
-    db.run(st.update, {{u":x"_s, delta.toVariant()}, {u":c"_s, s.code}, {u":u"_s, partner}});
-    if (Database::affected(st.update) != 1) {
-        QSqlQuery w = db.exec(u"SELECT UnitCode, IsSH FROM "_s + t + u" WHERE BillCode = :c"_s, {{u":c"_s, s.code}});
-        if (!Database::next(w))
-            throw DbError(u"业务单据【%1】不存在。"_s.arg(s.code));
-        if (!w.value(1).toBool())
-            throw DbError(u"业务单据【%1】尚未审核。"_s.arg(s.code));
-        throw DbError(u"业务单据【%1】不属于往来单位【%2】。"_s.arg(s.code, partner));
-    }
-    if (reverse || s.amount <= Money())
-        return;
-    db.run(st.read, {{u":c"_s, s.code}});
-    if (!Database::next(st.read))
-        throw DbError(u"业务单据【%1】不存在。"_s.arg(s.code));
-    const Money billMoney = Money::fromVariant(st.read.value(0));
-    const Money geted = Money::fromVariant(st.read.value(1));
-    st.read.finish(); // the connection runs the next statement only once this one is done
-    if (geted > billMoney) {
-        // Shown as the window shows them: negated for returns.
-        const Money open = billMoney - (geted - s.amount);
-        auto shown = [&](Money m) { return (s.kind->sign < 0 ? -m : m).toPlainString(); };
-        throw DbError(
-            u"业务单据【%1】的本次结算金额 %2 超过其未结金额 %3。"_s.arg(s.code, shown(s.amount), shown(open)));
+    const Dialect &dialect = db.dialect();
+    RowsParam rows;
+    for (const Settled &s : bills)
+        rows.add({s.code, (reverse ? -s.amount : s.amount).toSqlText()});
+    QSqlQuery q = db.exec(
+        u"WITH s AS (SELECT t.BillCode AS code, "_s + RowsParam::money(dialect, 1) + u" AS x FROM "_s + table
+            + u" t JOIN "_s + dialect.rowsFrom(u":rows"_s) + u" ON t.BillCode = "_s + RowsParam::field(0)
+            + u" WHERE t.UnitCode = :u AND t.IsSH = "_s + dialect.boolLiteral(true) + u" ORDER BY t.BillCode"_s
+            + dialect.lockRowsOf(u"t"_s) + u") UPDATE "_s + table
+            + u" SET GetedMoney = ROUND(COALESCE(GetedMoney, 0) + s.x, 4) FROM s WHERE BillCode = s.code "
+              "RETURNING BillCode, BillMoney, GetedMoney"_s,
+        {{u":rows"_s, rows.text()}, {u":u"_s, partner}});
+    std::map<QString, std::pair<Money, Money>> now; // code -> BillMoney, GetedMoney
+    while (Database::next(q))
+        now[q.value(0).toString()] = {Money::fromVariant(q.value(1)), Money::fromVariant(q.value(2))};
+    for (const Settled &s : bills) {
+        const auto found = now.find(s.code);
+        if (found == now.end()) {
+            QSqlQuery w =
+                db.exec(u"SELECT UnitCode, IsSH FROM "_s + table + u" WHERE BillCode = :c"_s, {{u":c"_s, s.code}});
+            if (!Database::next(w))
+                throw DbError(u"业务单据【%1】不存在。"_s.arg(s.code));
+            if (!w.value(1).toBool())
+                throw DbError(u"业务单据【%1】尚未审核。"_s.arg(s.code));
+            throw DbError(u"业务单据【%1】不属于往来单位【%2】。"_s.arg(s.code, partner));
+        }
+        if (reverse || s.amount <= Money())
+            continue;
+        const auto [billMoney, geted] = found->second;
+        if (geted > billMoney) {
+            // Shown as the window shows them: negated for returns.
+            const Money open = billMoney - (geted - s.amount);
+            auto shown = [&](Money m) { return (s.kind->sign < 0 ? -m : m).toPlainString(); };
+            throw DbError(
+                u"业务单据【%1】的本次结算金额 %2 超过其未结金额 %3。"_s.arg(s.code, shown(s.amount), shown(open)));
+        }
     }
 }
 
@@ -339,17 +358,19 @@ void postFinance(Database &db, const BillType &type, const QString &code, bool r
     }
     if (type.lines == LineModel::Fee && !reverse && total <= Money())
         throw DbError(type.msg.totalNotPositive);
-    // Business bills in one fixed order, then the partner, then the bank: two audits never
-    // wait for each other crosswise.
-    std::sort(settled.begin(), settled.end(), [](const Settled &a, const Settled &b) {
-        return a.kind->table != b.kind->table ? a.kind->table < b.kind->table : a.code < b.code;
-    });
-    std::map<QString, SettleStatements> prepared;
-    for (const auto &s : settled) {
-        auto it = prepared.find(s.kind->table);
-        if (it == prepared.end())
-            it = prepared.emplace(s.kind->table, prepareSettle(db, s.kind->table)).first;
-        settleOne(db, it->second, s, partner, reverse);
+    // Each business bill once, with the sum of its lines; tables and bills in one fixed
+    // order, then the partner, then the bank: two audits never wait for each other crosswise.
+    std::map<QString, std::map<QString, Settled>> byTable;
+    for (const Settled &s : settled) {
+        auto [it, fresh] = byTable[s.kind->table].try_emplace(s.code, s);
+        if (!fresh)
+            it->second.amount += s.amount;
+    }
+    for (const auto &[table, bills] : byTable) {
+        std::vector<Settled> v;
+        for (const auto &[code, s] : bills)
+            v.push_back(s);
+        settleTable(db, table, v, partner, reverse);
     }
     const Money moved = reverse ? -total : total;
     if (settle) {

@@ -1,6 +1,7 @@
 #include "core/bills/stockguard.h"
 
 #include "core/data/helpers.h"
+#include "core/data/rowsparam.h"
 
 #include <map>
 
@@ -33,9 +34,9 @@ QString goodsAndWarehouse(Database &db, int stockId, const QString &spCode, cons
 
 // The net change of each row: a transfer within one warehouse, or two lines of the same
 // goods that cancel out, lower nothing.
-std::map<std::pair<int, QString>, RowChange> netChanges(const std::vector<StockDelta> &postings)
+std::map<StockKey, RowChange> netChanges(const std::vector<StockDelta> &postings)
 {
-    std::map<std::pair<int, QString>, RowChange> rows;
+    std::map<StockKey, RowChange> rows;
     for (const StockDelta &d : postings) {
         RowChange &r = rows[{d.stockId, d.SpCode}];
         r.change += d.count;
@@ -51,18 +52,18 @@ StockBlocks stockBlocks(const SysParams &params)
     return {params.IfZeroStock != 0, params.NoOutStock != 0};
 }
 
-Outcome checkStockBlocks(Database &db, const StockBlocks &blocks, const std::vector<StockDelta> &postings)
+Outcome checkStockBlocks(Database &db, const StockBlocks &blocks, const std::vector<StockDelta> &postings,
+                         const std::map<StockKey, Money> &afterPosting)
 {
     if (!blocks.noNegative && !blocks.noIssueAtZero)
         return {};
     for (const auto &[key, r] : netChanges(postings)) {
         if (r.change >= Money())
             continue;
-        const QVariant v = db.scalar(u"SELECT SpCount FROM StockInfo WHERE StockID = :i AND SpCode = :c"_s,
-                                     {{u":i"_s, key.first}, {u":c"_s, key.second}});
-        if (!v.isValid())
+        const auto found = afterPosting.find(key);
+        if (found == afterPosting.end())
             throw DbError(u"库存记录不存在："_s + key.second);
-        const Money after = Money::fromVariant(v);
+        const Money after = found->second;
         const Money before = after - r.change;
         if (blocks.noIssueAtZero && before <= Money())
             return Outcome::warning(goodsAndWarehouse(db, key.first, key.second, r.SpName) + u"的库存数量为 "_s
@@ -98,16 +99,36 @@ std::vector<StockDelta> draftDeltas(const BillType &type, const BillDraft &draft
 
 std::vector<StockShortfall> stockShortfalls(Database &db, const std::vector<StockDelta> &postings)
 {
+    const auto changes = netChanges(postings);
+    RowsParam lowered;
+    for (const auto &[key, r] : changes)
+        if (r.change < Money())
+            lowered.add({QString::number(key.first), key.second});
     std::vector<StockShortfall> out;
-    for (const auto &[key, r] : netChanges(postings)) {
+    if (lowered.isEmpty())
+        return out;
+    // Every lowered row's stock and warehouse name at once; a row never stocked stands at 0.
+    QSqlQuery q = db.exec(u"SELECT k.id, k.code, s.SpCount, c.CKName, c.ID FROM (SELECT "_s + RowsParam::integer(0)
+                              + u" AS id, "_s + RowsParam::field(1) + u" AS code FROM "_s
+                              + db.dialect().rowsFrom(u":rows"_s)
+                              + u") k LEFT JOIN StockInfo s ON s.StockID = k.id AND s.SpCode = k.code "
+                                "LEFT JOIN ZlCKInfo c ON c.ID = k.id"_s,
+                          {{u":rows"_s, lowered.text()}});
+    std::map<StockKey, std::pair<Money, QString>> now;
+    while (Database::next(q)) {
+        const int id = q.value(0).toInt();
+        now[{id, q.value(1).toString()}] = {Money::fromVariant(q.value(2)),
+                                            q.value(4).isNull() ? QString::number(id) : q.value(3).toString().trimmed()};
+    }
+    for (const auto &[key, r] : changes) {
         if (r.change >= Money())
             continue;
-        const QVariant v = db.scalar(u"SELECT SpCount FROM StockInfo WHERE StockID = :i AND SpCode = :c"_s,
-                                     {{u":i"_s, key.first}, {u":c"_s, key.second}});
-        const Money before = v.isValid() ? Money::fromVariant(v) : Money();
+        const auto found = now.find(key);
+        const Money before = found != now.end() ? found->second.first : Money();
         const Money after = before + r.change;
         if (after < Money())
-            out.push_back({key.second, r.SpName.trimmed(), warehouseName(db, key.first), before, after});
+            out.push_back({key.second, r.SpName.trimmed(),
+                           found != now.end() ? found->second.second : QString::number(key.first), before, after});
     }
     return out;
 }

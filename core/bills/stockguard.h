@@ -6,6 +6,7 @@
 #include "core/data/outcome.h"
 #include "core/data/sysparams.h"
 
+#include <map>
 #include <vector>
 
 namespace mx::bills {
@@ -19,11 +20,13 @@ struct StockBlocks {
 StockBlocks stockBlocks(const SysParams &params);
 
 // Checks the stock rows that an audit or un-audit has just lowered, inside its transaction
-// and after its postings. Each posting's upsert holds its row until the transaction ends,
-// so the value read here is the row's true value whichever client came first: two clients
-// issuing the last units cannot both pass. A refusal names goods and warehouse; the caller
-// returns it without committing, so nothing of the bill is posted. Throws DbError.
-Outcome checkStockBlocks(Database &db, const StockBlocks &blocks, const std::vector<StockDelta> &postings);
+// and after its postings, against their stock after the posting (`after`, as the posting's
+// own upsert returned it). Each upsert holds its row until the transaction ends, so that
+// value is the row's true value whichever client came first: two clients issuing the last
+// units cannot both pass. A refusal names goods and warehouse; the caller returns it
+// without committing, so nothing of the bill is posted. Throws DbError.
+Outcome checkStockBlocks(Database &db, const StockBlocks &blocks, const std::vector<StockDelta> &postings,
+                         const std::map<StockKey, Money> &after);
 
 // A stock row that postings would take below zero.
 struct StockShortfall {
@@ -38,7 +41,8 @@ std::vector<StockDelta> draftDeltas(const BillType &type, const BillDraft &draft
 
 // The rows the postings would lower to below zero, each with its stock now and after; rows
 // the postings leave alone or raise are not named. Read outside any transaction: the
-// warning ahead of a save or an audit, not a guard. Throws DbError.
+// warning ahead of a save or an audit, not a guard; one statement whatever the number of
+// rows. Throws DbError.
 std::vector<StockShortfall> stockShortfalls(Database &db, const std::vector<StockDelta> &postings);
 // One line per row: "商品【G01 复印纸】在仓库【成品仓】：库存 1 → -4".
 QString shortfallLines(const std::vector<StockShortfall> &rows);

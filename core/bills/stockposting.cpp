@@ -1,5 +1,7 @@
 #include "core/bills/stockposting.h"
 
+#include "core/data/rowsparam.h"
+
 #include <QSqlRecord>
 
 using namespace Qt::StringLiterals;
@@ -38,45 +40,68 @@ namespace {
 
 // Sums are rounded to four decimals in the database too, so REAL columns of the
 // stand-alone edition never drift from the exact value.
-QString upsertSql(bool withColor)
+QString upsertSql(const Dialect &dialect, bool withColor)
 {
     const QString cols = withColor ? u", SpColor"_s : QString();
-    const QString vals = withColor ? u", :color"_s : QString();
+    const QString vals = withColor ? u", "_s + RowsParam::field(8) : QString();
     const QString set = withColor ? u", SpColor = excluded.SpColor"_s : QString();
+    // "WHERE 1 = 1": SQLite reads ON CONFLICT after a bare FROM as a join's ON.
     return u"INSERT INTO StockInfo (StockID, SpCode, SpName, SpKg, SpDw, SpCount, SpCosQty, SpMoney"_s + cols
-           + u") VALUES (:id, :code, :name, :kg, :dw, :cnt, :cq, :cm"_s + vals
-           + u") ON CONFLICT (StockID, SpCode) DO UPDATE SET SpName = excluded.SpName, SpKg = excluded.SpKg, "
-             "SpDw = excluded.SpDw, "
+           + u") SELECT "_s + RowsParam::integer(0) + u", "_s + RowsParam::field(1) + u", "_s + RowsParam::field(2)
+           + u", "_s + RowsParam::field(3) + u", "_s + RowsParam::field(4) + u", "_s + RowsParam::money(dialect, 5)
+           + u", "_s + RowsParam::money(dialect, 6) + u", "_s + RowsParam::money(dialect, 7) + vals + u" FROM "_s
+           + dialect.rowsFrom(u":rows"_s)
+           + u" WHERE 1 = 1 ORDER BY 1, 2 ON CONFLICT (StockID, SpCode) DO UPDATE SET SpName = excluded.SpName, "
+             "SpKg = excluded.SpKg, SpDw = excluded.SpDw, "
              "SpCount = ROUND(COALESCE(StockInfo.SpCount, 0) + excluded.SpCount, 4), "
              "SpCosQty = ROUND(COALESCE(StockInfo.SpCosQty, 0) + excluded.SpCosQty, 4), "
              "SpMoney = ROUND(COALESCE(StockInfo.SpMoney, 0) + excluded.SpMoney, 4)"_s
-           + set;
+           + set + u" RETURNING StockID, SpCode, SpCount"_s;
 }
 
 } // namespace
 
 StockPosting::StockPosting(Database &db) : m_db(db) {}
 
-void StockPosting::post(const StockDelta &d)
+std::map<StockKey, Money> StockPosting::post(const std::vector<StockDelta> &deltas)
 {
-    std::optional<QSqlQuery> &q = d.SpColor ? m_withColor : m_plain;
-    if (!q)
-        q = m_db.prepare(upsertSql(d.SpColor.has_value()));
-    // Bound one by one: a posting runs once per bill line, and a map of the values would be
-    // built and walked for every one of them. (By name: Qt formats a name for every
-    // positional bind.)
-    q->bindValue(u":id"_s, d.stockId);
-    q->bindValue(u":code"_s, d.SpCode);
-    q->bindValue(u":name"_s, d.SpName);
-    q->bindValue(u":kg"_s, d.SpKg);
-    q->bindValue(u":dw"_s, d.SpDw);
-    q->bindValue(u":cnt"_s, m_db.toSql(d.count.toVariant()));
-    q->bindValue(u":cq"_s, m_db.toSql(d.cosQty.toVariant()));
-    q->bindValue(u":cm"_s, m_db.toSql(d.money.toVariant()));
-    if (d.SpColor)
-        q->bindValue(u":color"_s, *d.SpColor);
-    if (!q->exec())
-        throw m_db.error(q->lastError());
+    // One merged delta per row; a row that takes a colour takes it from its last line.
+    std::map<StockKey, StockDelta> merged;
+    for (const StockDelta &d : deltas) {
+        auto [it, fresh] = merged.try_emplace({d.stockId, d.SpCode}, d);
+        if (fresh)
+            continue;
+        StockDelta &m = it->second;
+        m.count += d.count;
+        m.cosQty += d.cosQty;
+        m.money += d.money;
+        m.SpName = d.SpName;
+        m.SpKg = d.SpKg;
+        m.SpDw = d.SpDw;
+        if (d.SpColor)
+            m.SpColor = d.SpColor;
+    }
+    RowsParam plain, colored;
+    for (const auto &[key, d] : merged) {
+        RowsParam &rows = d.SpColor ? colored : plain;
+        if (d.SpColor)
+            rows.add({QString::number(d.stockId), d.SpCode, d.SpName, d.SpKg, d.SpDw, d.count.toSqlText(),
+                      d.cosQty.toSqlText(), d.money.toSqlText(), *d.SpColor});
+        else
+            rows.add({QString::number(d.stockId), d.SpCode, d.SpName, d.SpKg, d.SpDw, d.count.toSqlText(),
+                      d.cosQty.toSqlText(), d.money.toSqlText()});
+    }
+    std::map<StockKey, Money> after;
+    for (const auto &[rows, withColor] : {std::pair{&plain, false}, std::pair{&colored, true}}) {
+        if (rows->isEmpty())
+            continue;
+        QSqlQuery q = m_db.exec(upsertSql(m_db.dialect(), withColor), {{u":rows"_s, rows->text()}});
+        while (Database::next(q))
+            after[{q.value(0).toInt(), q.value(1).toString()}] = Money::fromVariant(q.value(2));
+    }
+    if (after.size() != merged.size())
+        throw DbError(u"库存记录未能全部更新。"_s);
+    return after;
 }
 
 std::vector<StockRow> stockRows(Database &db, std::optional<int> warehouse, const QString &goodsCode)

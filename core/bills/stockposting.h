@@ -5,6 +5,7 @@
 #include "core/data/money.h"
 
 #include <QString>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -38,18 +39,23 @@ struct StoredWarehouses {
 std::vector<StockDelta> lineDeltas(const BillType &type, const StoredWarehouses &wh, const StoredLine &line,
                                    bool reverse);
 
-// Adds deltas to StockInfo, one atomic upsert per delta: the row is created when missing
-// and changed in the database itself, never read and written back by the client, so
-// concurrent postings to the same row all count. Statements are prepared once.
+// A stock row: warehouse and goods code.
+using StockKey = std::pair<int, QString>;
+
+// Adds deltas to StockInfo in one atomic upsert (two when some rows also take a colour):
+// each row is created when missing and changed in the database itself, never read and
+// written back by the client, so concurrent postings to the same row all count. The deltas
+// are merged per row first (the last one's names and colour win, as if posted one by one),
+// and rows are touched in one fixed order, so two postings that share rows never wait for
+// each other crosswise.
 class StockPosting {
 public:
     explicit StockPosting(Database &db);
-    void post(const StockDelta &delta); // throws DbError
+    // Returns each row's SpCount after the posting. Throws DbError.
+    std::map<StockKey, Money> post(const std::vector<StockDelta> &deltas);
 
 private:
     Database &m_db;
-    std::optional<QSqlQuery> m_plain;
-    std::optional<QSqlQuery> m_withColor;
 };
 
 // One row of the stock view of the command-line companion.

@@ -155,6 +155,23 @@ QString Dialect::lockOneWriter(const QStringList &tables) const
     return u"LOCK TABLE "_s + tables.join(u", "_s) + u" IN SHARE ROW EXCLUSIVE MODE"_s;
 }
 
+QString Dialect::rowsFrom(const QString &param) const
+{
+    if (m_edition == Edition::Server)
+        return u"jsonb_array_elements(CAST("_s + param + u" AS jsonb)) AS r(value)"_s;
+    return u"json_each("_s + param + u") AS r"_s;
+}
+
+QString Dialect::moneyType() const
+{
+    return m_edition == Edition::Server ? u"NUMERIC(19,4)"_s : u"REAL"_s;
+}
+
+QString Dialect::lockRowsOf(const QString &alias) const
+{
+    return m_edition == Edition::Server ? u" FOR UPDATE OF "_s + alias : QString();
+}
+
 QString Dialect::indexNamesQuery() const
 {
     if (m_edition == Edition::Server)

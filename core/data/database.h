@@ -88,6 +88,15 @@ public:
     // running one guarded step run it one after the other (PostgreSQL: SHARE ROW EXCLUSIVE;
     // empty on SQLite, as above). Readers are not held up.
     QString lockOneWriter(const QStringList &tables) const;
+    // Rows sent as one parameter (a JSON array of arrays, see RowsParam) as a table `r` whose
+    // column `value` is one row; `r.value ->> N` is its field N as text on both engines.
+    QString rowsFrom(const QString &param) const;
+    // The type a money column is stored as, for CAST.
+    QString moneyType() const;
+    // Appended to a SELECT that reads rows about to be changed in its ORDER BY order: locks
+    // them in that order (PostgreSQL: FOR UPDATE OF alias), so two clients changing the same
+    // rows never wait for each other crosswise. Empty on SQLite (one writer at a time).
+    QString lockRowsOf(const QString &alias) const;
     // A query listing the names of the account set's indexes (PostgreSQL: in lower case).
     QString indexNamesQuery() const;
 

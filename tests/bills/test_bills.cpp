@@ -370,8 +370,9 @@ private slots:
         QTest::newRow("receipt: 100 lines, then 1") << u"CKJH"_s << 100 << 1;
         QTest::newRow("stock-take: 101 lines, then 200") << u"KCPD"_s << 101 << 200;
     }
-    // Lines are stored a hundred to a statement on the server: every line comes back in its
-    // place with its own values, on a first save and on an edit, across statement borders.
+    // Lines are stored in one statement from one parameter: every line comes back in its
+    // place with its own values (quotes, backslashes and placeholder-like texts too), on a
+    // first save and on an edit.
     void longBillsKeepEveryLine()
     {
         QFETCH(QString, typeCode);

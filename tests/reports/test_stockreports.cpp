@@ -427,8 +427,7 @@ private slots:
         line.SpCode = u"G1"_s;
         line.qty = money(u"3"_s);
         line.amount = money(u"12"_s);
-        for (const auto &delta : mx::bills::lineDeltas(sxch, {w1, w1}, line, false))
-            posting.post(delta);
+        posting.post(mx::bills::lineDeltas(sxch, {w1, w1}, line, false));
 
         mx::Outcome rebuilt = mx::Outcome::error(u"not run"_s);
         std::atomic<mx::test::LockWaitProbe *> probe{nullptr};
