@@ -76,16 +76,23 @@ public:
     {
         const SysParams &p = w.context().params;
         BillGrid *g = w.strGrid;
+        // Columns 3 to 5 show the business bill as it stands now, all read at once; a bill no
+        // longer stored (or one that cannot be read) keeps the amounts the line was entered
+        // with.
+        std::map<QString, bills::BusinessBill> now;
+        try {
+            QStringList codes;
+            for (const auto &l : d.settleLines)
+                codes << l.BusBillCode;
+            now = bills::businessBills(w.context().db(), w.billType(), codes);
+        } catch (const DbError &) {
+        }
         showEach(d.settleLines, [&](int line, const bills::SettleLine &l) {
-            // Columns 3 to 5 show the business bill as it stands now; a bill no longer
-            // stored keeps the amounts the line was entered with.
             QString billMoney = l.BillMoney, geted = l.GetedMoney, open = l.NotGetMoney;
-            bills::BusinessBill b;
-            bool fits = false;
-            if (bills::businessBill(w.context().db(), w.billType(), l.BusBillCode, &b, &fits) && fits) {
-                billMoney = b.billMoney.toPlainString();
-                geted = b.getedMoney.toPlainString();
-                open = b.notGetMoney.toPlainString();
+            if (const auto b = now.find(l.BusBillCode.trimmed()); b != now.end()) {
+                billMoney = b->second.billMoney.toPlainString();
+                geted = b->second.getedMoney.toPlainString();
+                open = b->second.notGetMoney.toPlainString();
             }
             g->setCell(line, 1, l.BusBillCode);
             g->setCell(line, 2, l.BillType);

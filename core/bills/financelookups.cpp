@@ -1,8 +1,27 @@
 #include "core/bills/financelookups.h"
 
+#include "core/data/rowsparam.h"
+
 using namespace Qt::StringLiterals;
 
 namespace mx::bills {
+
+namespace {
+
+BusinessBill businessBillOf(const SettledKind &kind, const QString &code, const QVariant &billMoney,
+                            const QVariant &geted)
+{
+    const Money sign = Money::fromInt(kind.sign);
+    BusinessBill b;
+    b.code = code;
+    b.kindText = kind.text;
+    b.billMoney = Money::fromVariant(billMoney) * sign;
+    b.getedMoney = Money::fromVariant(geted) * sign;
+    b.notGetMoney = b.billMoney - b.getedMoney;
+    return b;
+}
+
+} // namespace
 
 Outcome businessBill(Database &db, const BillType &type, const QString &code, BusinessBill *out, bool *fits)
 {
@@ -16,16 +35,31 @@ Outcome businessBill(Database &db, const BillType &type, const QString &code, Bu
             db.exec(u"SELECT BillMoney, GetedMoney FROM "_s + kind->table + u" WHERE BillCode = :c"_s, {{u":c"_s, c}});
         if (!Database::next(q))
             return Outcome::warning(u"业务单据【%1】不存在。"_s.arg(c));
-        const Money sign = Money::fromInt(kind->sign);
-        out->code = c;
-        out->kindText = kind->text;
-        out->billMoney = Money::fromVariant(q.value(0)) * sign;
-        out->getedMoney = Money::fromVariant(q.value(1)) * sign;
-        out->notGetMoney = out->billMoney - out->getedMoney;
+        *out = businessBillOf(*kind, c, q.value(0), q.value(1));
     } catch (const DbError &e) {
         return Outcome::error(e.message());
     }
     return Outcome::success();
+}
+
+std::map<QString, BusinessBill> businessBills(Database &db, const BillType &type, const QStringList &codes)
+{
+    std::map<const SettledKind *, RowsParam> byKind;
+    for (const QString &code : codes)
+        if (const SettledKind *kind = type.settledKind(code.trimmed()))
+            byKind[kind].add({code.trimmed()});
+    std::map<QString, BusinessBill> out;
+    for (const auto &[kind, rows] : byKind) {
+        QSqlQuery q = db.exec(u"SELECT BillCode, BillMoney, GetedMoney FROM "_s + kind->table
+                                  + u" WHERE BillCode IN (SELECT "_s + RowsParam::field(0) + u" FROM "_s
+                                  + db.dialect().rowsFrom(u":rows"_s) + u')',
+                              {{u":rows"_s, rows.text()}});
+        while (Database::next(q)) {
+            const QString code = q.value(0).toString().trimmed();
+            out[code] = businessBillOf(*kind, code, q.value(1), q.value(2));
+        }
+    }
+    return out;
 }
 
 QString openBillsSql(Database &db, const QString &chooserKind, const QString &partnerCode, QVariantMap *params)

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
+#include <map>
 
 namespace mx::bills {
 
@@ -23,6 +24,10 @@ struct BusinessBill {
 // code's first letters name no kind the type settles (nothing to fill); a code that fits
 // but names no stored bill is refused.
 Outcome businessBill(Database &db, const BillType &type, const QString &code, BusinessBill *out, bool *fits);
+// The business bills of many codes at once, one statement per table whatever their number
+// (the lines of a stored receipt): the codes that fit a kind and name a stored bill, by
+// code. Throws DbError.
+std::map<QString, BusinessBill> businessBills(Database &db, const BillType &type, const QStringList &codes);
 
 // The open-bill chooser's statement: the partner's audited business bills whose amount
 // differs from their settled amount, returns negated. `chooserKind` "OUT" lists sales

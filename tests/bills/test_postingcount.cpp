@@ -1,6 +1,7 @@
 // What a bill costs in statements: saving, reading, checking, auditing and un-auditing a
-// bill of one line sends as many statements (and so round trips to the server) as one of
-// a thousand lines; a receipt settling five hundred bills as many as one settling one.
+// bill of one line sends as many statements (on the server: round trips, counted at the
+// latency proxy) as one of a thousand lines; a receipt settling five hundred bills as many
+// as one settling one.
 #include "billfixture.h"
 #include "financefixture.h"
 #include "statementcount.h"
