@@ -42,21 +42,21 @@ QStringList guardStatements()
         trigger(out, u"mx_guard_audit_u"_s, b.code,
                 u"BEFORE UPDATE OF issh ON %1 FOR EACH ROW WHEN (OLD.issh IS DISTINCT FROM NEW.issh)"_s, audit);
         trigger(out, u"mx_guard_audit_d"_s, b.code, u"BEFORE DELETE ON %1 FOR EACH ROW WHEN (OLD.issh IS TRUE)"_s, audit);
+        // A receipt settles hundreds of bills in one statement: the guard looks at the
+        // statement's rows at once (their old and new settled amounts).
         if (b.hasMoney)
             trigger(out, u"mx_guard_settled"_s, b.code,
-                    u"BEFORE UPDATE OF getedmoney ON %1 FOR EACH ROW "
-                    u"WHEN (OLD.getedmoney IS DISTINCT FROM NEW.getedmoney)"_s,
+                    u"AFTER UPDATE ON %1 REFERENCING OLD TABLE AS mx_old NEW TABLE AS mx_new FOR EACH STATEMENT"_s,
                     posting);
     }
-    const QString stockChange = u"OLD.spcount IS DISTINCT FROM NEW.spcount OR OLD.spcosqty IS DISTINCT FROM "
-                                u"NEW.spcosqty OR OLD.spmoney IS DISTINCT FROM NEW.spmoney"_s;
-    trigger(out, u"mx_guard_stock_i"_s, u"StockInfo"_s, u"BEFORE INSERT ON %1 FOR EACH ROW"_s, posting);
+    // An audit posts every stock row of a bill in one statement: the guards look at the
+    // statement's rows at once, so the right is checked once, not once per row.
+    trigger(out, u"mx_guard_stock_i"_s, u"StockInfo"_s,
+            u"AFTER INSERT ON %1 REFERENCING NEW TABLE AS mx_new FOR EACH STATEMENT"_s, posting);
     trigger(out, u"mx_guard_stock_u"_s, u"StockInfo"_s,
-            u"BEFORE UPDATE ON %1 FOR EACH ROW WHEN ("_s + stockChange + u')', posting);
-    // A row whose stock is gone may go with its goods or warehouse.
+            u"AFTER UPDATE ON %1 REFERENCING OLD TABLE AS mx_old NEW TABLE AS mx_new FOR EACH STATEMENT"_s, posting);
     trigger(out, u"mx_guard_stock_d"_s, u"StockInfo"_s,
-            u"BEFORE DELETE ON %1 FOR EACH ROW WHEN (OLD.spcount <> 0 OR OLD.spcosqty <> 0 OR OLD.spmoney <> 0)"_s,
-            posting);
+            u"AFTER DELETE ON %1 REFERENCING OLD TABLE AS mx_old FOR EACH STATEMENT"_s, posting);
     trigger(out, u"mx_guard_stock_t"_s, u"StockInfo"_s, u"BEFORE TRUNCATE ON %1 FOR EACH STATEMENT"_s, posting);
     trigger(out, u"mx_guard_balance"_s, u"ZlCustom"_s,
             u"BEFORE UPDATE ON %1 FOR EACH ROW WHEN (OLD.ysmoney IS DISTINCT FROM NEW.ysmoney "

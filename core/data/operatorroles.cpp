@@ -283,15 +283,41 @@ $f$)",
 
     // Stock figures, partner and bank balances and settled amounts: changed by posting
     // (an audit or un-audit right of any bill type, TG_ARGV: their menu items), a rebuild,
-    // a restore or emptying the account set.
+    // a restore or emptying the account set. Row triggers (balances) are called for the
+    // rows that changed them; statement triggers (stock rows, settled amounts) see the
+    // statement's rows in mx_old / mx_new and ask for the right once, when a stock figure
+    // or settled amount changed: an inserted stock row, a deleted one still holding stock,
+    // or a row whose key and figures are not among the old rows' (the program never
+    // changes a stock row's key).
     R"(CREATE OR REPLACE FUNCTION public.mx_guard_posting() RETURNS trigger
   LANGUAGE plpgsql SET search_path = pg_catalog, pg_temp AS
 $f$
+DECLARE v_changed boolean := true;
 BEGIN
-  IF NOT public.mx_may(TG_ARGV::text[], ARRAY['btnSh', 'btnNoSh'])
+  IF TG_LEVEL = 'STATEMENT' AND TG_OP <> 'TRUNCATE' THEN
+    IF TG_TABLE_NAME = 'stockinfo' THEN
+      IF TG_OP = 'INSERT' THEN
+        v_changed := EXISTS (SELECT 1 FROM mx_new);
+      ELSIF TG_OP = 'DELETE' THEN
+        v_changed := EXISTS (SELECT 1 FROM mx_old o WHERE o.spcount <> 0 OR o.spcosqty <> 0 OR o.spmoney <> 0);
+      ELSE
+        v_changed := EXISTS (SELECT o.stockid, o.spcode, o.spcount, o.spcosqty, o.spmoney FROM mx_old o
+                             EXCEPT ALL
+                             SELECT n.stockid, n.spcode, n.spcount, n.spcosqty, n.spmoney FROM mx_new n);
+      END IF;
+    ELSE
+      v_changed := EXISTS (SELECT o.billcode, o.getedmoney FROM mx_old o
+                           EXCEPT ALL
+                           SELECT n.billcode, n.getedmoney FROM mx_new n);
+    END IF;
+  END IF;
+  IF v_changed AND NOT public.mx_may(TG_ARGV::text[], ARRAY['btnSh', 'btnNoSh'])
      AND NOT public.mx_may(ARRAY['mmReBuildData', 'mmRest', 'mmClean'], ARRAY['']) THEN
     RAISE EXCEPTION USING ERRCODE = '42501',
       MESSAGE = pg_catalog.format('permission denied: %s of %s needs an audit right', TG_OP, TG_TABLE_NAME);
+  END IF;
+  IF TG_LEVEL = 'STATEMENT' THEN
+    RETURN NULL;
   END IF;
   IF TG_OP = 'DELETE' THEN
     RETURN OLD;

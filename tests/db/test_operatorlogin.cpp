@@ -342,9 +342,15 @@ private slots:
         Workstation ws(m_set);
         QVERIFY(ws.logIn(u"Bob"_s, u"b0b"_s));
         QCOMPARE(failsOn(ws.db(), sql), u"42501"_s);
-        // Nothing else is refused him: a draft bill and a partner without balance are his.
+        // Nothing else is refused him: a draft bill and a partner without balance are his, and
+        // so are a bill's other columns and a stock row's name.
         QCOMPARE(failsOn(ws.db(), u"INSERT INTO CKJH (BillCode, IsSH) VALUES ('D1', FALSE)"_s), QString());
+        QCOMPARE(failsOn(ws.db(), u"UPDATE CKJH SET OperMan = '乙' WHERE BillCode = 'D1'"_s), QString());
         QCOMPARE(failsOn(ws.db(), u"INSERT INTO ZlCustom (CusCode) VALUES ('C9')"_s), QString());
+        QCOMPARE(failsOn(adminWs.db(), u"INSERT INTO StockInfo (StockID, SpCode, SpCount) VALUES (9, 'G9', 3)"_s),
+                 QString());
+        QCOMPARE(failsOn(ws.db(), u"UPDATE StockInfo SET SpName = '新名' WHERE SpCode = 'G9'"_s), QString());
+        QCOMPARE(failsOn(ws.db(), u"DELETE FROM StockInfo WHERE SpCode = 'G9' AND SpCount = 0"_s), QString());
         // The purchase receipt's menu item with its 审核 and 去审 rights: now he may.
         adminWs.db().exec(u"UPDATE ZlUserModule SET CanPop = 1 WHERE UserCode = 'Bob' AND (ModuleEnName = 'mmCKJH' "
                           u"OR UpKey = (SELECT MainKey FROM ZlUserModule WHERE UserCode = 'Bob' AND ModuleEnName = "
