@@ -1,6 +1,7 @@
 #include "core/data/database.h"
 
 #include "core/data/money.h"
+#include "core/data/pgvalues.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -120,8 +121,19 @@ bool Dialect::isLockWait(const QSqlError &error) const
 {
     const QString code = error.nativeErrorCode();
     if (m_edition == Edition::Server)
-        return code == u"55P03"_s || code == u"57014"_s;
+        return code == u"55P03"_s || code == u"57014"_s || isConflict(error);
     return isBusy(error);
+}
+
+bool Dialect::isConflict(const QSqlError &error) const
+{
+    const QString code = error.nativeErrorCode();
+    return m_edition == Edition::Server && (code == u"40P01"_s || code == u"40001"_s);
+}
+
+void conflictPause(int attempt)
+{
+    QThread::msleep(attempt * QRandomGenerator::global()->bounded(20, 120));
 }
 
 QStringList Dialect::longWork(bool waitForLocks) const
@@ -403,6 +415,21 @@ QSqlQuery Database::exec(const QString &sql, const QVariantMap &params)
         if (!q.exec(sql))
             throw error(q.lastError());
         return q;
+    }
+    if (edition() == Edition::Server) {
+        // One statement, one round trip: the values go in as escaped literals, as the
+        // driver itself writes them into its EXECUTE, instead of the driver's PREPARE,
+        // EXECUTE and DEALLOCATE, three round trips for a statement used once.
+        const QVariant h = handle().driver()->handle();
+        if (h.isValid() && (qstrcmp(h.typeName(), "pg_conn*") == 0 || qstrcmp(h.typeName(), "PGconn*") == 0)) {
+            if (pg_conn *conn = *static_cast<pg_conn *const *>(h.constData())) {
+                const QString text =
+                    pg::withLiterals(conn, sql, params, [this](const QVariant &v) { return toSql(v); });
+                if (!q.exec(text))
+                    throw error(q.lastError());
+                return q;
+            }
+        }
     }
     if (!q.prepare(sql))
         throw error(q.lastError());

@@ -69,8 +69,13 @@ public:
     static QString quote(const QString &text);
     bool isUniqueViolation(const QSqlError &error) const;
     // A statement ended by a wait for another client's locks: the server's lock limit
-    // (55P03) or statement limit (57014), SQLite's busy timeout.
+    // (55P03) or statement limit (57014), SQLite's busy timeout; also a conflict (below)
+    // that was retried as often as it may be: all are reported as OtherUserBusyText.
     bool isLockWait(const QSqlError &error) const;
+    // A transaction the server ended because it crossed another client's: a deadlock
+    // (40P01) or a serialization failure (40001). Done again, it usually goes through
+    // (retryConflicts). Never on SQLite, whose writers take the file's lock in turn.
+    bool isConflict(const QSqlError &error) const;
     // The statements that lift the connection's statement limit for the rest of the
     // transaction, for maintenance work that may rightly run long (none on SQLite). The
     // lock limit stays unless waitForLocks: long work waiting on a stalled client would
@@ -217,6 +222,28 @@ private:
     bool m_outer = false;
     bool m_done = false;
 };
+
+// Runs `work`, a whole transaction (it opens and commits its own Transaction), and runs it
+// again when the server ended it for a conflict with another client's transaction (a
+// deadlock, a serialization failure): up to ConflictAttempts times, with a pause that grows
+// and is jittered so that the two clients do not meet again. Then the conflict's DbError
+// goes to the caller, whose isLockWait() reports it as busy. Inside another transaction it
+// runs once: only the outermost transaction can be done again.
+constexpr int ConflictAttempts = 4;
+void conflictPause(int attempt);
+template <typename Work>
+decltype(auto) retryConflicts(Database &db, Work &&work)
+{
+    for (int attempt = 1;; ++attempt) {
+        try {
+            return work();
+        } catch (const DbError &e) {
+            if (db.inTransaction() || attempt >= ConflictAttempts || !db.dialect().isConflict(e.sqlError()))
+                throw;
+        }
+        conflictPause(attempt);
+    }
+}
 
 // Reads a datetime column on either edition (SQLite text, PostgreSQL timestamp).
 QDateTime dateTimeFromSql(const QVariant &value);

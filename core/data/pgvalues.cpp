@@ -158,12 +158,35 @@ QVariant numberValue(const char *val, int len, bool numeric, int precision)
 
 } // namespace
 
-// Names are read as the driver reads them (letters, digits and '_' after a ':' that does not
-// follow another, so "::" casts stay); quoted texts, quoted names and comments are copied
-// as they stand.
-NumberedSql numberParameters(const QString &sql)
+namespace {
+
+// The end of a dollar-quoted text ($$...$$, $tag$...$tag$) that starts at i, or -1 when
+// the '$' at i starts none (a positional parameter, a '$' inside a name).
+qsizetype dollarQuotedEnd(const QString &sql, qsizetype i)
 {
-    NumberedSql out;
+    const qsizetype n = sql.size();
+    if (i > 0 && (isNameChar(sql[i - 1]) || sql[i - 1] == u'$'))
+        return -1;
+    qsizetype j = i + 1;
+    if (j < n && sql[j].isDigit())
+        return -1;
+    while (j < n && isNameChar(sql[j]))
+        ++j;
+    if (j >= n || sql[j] != u'$')
+        return -1;
+    const QStringView tag = QStringView(sql).sliced(i, j - i + 1);
+    const qsizetype close = sql.indexOf(tag, j + 1);
+    return close < 0 ? n : close + tag.size();
+}
+
+// Walks the statement: text outside parameters goes to the output as it stands, each
+// ":name" is replaced by what `replace` gives for it. Names are read as the driver reads
+// them (letters, digits and '_' after a ':' that does not follow another, so "::" casts
+// stay); quoted texts, quoted names, dollar-quoted texts and comments are copied as they
+// stand.
+template <typename Replace>
+QString replaceParameters(const QString &sql, Replace replace)
+{
     QString text;
     text.reserve(sql.size() + 16);
     const qsizetype n = sql.size();
@@ -173,6 +196,9 @@ NumberedSql numberParameters(const QString &sql)
         qsizetype end = i + 1;
         if (c == u'\'' || c == u'"') {
             end = quotedEnd(sql, i);
+        } else if (c == u'$') {
+            const qsizetype quoted = dollarQuotedEnd(sql, i);
+            end = quoted < 0 ? i + 1 : quoted;
         } else if (c == u'-' && i + 1 < n && sql[i + 1] == u'-') {
             end = sql.indexOf(u'\n', i);
             end = end < 0 ? n : end;
@@ -182,16 +208,58 @@ NumberedSql numberParameters(const QString &sql)
         } else if (c == u':' && (i == 0 || sql[i - 1] != u':') && i + 1 < n && isNameChar(sql[i + 1])) {
             while (end < n && isNameChar(sql[end]))
                 ++end;
-            out.names << sql.mid(i, end - i);
-            text += u'$' + QString::number(out.names.size());
+            text += replace(sql.mid(i, end - i));
             i = end;
             continue;
         }
         text += QStringView(sql).sliced(i, end - i);
         i = end;
     }
-    out.sql = text.toUtf8();
+    return text;
+}
+
+} // namespace
+
+NumberedSql numberParameters(const QString &sql)
+{
+    NumberedSql out;
+    out.sql = replaceParameters(sql, [&out](const QString &name) -> QString {
+                  out.names << name;
+                  return u"$"_s + QString::number(out.names.size());
+              }).toUtf8();
     return out;
+}
+
+DbError zeroRefused(const QString &name)
+{
+    return DbError(u"参数 "_s + name + u" 含有空字符（\\0），不能写入数据库。"_s);
+}
+
+QString withLiterals(pg_conn *conn, const QString &sql, const QVariantMap &params,
+                     const std::function<QVariant(const QVariant &)> &toSql)
+{
+    return replaceParameters(sql, [&](const QString &name) -> QString {
+        // Keys come with or without their ':'; a name without a value is NULL, as the driver binds it.
+        auto it = params.constFind(name);
+        if (it == params.cend())
+            it = params.constFind(name.mid(1));
+        const std::optional<QByteArray> value = it == params.cend() ? std::nullopt : parameterText(toSql(it.value()));
+        if (!value)
+            return u"NULL"_s;
+        // libpq would end the text at the zero and the server stores no zero in a text:
+        // refused rather than cut short.
+        if (value->contains('\0'))
+            throw zeroRefused(name);
+        // Escaped by libpq for this connection's encoding and string syntax, and quoted: the
+        // server reads it as a literal of the type its place asks for, as it infers a
+        // parameter's. A leading space keeps it apart from what stands before it.
+        char *literal = PQescapeLiteral(conn, value->constData(), size_t(value->size()));
+        if (!literal)
+            throw DbError(u"参数 "_s + name + u" 无法写入语句："_s + QString::fromUtf8(PQerrorMessage(conn)).trimmed());
+        const QString out = u" "_s + QString::fromUtf8(literal);
+        PQfreemem(literal);
+        return out;
+    });
 }
 
 std::optional<QByteArray> parameterText(const QVariant &v)

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <functional>
 #include <optional>
 
 struct pg_conn;
@@ -50,6 +51,19 @@ struct NumberedSql {
     QStringList names; // the name of each $n, with its ':'
 };
 NumberedSql numberParameters(const QString &sql);
+
+// The refusal of a value holding a zero character: the server keeps none in a text, and
+// libpq would end the value there, storing it cut short.
+DbError zeroRefused(const QString &name);
+
+// A statement with its ":name" parameters written in as literals escaped by libpq for the
+// connection (NULL for a missing or null value), so that a statement run once goes to the
+// server in one message and one round trip, not as PREPARE, EXECUTE and DEALLOCATE. Each
+// literal is quoted and untyped: the server gives it the type its place asks for, as it
+// infers a parameter's. `toSql` converts a value as the edition stores it. Throws DbError
+// for a text holding a zero character (the server keeps none; libpq would cut it short).
+QString withLiterals(pg_conn *conn, const QString &sql, const QVariantMap &params,
+                     const std::function<QVariant(const QVariant &)> &toSql);
 
 // A parameter as the text the server reads for it: what the driver writes into its
 // statement for the same QVariant. Nothing for NULL (and a null text, date or byte array).

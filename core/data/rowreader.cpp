@@ -250,9 +250,9 @@ void RowReader::prepareLite(Database &db, const QString &sql, const QVariantMap 
     }
 }
 
-// Runs the statement as the driver would: with parameters it is prepared first (each
-// ":name" as a parameter of its own, untyped), so a statement the server refuses fails as
-// "unable to prepare" and one that fails while it runs as "unable to create query". Any
+// Runs the statement as Database::exec would: with parameters in the same message (each
+// ":name" as a parameter of its own, untyped), one round trip; a statement the server
+// refuses or that fails while it runs fails as "unable to create query". Any
 // result still pending on the connection (a driver query read only in part) is taken off it
 // first by libpq, as the driver itself does before it sends a new statement; that query's
 // next fetch then fails as it would after any other statement. Encoding and date style
@@ -278,19 +278,21 @@ void RowReader::execPg(pg_conn *conn, Database &db, const QString &sql, const QV
             if (it == params.cend())
                 it = params.constFind(name.mid(1));
             texts.push_back(it == params.cend() ? std::nullopt : pg::parameterText(db.toSql(it.value())));
+            if (texts.back() && texts.back()->contains('\0'))
+                throw pg::zeroRefused(name);
         }
         for (const auto &t : texts)
             values.push_back(t ? t->constData() : nullptr);
         const int n = int(values.size());
-        const std::unique_ptr<pg_result, PgResultFree> prepared(PQprepare(conn, "", s.sql.constData(), n, nullptr));
-        if (PQresultStatus(prepared.get()) != PGRES_COMMAND_OK)
-            throw pg::error(conn, prepared.get(), "Unable to prepare statement");
+        // Statement and values in one message, one round trip, like the driver's statement
+        // with its values written in (Database::exec).
         if (fetch == Fetch::Streamed) {
-            if (!PQsendQueryPrepared(conn, "", n, values.data(), nullptr, nullptr, 0))
+            takeResultsOff(conn);
+            if (!PQsendQueryParams(conn, s.sql.constData(), n, nullptr, values.data(), nullptr, nullptr, 0))
                 throw pg::error(conn, nullptr, "Unable to send query");
             m_conn = conn;
         } else {
-            m_pg.reset(PQexecPrepared(conn, "", n, values.data(), nullptr, nullptr, 0));
+            m_pg.reset(PQexecParams(conn, s.sql.constData(), n, nullptr, values.data(), nullptr, nullptr, 0));
         }
     }
     if (m_conn) {

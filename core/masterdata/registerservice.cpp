@@ -65,8 +65,8 @@ QString classDisplayText(Database &db, const QString &classTable, int classId)
     if (!registerOfClassTable(classTable))
         return {};
     try {
-        const QVariant name = db.scalar(u"SELECT ClassName FROM "_s + classTable + u" WHERE MainID = :id"_s,
-                                        {{u":id"_s, classId}});
+        const QVariant name =
+            db.scalar(u"SELECT ClassName FROM "_s + classTable + u" WHERE MainID = :id"_s, {{u":id"_s, classId}});
         if (!name.isValid())
             return {};
         return DisplayText(classId, name.toString().trimmed());
@@ -178,8 +178,7 @@ Outcome RegisterService::storeError(const DbError &e, EditMode mode)
 {
     if (m_db.dialect().isLockWait(e.sqlError()))
         return Outcome::warning(OtherUserBusyText);
-    if (mode == EditMode::Add && m_db.dialect().isUniqueViolation(e.sqlError())
-        && !m_def.uniqueMessage.isEmpty())
+    if (mode == EditMode::Add && m_db.dialect().isUniqueViolation(e.sqlError()) && !m_def.uniqueMessage.isEmpty())
         return Outcome::warning(m_def.uniqueMessage, m_def.codeField);
     return Outcome::warning(u"提示："_s + e.message());
 }
@@ -187,44 +186,47 @@ Outcome RegisterService::storeError(const DbError &e, EditMode mode)
 Outcome RegisterService::insert(Record record, const QString &operName, QVariant *newKey)
 {
     try {
-        Transaction tx(m_db);
-        Outcome o = check(record, EditMode::Add);
-        if (!o)
-            return o;
-        QVariantMap values = boundValues(record);
-        const QDateTime stamp = now();
-        if (!m_def.inputDateField.isEmpty())
-            values.insert(m_def.inputDateField, stamp);
-        if (!m_def.lastModField.isEmpty())
-            values.insert(m_def.lastModField, stamp);
-        if (!m_def.operField.isEmpty())
-            values.insert(m_def.operField, operName.trimmed());
-        for (const auto &f : m_def.zeroOnInsert)
-            values.insert(f, Money().toVariant());
-        QStringList cols, marks;
-        QVariantMap params;
-        int i = 0;
-        for (auto it = values.cbegin(); it != values.cend(); ++it, ++i) {
-            cols << it.key();
-            const QString p = u":p"_s + QString::number(i);
-            marks << p;
-            params.insert(p, it.value());
-        }
-        QString sql = u"INSERT INTO "_s + m_def.table + u" ("_s + cols.join(u", "_s) + u") VALUES ("_s
-                      + marks.join(u", "_s) + u')';
-        QVariant key;
-        if (m_def.keyIsCounter) {
-            QSqlQuery q = m_db.exec(sql + u" RETURNING "_s + m_def.keyField, params);
-            if (Database::next(q))
-                key = q.value(0).toInt();
-        } else {
-            m_db.exec(sql, params);
-            key = values.value(m_def.keyField);
-        }
-        tx.commit();
-        if (newKey)
-            *newKey = key;
-        return Outcome::success();
+        // Two clients crossing (a deadlock) go again, one after the other.
+        return retryConflicts(m_db, [&]() -> Outcome {
+            Transaction tx(m_db);
+            Outcome o = check(record, EditMode::Add);
+            if (!o)
+                return o;
+            QVariantMap values = boundValues(record);
+            const QDateTime stamp = now();
+            if (!m_def.inputDateField.isEmpty())
+                values.insert(m_def.inputDateField, stamp);
+            if (!m_def.lastModField.isEmpty())
+                values.insert(m_def.lastModField, stamp);
+            if (!m_def.operField.isEmpty())
+                values.insert(m_def.operField, operName.trimmed());
+            for (const auto &f : m_def.zeroOnInsert)
+                values.insert(f, Money().toVariant());
+            QStringList cols, marks;
+            QVariantMap params;
+            int i = 0;
+            for (auto it = values.cbegin(); it != values.cend(); ++it, ++i) {
+                cols << it.key();
+                const QString p = u":p"_s + QString::number(i);
+                marks << p;
+                params.insert(p, it.value());
+            }
+            QString sql = u"INSERT INTO "_s + m_def.table + u" ("_s + cols.join(u", "_s) + u") VALUES ("_s
+                          + marks.join(u", "_s) + u')';
+            QVariant key;
+            if (m_def.keyIsCounter) {
+                QSqlQuery q = m_db.exec(sql + u" RETURNING "_s + m_def.keyField, params);
+                if (Database::next(q))
+                    key = q.value(0).toInt();
+            } else {
+                m_db.exec(sql, params);
+                key = values.value(m_def.keyField);
+            }
+            tx.commit();
+            if (newKey)
+                *newKey = key;
+            return Outcome::success();
+        });
     } catch (const DbError &e) {
         return storeError(e, EditMode::Add);
     }
@@ -235,45 +237,47 @@ Outcome RegisterService::update(const QVariant &key, Record record, const QStrin
     if (!m_def.canModify)
         return Outcome::success();
     try {
-        Transaction tx(m_db);
-        Outcome o = check(record, EditMode::Modify);
-        if (!o)
-            return o;
-        QVariantMap values = boundValues(record);
-        if (m_def.codeLockedOnModify)
-            values.remove(m_def.codeField);
-        if (!m_def.lastModField.isEmpty())
-            values.insert(m_def.lastModField, now());
-        if (!m_def.operField.isEmpty())
-            values.insert(m_def.operField, operName.trimmed());
-        QStringList sets;
-        QVariantMap params;
-        int i = 0;
-        for (auto it = values.cbegin(); it != values.cend(); ++it, ++i) {
-            const QString p = u":p"_s + QString::number(i);
-            sets << it.key() + u" = "_s + p;
-            params.insert(p, it.value());
-        }
-        // Only over the version the dialog read: another client's save in between is not
-        // overwritten unseen.
-        const QString ver = schema::VersionColumn;
-        sets << ver + u" = "_s + ver + u" + 1"_s;
-        params.insert(u":key"_s, keyParam(key));
-        params.insert(u":version"_s, record.value(ver).toLongLong());
-        QSqlQuery q = m_db.exec(u"UPDATE "_s + m_def.table + u" SET "_s + sets.join(u", "_s) + u" WHERE "_s
-                                    + m_def.keyField + u" = :key AND "_s + ver + u" = :version"_s,
-                                params);
-        if (Database::affected(q) == 0) {
-            const bool exists = m_db
-                                    .scalar(u"SELECT 1 FROM "_s + m_def.table + u" WHERE "_s + m_def.keyField
-                                                + u" = :key"_s,
-                                            {{u":key"_s, keyParam(key)}})
-                                    .isValid();
-            return Outcome::warning(exists ? RecordChangedText
-                                           : u"提示："_s + u"该记录已不存在，可能已被其他用户删除。"_s);
-        }
-        tx.commit();
-        return Outcome::success();
+        // Two clients crossing (a deadlock) go again, one after the other.
+        return retryConflicts(m_db, [&]() -> Outcome {
+            Transaction tx(m_db);
+            Outcome o = check(record, EditMode::Modify);
+            if (!o)
+                return o;
+            QVariantMap values = boundValues(record);
+            if (m_def.codeLockedOnModify)
+                values.remove(m_def.codeField);
+            if (!m_def.lastModField.isEmpty())
+                values.insert(m_def.lastModField, now());
+            if (!m_def.operField.isEmpty())
+                values.insert(m_def.operField, operName.trimmed());
+            QStringList sets;
+            QVariantMap params;
+            int i = 0;
+            for (auto it = values.cbegin(); it != values.cend(); ++it, ++i) {
+                const QString p = u":p"_s + QString::number(i);
+                sets << it.key() + u" = "_s + p;
+                params.insert(p, it.value());
+            }
+            // Only over the version the dialog read: another client's save in between is not
+            // overwritten unseen.
+            const QString ver = schema::VersionColumn;
+            sets << ver + u" = "_s + ver + u" + 1"_s;
+            params.insert(u":key"_s, keyParam(key));
+            params.insert(u":version"_s, record.value(ver).toLongLong());
+            QSqlQuery q = m_db.exec(u"UPDATE "_s + m_def.table + u" SET "_s + sets.join(u", "_s) + u" WHERE "_s
+                                        + m_def.keyField + u" = :key AND "_s + ver + u" = :version"_s,
+                                    params);
+            if (Database::affected(q) == 0) {
+                const bool exists =
+                    m_db.scalar(u"SELECT 1 FROM "_s + m_def.table + u" WHERE "_s + m_def.keyField + u" = :key"_s,
+                                {{u":key"_s, keyParam(key)}})
+                        .isValid();
+                return Outcome::warning(exists ? RecordChangedText
+                                               : u"提示："_s + u"该记录已不存在，可能已被其他用户删除。"_s);
+            }
+            tx.commit();
+            return Outcome::success();
+        });
     } catch (const DbError &e) {
         return storeError(e, EditMode::Modify);
     }
@@ -324,8 +328,8 @@ QVariant RegisterService::referenceValue(const QVariant &key)
 {
     if (m_def.referenceField.compare(m_def.keyField, Qt::CaseInsensitive) == 0)
         return keyParam(key);
-    const QVariant v = m_db.scalar(u"SELECT "_s + m_def.referenceField + u" FROM "_s + m_def.table
-                                       + u" WHERE "_s + m_def.keyField + u" = :key"_s,
+    const QVariant v = m_db.scalar(u"SELECT "_s + m_def.referenceField + u" FROM "_s + m_def.table + u" WHERE "_s
+                                       + m_def.keyField + u" = :key"_s,
                                    {{u":key"_s, keyParam(key)}});
     return v.isValid() ? QVariant(v.toString().trimmed()) : QVariant();
 }
@@ -339,9 +343,8 @@ Outcome RegisterService::checkReferences(const QVariant &key)
         if (!value.isValid())
             return Outcome::success();
         for (const auto &ref : m_def.references) {
-            const QVariant hit = m_db.scalar(u"SELECT 1 FROM "_s + ref.table + u" WHERE "_s + ref.column
-                                                 + u" = :v LIMIT 1"_s,
-                                             {{u":v"_s, value}});
+            const QVariant hit = m_db.scalar(
+                u"SELECT 1 FROM "_s + ref.table + u" WHERE "_s + ref.column + u" = :v LIMIT 1"_s, {{u":v"_s, value}});
             if (hit.isValid())
                 return Outcome::warning(m_def.inUseText);
         }
@@ -362,29 +365,32 @@ Outcome RegisterService::checkReferences(const QVariant &key)
 Outcome RegisterService::remove(const QVariant &key)
 {
     try {
-        Transaction tx(m_db);
-        // No other client may write a bill or a stock row naming the record between the
-        // checks and the delete.
-        QStringList guarded;
-        for (const auto &ref : m_def.references)
-            if (!guarded.contains(ref.table))
-                guarded << ref.table;
-        if (!m_def.stockColumn.isEmpty())
-            guarded << u"StockInfo"_s;
-        if (const QString lock = m_db.dialect().lockAgainstWriters(guarded); !lock.isEmpty())
-            m_db.exec(lock);
-        Outcome refs = checkReferences(key);
-        if (!refs)
-            return refs;
-        if (!m_def.stockColumn.isEmpty()) {
-            // only empty stock rows are left: they go with the record
-            if (const QVariant value = referenceValue(key); value.isValid())
-                m_db.exec(u"DELETE FROM StockInfo WHERE "_s + m_def.stockColumn + u" = :v"_s, {{u":v"_s, value}});
-        }
-        m_db.exec(u"DELETE FROM "_s + m_def.table + u" WHERE "_s + m_def.keyField + u" = :key"_s,
-                  {{u":key"_s, keyParam(key)}});
-        tx.commit();
-        return Outcome::info(u"删除成功。"_s);
+        // Two clients crossing (a deadlock) go again, one after the other.
+        return retryConflicts(m_db, [&]() -> Outcome {
+            Transaction tx(m_db);
+            // No other client may write a bill or a stock row naming the record between the
+            // checks and the delete.
+            QStringList guarded;
+            for (const auto &ref : m_def.references)
+                if (!guarded.contains(ref.table))
+                    guarded << ref.table;
+            if (!m_def.stockColumn.isEmpty())
+                guarded << u"StockInfo"_s;
+            if (const QString lock = m_db.dialect().lockAgainstWriters(guarded); !lock.isEmpty())
+                m_db.exec(lock);
+            Outcome refs = checkReferences(key);
+            if (!refs)
+                return refs;
+            if (!m_def.stockColumn.isEmpty()) {
+                // only empty stock rows are left: they go with the record
+                if (const QVariant value = referenceValue(key); value.isValid())
+                    m_db.exec(u"DELETE FROM StockInfo WHERE "_s + m_def.stockColumn + u" = :v"_s, {{u":v"_s, value}});
+            }
+            m_db.exec(u"DELETE FROM "_s + m_def.table + u" WHERE "_s + m_def.keyField + u" = :key"_s,
+                      {{u":key"_s, keyParam(key)}});
+            tx.commit();
+            return Outcome::info(u"删除成功。"_s);
+        });
     } catch (const DbError &e) {
         if (m_db.dialect().isLockWait(e.sqlError()))
             return Outcome::warning(OtherUserBusyText);

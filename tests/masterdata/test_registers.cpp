@@ -10,6 +10,8 @@
 #include "tests/support/testaccountset.h"
 
 #include <QtTest>
+#include <atomic>
+#include <thread>
 
 using namespace Qt::StringLiterals;
 using namespace mx::masterdata;
@@ -513,6 +515,71 @@ private slots:
         QCOMPARE(set.db().scalar(u"SELECT COUNT(*) FROM ZlSpInfo"_s).toInt(), 1);
         QCOMPARE(svc.remove(u"G1"_s).text, registerDef(RegisterId::Goods).inUseText);
         QCOMPARE(set.db().scalar(u"SELECT COUNT(*) FROM ZlSpInfo"_s).toInt(), 1);
+    }
+
+    // Two clients cross: the other one writes a stock row and then a bill table, while the
+    // delete holds its guard against writers on the bill tables and waits for the stock
+    // table. Each waits for the other; the server ends the delete (a deadlock), which goes
+    // again once the other is through: the user sees the delete done, not the crossing.
+    void crossedDeleteGoesAgain()
+    {
+        mx::test::TestAccountSet set;
+        MX_REQUIRE_ACCOUNT_SET(set);
+        if (set.edition() != mx::Edition::Server)
+            QSKIP("SQLite's writers take the file's lock in turn: they never cross");
+        addClassesFor(set.db());
+        RegisterService svc(set.db(), registerDef(RegisterId::Goods));
+        QVERIFY(insertOk(svc, validRecord(RegisterId::Goods, u"G1"_s)).isValid());
+        QVERIFY(insertOk(svc, validRecord(RegisterId::Goods, u"G2"_s)).isValid());
+        const QString billTable = svc.def().references.at(0).table;
+        const int pid = set.db().scalar(u"SELECT pg_backend_pid()"_s).toInt();
+        const auto deadlocks = [&set] {
+            return set.db()
+                .scalar(u"SELECT deadlocks FROM pg_stat_database WHERE datname = current_database()"_s)
+                .toLongLong();
+        };
+        const qint64 before = deadlocks();
+        std::atomic<int> step{0};
+        QString otherError;
+        // The other client, on a thread of its own.
+        std::thread other([&] {
+            std::unique_ptr<mx::Database> db = set.openAnother(u"other"_s);
+            try {
+                if (!db)
+                    throw mx::DbError(u"cannot connect"_s);
+                // The server looks for the crossing from this side only late: the delete,
+                // waiting first, is the one it ends.
+                db->exec(u"SET deadlock_timeout = '20s'"_s);
+                db->begin();
+                db->exec(u"UPDATE StockInfo SET SpCount = SpCount WHERE SpCode = 'G2'"_s);
+                step = 1;
+                QDeadlineTimer deadline(20000);
+                // (A transaction sees the activity as it was at its first look unless told
+                // to look again.)
+                while (db->scalar(u"SELECT COUNT(*) FROM pg_stat_activity, pg_stat_clear_snapshot() "
+                                  u"WHERE pid = :p AND wait_event_type = 'Lock'"_s,
+                                  {{u":p"_s, pid}})
+                           .toInt()
+                       == 0) {
+                    if (deadline.hasExpired())
+                        throw mx::DbError(u"the delete never waited"_s);
+                    QThread::msleep(2);
+                }
+                db->exec(u"DELETE FROM "_s + billTable + u" WHERE BillCode = 'none'"_s);
+                db->commit();
+            } catch (const mx::DbError &e) {
+                otherError = e.message();
+            }
+            step = 2;
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(step.load() != 0, 20000);
+        const mx::Outcome removed = svc.remove(u"G1"_s);
+        other.join();
+        QCOMPARE(otherError, QString());
+        QCOMPARE(removed.text, u"删除成功。"_s);
+        QCOMPARE(set.db().scalar(u"SELECT COUNT(*) FROM ZlSpInfo WHERE SpCode IN ('G1', 'G2')"_s).toInt(), 1);
+        // It was a crossing the server ended, not a plain wait.
+        QTRY_VERIFY_WITH_TIMEOUT(deadlocks() > before, 5000);
     }
 
     void renamedEmployeeCanBeDeleted()

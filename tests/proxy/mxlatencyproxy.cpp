@@ -8,6 +8,9 @@
 //   reset           counting starts again                -> ok
 //   cut             every open connection closed         -> ok
 //   silent [INDEX]  connections held silent (all open)   -> ok
+//   silent-at TEXT  the first connection whose client sends TEXT (e.g. COMMIT)
+//                   held silent before it passes         -> ok
+//   held            connections held so far              -> N
 //   release         held connections pass again          -> ok
 //   quit            (or end of input) stops
 #include "tests/support/latencyproxy.h"
@@ -41,7 +44,8 @@ int main(int argc, char **argv)
         else if (a == u"--tcp"_s)
             listen = mx::test::LatencyProxy::Listen::Tcp;
         else {
-            std::fprintf(stderr, "usage: mxlatencyproxy [--upstream-host H] [--upstream-port P] [--tcp] [--delay MS]\n");
+            std::fprintf(stderr,
+                         "usage: mxlatencyproxy [--upstream-host H] [--upstream-port P] [--tcp] [--delay MS]\n");
             return 2;
         }
     }
@@ -72,6 +76,12 @@ int main(int argc, char **argv)
             proxy.cutAll();
         } else if (cmd == u"silent"_s) {
             proxy.holdSilent(words.size() > 1 ? words[1].toInt() : -1);
+        } else if (cmd == u"silent-at"_s && words.size() == 2) {
+            proxy.holdSilentAt(words[1].toUtf8());
+        } else if (cmd == u"held"_s) {
+            std::printf("%d\n", proxy.heldConnections());
+            std::fflush(stdout);
+            continue;
         } else if (cmd == u"release"_s) {
             proxy.release();
         } else if (cmd == u"quit"_s) {

@@ -128,7 +128,8 @@ void TestLatencyProxy::cutEndsClientAndSession()
     // A new connection through the proxy works again.
     Database again(u"again"_s);
     QString error;
-    QVERIFY2(again.openServer(proxy.config(mx::test::pgConfig()), m_set->params().CurDBName, &error), qPrintable(error));
+    QVERIFY2(again.openServer(proxy.config(mx::test::pgConfig()), m_set->params().CurDBName, &error),
+             qPrintable(error));
     QCOMPARE(again.scalar(u"SELECT 7"_s).toInt(), 7);
 }
 
@@ -162,7 +163,7 @@ void TestLatencyProxy::holdsSilentUntilReleased()
     proxy.holdSilent(1);
     step = 2;
     QTest::qWait(400);
-    QCOMPARE(answer.load(), 0);                  // held: no answer
+    QCOMPARE(answer.load(), 0);                       // held: no answer
     QCOMPARE(first.scalar(u"SELECT 1"_s).toInt(), 1); // the other connection passes
     QCOMPARE(proxy.openConnections(), 2);
     proxy.release();

@@ -134,8 +134,7 @@ struct LatencyProxy::Loop {
 
 LatencyProxy::LatencyProxy(const QString &upstreamHost, int upstreamPort)
     : m_upstreamHost(upstreamHost), m_upstreamPort(upstreamPort), m_loop(std::make_unique<Loop>())
-{
-}
+{}
 
 LatencyProxy::~LatencyProxy()
 {
@@ -247,18 +246,26 @@ void LatencyProxy::cutAll()
 
 void LatencyProxy::holdSilent(int index)
 {
-    command([index](Loop &loop) {
+    command([this, index](Loop &loop) {
         for (auto &c : loop.connections)
-            if (index < 0 || c->index == index)
+            if (index < 0 || c->index == index) {
                 c->silent = true;
+                ++m_held;
+            }
     });
+}
+
+void LatencyProxy::holdSilentAt(const QByteArray &text)
+{
+    command([this, text](Loop &) { m_holdAt = text; });
 }
 
 void LatencyProxy::release()
 {
-    command([](Loop &loop) {
+    command([this](Loop &loop) {
         for (auto &c : loop.connections)
             c->silent = false;
+        m_held = 0;
     });
 }
 
@@ -352,6 +359,13 @@ void LatencyProxy::run()
                     const ssize_t n = ::read(fd, buffer, sizeof buffer);
                     if (n > 0) {
                         d.waiting.push_back({readAt + delay, QByteArray(buffer, n)});
+                        if (fromClient && !m_holdAt.isEmpty() && d.waiting.back().data.contains(m_holdAt)) {
+                            // Held before this burst passes: it waits with the connection.
+                            m_holdAt.clear();
+                            c.silent = true;
+                            ++m_held;
+                            break;
+                        }
                         if (fromClient) {
                             c.asked = true;
                         } else if (c.asked) {

@@ -65,6 +65,11 @@ public:
     // for -1, silent: it stays open and nothing passes, as with a stalled workstation or a
     // dead link. New connections are not held. Returns once in force.
     void holdSilent(int index = -1);
+    // Holds silent the first connection whose client sends a burst containing `text`
+    // (e.g. "COMMIT"), before that burst passes: a workstation that stalls at that very
+    // statement, inside its transaction. Once; heldConnections() tells when it happened.
+    void holdSilentAt(const QByteArray &text);
+    int heldConnections() const { return m_held.load(); }
     // Lets held connections pass again (what was waiting goes on).
     void release();
 
@@ -83,7 +88,8 @@ private:
     std::thread m_thread;
     std::atomic<int> m_delayMs{0};
     std::atomic<qint64> m_roundTrips{0};
-    std::atomic<int> m_accepted{0}, m_open{0};
+    std::atomic<int> m_accepted{0}, m_open{0}, m_held{0};
+    QByteArray m_holdAt; // of the loop thread
     std::atomic<bool> m_running{false};
 
     // Commands for the loop thread, run there between two polls.
