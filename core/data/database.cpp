@@ -329,6 +329,12 @@ bool Database::openServer(const ServerConfig &config, const QString &databaseNam
                       + QString::number(config.keepaliveIdleSeconds) + u";keepalives_interval="_s
                       + QString::number(config.keepaliveIntervalSeconds) + u";keepalives_count="_s
                       + QString::number(config.keepaliveCount);
+    // A client that waits on another one's locks gives up after a few seconds instead of
+    // freezing its user until the other commits (or his connection finally drops). Given
+    // with the connection, they cost no round trips of their own.
+    options += u";options='-c lock_timeout="_s + QString::number(std::max(0, config.lockTimeoutSeconds) * 1000)
+               + u" -c statement_timeout="_s + QString::number(std::max(0, config.statementTimeoutSeconds) * 1000)
+               + u"'"_s;
     if (!config.sslRootCert.isEmpty()) {
         if (config.sslRootCert.contains(u';')) {
             *error = u"证书文件的路径不能含有“;”："_s + config.sslRootCert;
@@ -339,19 +345,9 @@ bool Database::openServer(const ServerConfig &config, const QString &databaseNam
         options += u";sslrootcert='"_s + cert + u'\'';
     }
     db.setConnectOptions(options);
+    // The driver sets the client encoding to UTF-8 as it opens.
     if (!db.open()) {
         *error = db.lastError().text();
-        return false;
-    }
-    try {
-        exec(u"SET client_encoding = 'UTF8'"_s);
-        // A client that waits on another one's locks gives up after a few seconds instead of
-        // freezing its user until the other commits (or his connection finally drops).
-        exec(u"SET lock_timeout = "_s + QString::number(std::max(0, config.lockTimeoutSeconds) * 1000));
-        exec(u"SET statement_timeout = "_s + QString::number(std::max(0, config.statementTimeoutSeconds) * 1000));
-    } catch (const DbError &e) {
-        *error = e.message();
-        close();
         return false;
     }
     return true;
