@@ -152,30 +152,34 @@ void TestRoundTrips::actionsTakeAHandful()
         counts.append({action, proxy.roundTrips(), pinned});
     };
 
+    // The pins are today's counts. The log-in connects twice (the workstations' login reads
+    // the operator list, then the operator's own), and the driver spends five round trips
+    // on each connection before the first statement of ours. The audit and un-audit of a
+    // bill still post line by line.
     QTemporaryDir dir;
     mx::SysParams params;
     workstation(dir, params);
     mx::Tdm tdm(params, u"ws"_s);
     mx::ClientContext ctx{tdm, params};
     QString failed;
-    measure(u"登录（连接、参数、登录窗口、密码验证）"_s, 10, [&] { failed = logIn(tdm, ctx); });
+    measure(u"登录（连接、参数、登录窗口、密码验证）"_s, 26, [&] { failed = logIn(tdm, ctx); });
     QVERIFY2(failed.isEmpty(), qPrintable(failed));
 
     std::unique_ptr<mx::TfrmMain> main;
-    measure(u"打开主窗口和首页"_s, 12, [&] {
+    measure(u"打开主窗口和首页"_s, 2, [&] {
         main = std::make_unique<mx::TfrmMain>(ctx);
         main->ShowMPIForm(u"TfrmUI"_s);
         main->show();
         QVERIFY(QTest::qWaitForWindowExposed(main.get()));
         settle();
     });
-    measure(u"打开单据列表（商品采购入库单）"_s, 12, [&] {
+    measure(u"打开单据列表（商品采购入库单）"_s, 2, [&] {
         main->chooseMenuItem(u"mmCKJH"_s);
         settle();
     });
     QVERIFY(main->openPage(u"TfrmCKJH"_s));
     const int w = mx::test::pgAvailable() ? ctx.db().scalar(u"SELECT ID FROM ZlCKInfo"_s).toInt() : 0;
-    measure(u"商品选择窗口（1,000 种商品）"_s, 12, [&] {
+    measure(u"商品选择窗口（1,000 种商品）"_s, 6, [&] {
         mx::TfrmSelectRecord picker(ctx, mx::masterdata::PickerKind::Goods);
         picker.BillType = u"JH"_s;
         picker.FCKID = w;
@@ -190,15 +194,15 @@ void TestRoundTrips::actionsTakeAHandful()
             d.lines.push_back(goodsLine(u"G"_s + QString::number(i).rightJustified(4, u'0'), u"2"_s, u"3"_s));
         const QString n = QString::number(lines);
         mx::Outcome o;
-        measure(u"保存 "_s + n + u" 行的单据"_s, lines == 1 ? 30 : 3000, [&] { o = bills.saveNew(t, d); });
+        measure(u"保存 "_s + n + u" 行的单据"_s, lines == 1 ? 10 : 19, [&] { o = bills.saveNew(t, d); });
         QVERIFY2(o, qPrintable(o.text));
-        measure(u"审核 "_s + n + u" 行的单据"_s, lines == 1 ? 60 : 3000, [&] { o = bills.audit(t, d.BillCode); });
+        measure(u"审核 "_s + n + u" 行的单据"_s, lines == 1 ? 9 : 1008, [&] { o = bills.audit(t, d.BillCode); });
         QVERIFY2(o, qPrintable(o.text));
-        measure(u"反审核 "_s + n + u" 行的单据"_s, lines == 1 ? 60 : 3000, [&] { o = bills.unaudit(t, d.BillCode); });
+        measure(u"反审核 "_s + n + u" 行的单据"_s, lines == 1 ? 11 : 1010, [&] { o = bills.unaudit(t, d.BillCode); });
         QVERIFY2(o, qPrintable(o.text));
     }
 
-    measure(u"汇总报表（供应商供货汇总报表）"_s, 12, [&] {
+    measure(u"汇总报表（供应商供货汇总报表）"_s, 1, [&] {
         const mx::reports::ReportDef *def = mx::reports::findReport(u"TfrmGYGHSum"_s);
         QVERIFY(def);
         mx::reports::ReportResult result;
@@ -206,7 +210,7 @@ void TestRoundTrips::actionsTakeAHandful()
             mx::reports::runReport(ctx.db(), *def, mx::reports::ReportQuery::opening(*def, QDate::currentDate()), &result);
         QVERIFY2(o, qPrintable(o.text));
     });
-    measure(u"库存查询窗口"_s, 12, [&] {
+    measure(u"库存查询窗口"_s, 3, [&] {
         main->ShowMPIForm(u"TfrmViewStock"_s);
         settle();
     });
