@@ -154,8 +154,8 @@ void TestRoundTrips::actionsTakeAHandful()
 
     // The pins are today's counts. The log-in connects twice (the workstations' login reads
     // the operator list, then the operator's own), and the driver spends five round trips
-    // on each connection before the first statement of ours. The audit and un-audit of a
-    // bill still post line by line.
+    // on each connection before the first statement of ours. A bill's save, audit and
+    // un-audit take as many for 1,000 lines as for one.
     QTemporaryDir dir;
     mx::SysParams params;
     workstation(dir, params);
@@ -194,11 +194,11 @@ void TestRoundTrips::actionsTakeAHandful()
             d.lines.push_back(goodsLine(u"G"_s + QString::number(i).rightJustified(4, u'0'), u"2"_s, u"3"_s));
         const QString n = QString::number(lines);
         mx::Outcome o;
-        measure(u"保存 "_s + n + u" 行的单据"_s, lines == 1 ? 10 : 19, [&] { o = bills.saveNew(t, d); });
+        measure(u"保存 "_s + n + u" 行的单据"_s, 8, [&] { o = bills.saveNew(t, d); });
         QVERIFY2(o, qPrintable(o.text));
-        measure(u"审核 "_s + n + u" 行的单据"_s, lines == 1 ? 9 : 1008, [&] { o = bills.audit(t, d.BillCode); });
+        measure(u"审核 "_s + n + u" 行的单据"_s, 6, [&] { o = bills.audit(t, d.BillCode); });
         QVERIFY2(o, qPrintable(o.text));
-        measure(u"反审核 "_s + n + u" 行的单据"_s, lines == 1 ? 11 : 1010, [&] { o = bills.unaudit(t, d.BillCode); });
+        measure(u"反审核 "_s + n + u" 行的单据"_s, 8, [&] { o = bills.unaudit(t, d.BillCode); });
         QVERIFY2(o, qPrintable(o.text));
     }
 
