@@ -72,6 +72,9 @@ QString checkAccountSet(QSqlDatabase &con)
         QSet<QString> have;
         while (Database::next(cols))
             have.insert(cols.value(0).toString().toLower());
+        // A backup made before a table was added lacks it; the next start makes it.
+        if (have.isEmpty() && schema::isLateTable(t.name))
+            continue;
         if (have.isEmpty())
             return u"缺少数据表 "_s + t.name;
         // A backup made before a column was added lacks it; the next start adds it.

@@ -188,7 +188,8 @@ Outcome checkContents(const QString &listing, FileUse use)
         const QString name = t.name.toLower();
         // Operators' password hashes stay on the server: a dump made by an operator's login
         // leaves the operator list out.
-        if (name != OperatorTable && (!tables.contains(name) || !data.contains(name)))
+        // A dump made before a table was added lacks it: the restore refills the others.
+        if (name != OperatorTable && !schema::isLateTable(t.name) && (!tables.contains(name) || !data.contains(name)))
             return Outcome::error(u"所选文件不是有效的账套备份：缺少数据表 "_s + t.name);
     }
     return {};

@@ -24,6 +24,10 @@ struct BillLine {
     QString SpPDQty;  // stock-take column 5, the counted quantity
     QString SpSysQty; // stock-take column 6, the book quantity
     QString SpColor;  // kept from a stored line; the windows never type it
+    // A line entered in a packing unit: the unit and the count in it (SpQty and SpPrice stay
+    // in the base unit). Empty unit: entered in the base unit.
+    QString PackDw;
+    QString PackQty;
 };
 
 // A settlement line of a receipt or payment, texts as the grid holds them.

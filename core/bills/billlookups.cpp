@@ -1,5 +1,7 @@
 #include "core/bills/billlookups.h"
 
+#include "core/masterdata/packs.h"
+
 #include "core/data/helpers.h"
 
 #include <QSqlRecord>
@@ -46,15 +48,25 @@ QStringList keyedItems(Database &db, const QString &sql)
 bool defaultLinePrice(const GoodsForLine &goods, const QString &lineFamily, Money *price)
 {
     const QString f = lineFamily.trimmed().toUpper();
-    if (f == u"JH"_s || f == u"TH"_s || f == u"RK"_s || f == u"DB"_s) {
-        *price = goods.SpPrice;
+    const bool in = f == u"JH"_s || f == u"TH"_s || f == u"RK"_s || f == u"DB"_s;
+    if (!in && f != u"SX"_s && f != u"ST"_s && f != u"CK"_s)
+        return false;
+    const Money base = in ? goods.SpPrice : goods.SpOutPrice;
+    if (goods.PackDw.isEmpty()) {
+        *price = base;
         return true;
     }
-    if (f == u"SX"_s || f == u"ST"_s || f == u"CK"_s) {
-        *price = goods.SpOutPrice;
+    // A pack's own price, else its content at the base price.
+    if (const std::optional<Money> own = in ? goods.PackPrice : goods.PackOutPrice) {
+        *price = *own;
         return true;
     }
-    return false;
+    try {
+        *price = base * goods.PackRate;
+    } catch (const DbError &) {
+        return false;
+    }
+    return true;
 }
 
 Outcome goodsByCode(Database &db, const QString &spCode, GoodsForLine *out)
@@ -85,11 +97,24 @@ Outcome goodsForScan(Database &db, const QString &text, GoodsForLine *out)
         } else {
             QSqlQuery bySn = db.exec(u"SELECT "_s + GoodsColumns + u" FROM ZlSpInfo WHERE SpSN = :c ORDER BY SpCode"_s,
                                      {{u":c"_s, key}});
-            if (!Database::next(bySn))
+            masterdata::Pack pack;
+            if (Database::next(bySn)) {
+                g = goodsFrom(bySn);
+                if (Database::next(bySn))
+                    return Outcome::warning(texts::ScanAmbiguous.arg(key));
+            } else if (masterdata::packByBarcode(db, key, &pack)) {
+                QSqlQuery owner = db.exec(u"SELECT "_s + GoodsColumns + u" FROM ZlSpInfo WHERE SpCode = :c"_s,
+                                          {{u":c"_s, pack.SpCode}});
+                if (!Database::next(owner))
+                    return Outcome::warning(texts::ScanUnknown.arg(key));
+                g = goodsFrom(owner);
+                g.PackDw = pack.PackDw;
+                g.PackRate = pack.PackRate;
+                g.PackPrice = pack.PackPrice;
+                g.PackOutPrice = pack.PackOutPrice;
+            } else {
                 return Outcome::warning(texts::ScanUnknown.arg(key));
-            g = goodsFrom(bySn);
-            if (Database::next(bySn))
-                return Outcome::warning(texts::ScanAmbiguous.arg(key));
+            }
         }
         if (stopped(g))
             return Outcome::warning(texts::ScanStopped.arg(g.SpCode, g.SpName));

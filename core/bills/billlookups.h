@@ -6,6 +6,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 namespace mx::bills {
 
@@ -14,18 +15,25 @@ struct GoodsForLine {
     QString SpCode, SpName, SpKg, SpDw, SpNote, SpSN, SpState;
     Money SpPrice;    // purchase price
     Money SpOutPrice; // sale price
+    // Set when a packing unit's own bar code was scanned: the line is entered in that unit.
+    QString PackDw;
+    Money PackRate;
+    std::optional<Money> PackPrice, PackOutPrice;
 };
 
 // The default price of a new line by the line family ("JH", "TH", "RK", "DB": purchase
 // price; "SX", "ST", "CK": sale price); false for any other family (nothing is written).
+// For goods in a packing unit (PackDw set): the price per pack, the pack's own or else its
+// content at the base price.
 bool defaultLinePrice(const GoodsForLine &goods, const QString &lineFamily, Money *price);
 
 // The goods of a code, whatever its state. Refused with a warning when there is none.
 Outcome goodsByCode(Database &db, const QString &spCode, GoodsForLine *out);
 
-// The goods a scanned or typed text names: a barcode (SpSN) or a goods code. A code match
-// wins over a barcode match; a barcode shared by several goods is refused, as are unknown
-// and stopped goods. Nothing is changed anywhere.
+// The goods a scanned or typed text names: a barcode (SpSN) or a goods code, or the bar code
+// of one of its packing units (then PackDw and the pack's factor and prices are set). A code
+// match wins over a barcode match; a barcode shared by several goods is refused, as are
+// unknown and stopped goods. Nothing is changed anywhere.
 Outcome goodsForScan(Database &db, const QString &text, GoodsForLine *out);
 
 // The warehouses as the bills' lists show them: "ID)CKName", in ID order.

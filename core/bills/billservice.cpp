@@ -8,6 +8,7 @@
 #include "core/data/rowreader.h"
 #include "core/data/rowsparam.h"
 #include "core/data/schema.h"
+#include "core/masterdata/packs.h"
 
 #include <QSqlRecord>
 #include <algorithm>
@@ -63,6 +64,8 @@ struct ParsedLine {
     int SH = 0;
     QString SpCode, SpName, SpKg, SpDw, SpNote;
     Money qty, price, amount, pdQty, sysQty;
+    QString PackDw; // empty: entered in the base unit
+    Money packQty;
 };
 
 // The numbers the goods lines are stored under: their own, or numbered on after the
@@ -142,9 +145,18 @@ Outcome parseLines(const BillType &type, const BillDraft &draft, std::vector<Par
                      {},
                      {},
                      {},
+                     {},
+                     {},
                      {}};
         if (Outcome o = readNumbers(type, l, p.SH, &p); !o)
             return o;
+        if (!type.isStockTake() && filled(l.PackDw)) {
+            p.PackDw = l.PackDw.trimmed();
+            if (!Money::parse(l.PackQty.trimmed(), &p.packQty) || !p.packQty.withinInputLimit())
+                return Outcome::warning(texts::SaveErrorPrefix
+                                            + texts::NotANumber.arg(p.SH).arg(type.grid[5].title, l.PackQty.trimmed()),
+                                        u"strGrid"_s);
+        }
         out->push_back(p);
     }
     return Outcome::success();
@@ -233,6 +245,37 @@ const QString WarehouseGone = QStringLiteral("仓库【%1】已不存在（可�
 // one since. Checked after the header is written, so a delete still to come sees the bill
 // and refuses, and one that came first is seen here; the audit would otherwise post stock
 // rows to a warehouse that no longer exists.
+// Lines entered in a packing unit: the unit must be one of the goods' and the base-unit
+// quantity is the count times its factor as stored now (one statement for all goods).
+Outcome settlePacks(Database &db, std::vector<ParsedLine> &lines, const QString &qtyTitle)
+{
+    QStringList codes;
+    for (const ParsedLine &l : lines)
+        if (!l.PackDw.isEmpty() && !codes.contains(l.SpCode))
+            codes << l.SpCode;
+    if (codes.isEmpty())
+        return Outcome::success();
+    const QHash<QString, QList<masterdata::Pack>> packs = masterdata::packsOfGoods(db, codes);
+    for (ParsedLine &l : lines) {
+        if (l.PackDw.isEmpty())
+            continue;
+        const QList<masterdata::Pack> own = packs.value(l.SpCode);
+        const auto it = std::find_if(own.begin(), own.end(), [&](const auto &p) { return p.PackDw == l.PackDw; });
+        if (it == own.end())
+            return Outcome::warning(masterdata::texts::LinePackUnknown.arg(l.SH).arg(l.SpCode, l.PackDw), u"strGrid"_s);
+        try {
+            l.qty = l.packQty * it->PackRate;
+        } catch (const DbError &) {
+            return Outcome::warning(texts::SaveErrorPrefix + texts::OutOfRange.arg(l.SH).arg(qtyTitle, l.packQty.toPlainString()),
+                                    u"strGrid"_s);
+        }
+        if (!l.qty.withinInputLimit())
+            return Outcome::warning(texts::SaveErrorPrefix + texts::OutOfRange.arg(l.SH).arg(qtyTitle, l.qty.toPlainString()),
+                                    u"strGrid"_s);
+    }
+    return Outcome::success();
+}
+
 Outcome warehousesExist(Database &db, const BillType &type, const BillDraft &draft)
 {
     std::vector<std::pair<QString, QString>> chosen{{draft.warehouse, type.warehouseField}};
@@ -506,22 +549,30 @@ Outcome BillService::store(const BillType &type, const BillDraft &draft, const Q
     }
     if (Outcome o = warehousesExist(m_db, type, draft); !o)
         return o;
+    if (Outcome o = settlePacks(m_db, lines, type.grid[5].title); !o)
+        return o;
     if (lines.empty())
         return Outcome::success();
     // All lines in one statement, whatever their number: on the server edition each
-    // statement is a round trip.
+    // statement is a round trip. Goods lines but the stock-take's keep the packing unit a
+    // line was entered in (NULL: the base unit) and the count in it.
     const bool take = type.isStockTake();
     RowsParam rows;
     for (const ParsedLine &l : lines)
         rows.add({QString::number(l.SH), l.SpCode, l.SpName, l.SpKg, l.SpDw, (take ? l.pdQty : l.qty).toSqlText(),
-                  (take ? l.sysQty : l.price).toSqlText(), (take ? l.qty : l.amount).toSqlText(), l.SpNote});
+                  (take ? l.sysQty : l.price).toSqlText(), (take ? l.qty : l.amount).toSqlText(), l.SpNote, l.PackDw,
+                  l.packQty.toSqlText()});
     const Dialect &dialect = m_db.dialect();
+    const QString packCols = take ? QString() : u", PackDw, PackQty"_s;
+    const QString packValues =
+        take ? QString() : u", NULLIF("_s + RowsParam::field(9) + u", ''), "_s + RowsParam::money(dialect, 10);
     m_db.exec(u"INSERT INTO "_s + type.linesTable() + u" (BillCode, SH, SpCode, SpName, SpKg, SpDw, "_s
-                  + (take ? u"SpPDQty, SpSysQty, SpQty"_s : u"SpQty, SpPrice, SpMoney"_s) + u", SpNote) SELECT :c, "_s
-                  + RowsParam::integer(0) + u", "_s + RowsParam::field(1) + u", "_s + RowsParam::field(2) + u", "_s
-                  + RowsParam::field(3) + u", "_s + RowsParam::field(4) + u", "_s + RowsParam::money(dialect, 5)
-                  + u", "_s + RowsParam::money(dialect, 6) + u", "_s + RowsParam::money(dialect, 7) + u", "_s
-                  + RowsParam::field(8) + u" FROM "_s + dialect.rowsFrom(u":rows"_s),
+                  + (take ? u"SpPDQty, SpSysQty, SpQty"_s : u"SpQty, SpPrice, SpMoney"_s) + u", SpNote"_s + packCols
+                  + u") SELECT :c, "_s + RowsParam::integer(0) + u", "_s + RowsParam::field(1) + u", "_s
+                  + RowsParam::field(2) + u", "_s + RowsParam::field(3) + u", "_s + RowsParam::field(4) + u", "_s
+                  + RowsParam::money(dialect, 5) + u", "_s + RowsParam::money(dialect, 6) + u", "_s
+                  + RowsParam::money(dialect, 7) + u", "_s + RowsParam::field(8) + packValues + u" FROM "_s
+                  + dialect.rowsFrom(u":rows"_s),
               {{u":c"_s, code}, {u":rows"_s, rows.text()}});
     return Outcome::success();
 }
@@ -829,7 +880,8 @@ Outcome BillService::load(const BillType &type, const QString &code, BillDraft *
             break;
         }
         h.finish();
-        const QString nums = type.isStockTake() ? u"SpPDQty, SpSysQty, SpQty"_s : u"SpQty, SpPrice, SpMoney"_s;
+        const QString nums =
+            type.isStockTake() ? u"SpPDQty, SpSysQty, SpQty"_s : u"SpQty, SpPrice, SpMoney, PackDw, PackQty"_s;
         QSqlQuery q = m_db.exec(u"SELECT SH, SpCode, SpName, SpKg, SpDw, SpNote, SpColor, "_s + nums + u" FROM "_s
                                     + type.linesTable() + u" WHERE BillCode = :c ORDER BY SH"_s,
                                 {{u":c"_s, c}});
@@ -850,6 +902,9 @@ Outcome BillService::load(const BillType &type, const QString &code, BillDraft *
                 l.SpQty = Money::fromVariant(q.value(7)).toPlainString();
                 l.SpPrice = Money::fromVariant(q.value(8)).toPlainString();
                 l.SpMoney = Money::fromVariant(q.value(9)).toPlainString();
+                l.PackDw = q.value(10).toString().trimmed();
+                if (!l.PackDw.isEmpty())
+                    l.PackQty = Money::fromVariant(q.value(11)).toPlainString();
             }
             d.lines.push_back(l);
         }

@@ -22,7 +22,7 @@ bool isReservedName(const QString &name, Edition edition);
 // The refusal of such a name.
 QString reservedNameText(const QString &name);
 
-// Creates the 55 tables in an empty database (throws DbError).
+// Creates the 56 tables in an empty database (throws DbError).
 void createTables(Database &db);
 // Fills a fresh template: the operator "admin" (in use, empty password, hashed), the rights
 // catalogue, and admin's rights rows allowing everything (throws DbError).

@@ -127,6 +127,13 @@ std::vector<Table> buildTables()
                  // The goods code with the quantity: the stock warnings compare each goods'
                  // stock rows with its limits from the index alone.
                  {{{u"StockID"_s, u"SpCode"_s}, true}, {{u"SpCode"_s, u"SpCount"_s}, false}}});
+    // Packing units of a goods item besides its base unit (箱 = 24 瓶): the factor to the
+    // base unit, a bar code of their own (NULL when none, so the unique index lets many go
+    // without) and optional prices per pack (NULL when not given).
+    v.push_back({PackTable,
+                 {key(u"ID"_s), txt(u"SpCode"_s, 50), txt(u"PackDw"_s, 50), money(u"PackRate"_s), txt(u"PackSN"_s, 50),
+                  money(u"PackPrice"_s), money(u"PackOutPrice"_s)},
+                 {{{u"SpCode"_s, u"PackDw"_s}, true}, {{u"PackSN"_s}, true}}});
 
     // Headers.
     auto tradeHeader = [](const QString &code, const QString &man, const QString &note, int w) {
@@ -217,6 +224,12 @@ std::vector<Table> buildTables()
     for (auto &t : v)
         if (registerTables().contains(t.name))
             t.columns.push_back(version());
+    // A goods line entered in a packing unit keeps the unit and the count in it beside the
+    // base-unit quantity it posts (empty unit: entered in the base unit). The stock-take
+    // counts in base units.
+    for (auto &t : v)
+        if (t.name.endsWith(u"_2"_s) && t.column(u"SpQty"_s) && !t.column(u"SpPDQty"_s))
+            add(t.columns, {txt(PackUnitColumn, 50), money(PackCountColumn)});
     // Settled bills are looked up by number when an un-audit checks them. The goods lines
     // are found by goods code: the in/out ledger of one item, the reports' goods filter and
     // the check before goods are deleted read a handful of lines instead of every line.

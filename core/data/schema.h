@@ -31,7 +31,7 @@ struct Table {
     const Column *column(const QString &name) const; // case-insensitive
 };
 
-// The 55 tables of an account set, in a stable order.
+// The 56 tables of an account set, in a stable order.
 const std::vector<Table> &accountSetTables();
 // The one table of the account-set list database.
 const Table &multiDbTable();
@@ -55,6 +55,16 @@ const QStringList &billTableCodes();
 // read it (another client saved it meanwhile).
 inline const QString VersionColumn = QStringLiteral("RowVersion");
 
+// The packing units of the goods (one row per goods and unit), and the two columns of the
+// goods lines that keep the unit a line was entered in and the count in it.
+inline const QString PackTable = QStringLiteral("SpPack");
+inline const QString PackUnitColumn = QStringLiteral("PackDw");
+inline const QString PackCountColumn = QStringLiteral("PackQty");
+
+// Whether a table came after account sets were delivered without it (the upgrade creates it
+// when a set is opened; a backup made before lacks it).
+bool isLateTable(const QString &table);
+
 // Whether a column came after account sets were delivered without it (the upgrade adds it
 // when a set is opened; a backup made before may lack it).
 bool isLateColumn(const QString &table, const QString &column);
@@ -63,8 +73,9 @@ bool isLateColumn(const QString &table, const QString &column);
 int textWidth(const QString &table, const QString &column);
 
 // Brings an account set created by an earlier version up to this one when it is opened:
-// the columns it lacks (the IsPrint flag of income and expense bills, the row versions of
-// bill headers and registers), the rights rows of
+// the tables and columns it lacks (the IsPrint flag of income and expense bills, the row
+// versions of bill headers and registers, the packing units and the goods lines' unit and
+// count in it), the rights rows of
 // menu entries added since (see rights::addMissingRows) and the indexes the schema
 // declares. A unique index that the stored rows break (two operator codes differing only
 // in case) is left out and named in the returned notes, which are also logged; the set

@@ -23,13 +23,49 @@ const std::vector<LateColumn> &lateColumns()
 {
     static const std::vector<LateColumn> v = [] {
         std::vector<LateColumn> out{{u"SRDJ"_s, u"IsPrint"_s}, {u"ZCDJ"_s, u"IsPrint"_s}};
-        // Every table the description gives a row version.
+        // Every table the description gives a row version, and the goods lines their
+        // packing unit and count.
         for (const Table &t : accountSetTables())
-            if (t.column(VersionColumn))
-                out.push_back({t.name, VersionColumn});
+            for (const QString &c : {VersionColumn, PackUnitColumn, PackCountColumn})
+                if (t.column(c))
+                    out.push_back({t.name, c});
         return out;
     }();
     return v;
+}
+
+// Tables added to the schema after account sets were delivered without them; their
+// indexes come with the declared ones below.
+const QStringList &lateTables()
+{
+    static const QStringList v{PackTable};
+    return v;
+}
+
+bool hasTable(Database &db, const QString &table)
+{
+    try {
+        db.exec(u"SELECT 1 FROM "_s + table + u" WHERE 1 = 0"_s);
+        return true;
+    } catch (const DbError &) {
+        return false;
+    }
+}
+
+void addLateTables(Database &db)
+{
+    for (const QString &name : lateTables()) {
+        const Table *t = findTable(name);
+        if (!t || hasTable(db, name))
+            continue;
+        try {
+            db.exec(createStatements(*t, db.edition()).first());
+        } catch (const DbError &) {
+            // Another client opening the set at the same moment may have made it first.
+            if (!hasTable(db, name))
+                throw;
+        }
+    }
 }
 
 bool hasColumn(Database &db, const QString &table, const QString &column)
@@ -47,6 +83,8 @@ bool hasColumn(Database &db, const QString &table, const QString &column)
 bool allLateColumnsPresent(Database &db)
 {
     QStringList probes;
+    for (const QString &table : lateTables())
+        probes << u"(SELECT COUNT(*) FROM "_s + table + u" WHERE 1 = 0)"_s;
     for (const LateColumn &late : lateColumns())
         probes << u"(SELECT "_s + late.column + u" FROM "_s + late.table + u" LIMIT 0)"_s;
     try {
@@ -61,6 +99,7 @@ void addLateColumns(Database &db)
 {
     if (allLateColumnsPresent(db))
         return;
+    addLateTables(db);
     for (const LateColumn &late : lateColumns()) {
         const Table *t = findTable(late.table);
         const Column *c = t ? t->column(late.column) : nullptr;
@@ -134,6 +173,14 @@ bool isLateColumn(const QString &table, const QString &column)
 {
     for (const LateColumn &late : lateColumns())
         if (late.table.compare(table, Qt::CaseInsensitive) == 0 && late.column.compare(column, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+bool isLateTable(const QString &table)
+{
+    for (const QString &late : lateTables())
+        if (late.compare(table, Qt::CaseInsensitive) == 0)
             return true;
     return false;
 }

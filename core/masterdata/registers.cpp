@@ -110,6 +110,8 @@ RegisterDef goods()
     d.referenceField = u"SpCode"_s;
     d.references = billColumns(true, {u"SpCode"_s});
     d.stockColumn = u"SpCode"_s;
+    d.ownedTables = {schema::PackTable};
+    d.barcodeField = u"SpSN"_s;
     d.inUseText = u"该商品已经开始使用，不能删除，如不使用请修改为停用状态。"_s;
     d.deleteQuestion = u"是否真的要删除当前选中的商品资料。"_s;
     d.firstInput = u"edtCode"_s;

@@ -97,6 +97,10 @@ struct RegisterDef {
     // The StockInfo column naming the record (goods SpCode, warehouse StockID): a stock row
     // that still holds a quantity or value refuses the delete; its empty rows go with it.
     QString stockColumn;
+    // Tables whose rows name the record by referenceField and go with it (the goods' packing units).
+    QStringList ownedTables;
+    // The bar code input, which no packing unit may hold as well (goods only).
+    QString barcodeField;
     QString inUseText;
     QString deleteQuestion;
     bool canModify = true;

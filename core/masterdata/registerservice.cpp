@@ -4,6 +4,7 @@
 #include "core/data/helpers.h"
 #include "core/data/money.h"
 #include "core/data/schema.h"
+#include "core/masterdata/packs.h"
 
 #include <QDateTime>
 #include <QSqlRecord>
@@ -117,6 +118,18 @@ Outcome RegisterService::check(Record &record, EditMode mode)
             Money m;
             if (const EntryFault f = readEntryNumber(v, &m); f != EntryFault::None)
                 return Outcome::warning(entryFaultText(in.label, f), in.field);
+        }
+    }
+    if (const QString sn = text(record, m_def.barcodeField); !m_def.barcodeField.isEmpty() && !sn.isEmpty()) {
+        try {
+            QSqlQuery q = m_db.exec(u"SELECT SpCode, PackDw FROM "_s + schema::PackTable + u" WHERE PackSN = :sn"_s,
+                                    {{u":sn"_s, sn}});
+            if (Database::next(q))
+                return Outcome::warning(texts::PackBarcodeOfPack.arg(sn, q.value(0).toString().trimmed(),
+                                                                     q.value(1).toString().trimmed()),
+                                        m_def.barcodeField);
+        } catch (const DbError &e) {
+            return Outcome::error(u"保存失败，错误信息："_s + e.message());
         }
     }
     if (mode == EditMode::Add && !m_def.uniqueMessage.isEmpty()) {
@@ -386,6 +399,10 @@ Outcome RegisterService::remove(const QVariant &key)
                 if (const QVariant value = referenceValue(key); value.isValid())
                     m_db.exec(u"DELETE FROM StockInfo WHERE "_s + m_def.stockColumn + u" = :v"_s, {{u":v"_s, value}});
             }
+            if (const QVariant value = m_def.ownedTables.isEmpty() ? QVariant() : referenceValue(key); value.isValid())
+                for (const QString &owned : m_def.ownedTables)
+                    m_db.exec(u"DELETE FROM "_s + owned + u" WHERE "_s + m_def.referenceField + u" = :v"_s,
+                              {{u":v"_s, value}});
             m_db.exec(u"DELETE FROM "_s + m_def.table + u" WHERE "_s + m_def.keyField + u" = :key"_s,
                       {{u":key"_s, keyParam(key)}});
             tx.commit();

@@ -1,6 +1,7 @@
 #include "core/reports/printdata.h"
 
 #include "core/data/money.h"
+#include "core/masterdata/packs.h"
 
 #include <QSqlField>
 #include <QSqlRecord>
@@ -49,6 +50,33 @@ RowSet RowSet::fromQuery(QSqlQuery &query)
     return set;
 }
 
+namespace {
+
+int firstOf(const RowSet &set, const QStringList &names)
+{
+    for (const QString &n : names)
+        if (const int i = set.indexOf(n); i >= 0)
+            return i;
+    return -1;
+}
+
+} // namespace
+
+void addPackQuantities(RowSet *lines)
+{
+    const int dw = firstOf(*lines, {u"包装单位"_s, u"PackDw"_s});
+    const int count = firstOf(*lines, {u"包装件数"_s, u"PackQty"_s});
+    const int qty = firstOf(*lines, {u"数量"_s, u"SpQty"_s});
+    const int base = firstOf(*lines, {u"单位"_s, u"SpDw"_s});
+    if (dw < 0 || count < 0 || qty < 0 || lines->indexOf(PackQuantityField) >= 0)
+        return;
+    lines->columns << PackQuantityField;
+    for (QVariantList &row : lines->rows)
+        row << masterdata::packQuantityText(Money::fromVariant(row.value(count)), row.value(dw).toString(),
+                                            Money::fromVariant(row.value(qty)),
+                                            base < 0 ? QString() : row.value(base).toString(), QString());
+}
+
 Outcome loadBillPrintData(Database &db, TBillType kind, const QString &billCode, RowSet *master, RowSet *detail)
 {
     const BillPrintKind *k = findBillPrintKind(kind);
@@ -61,6 +89,7 @@ Outcome loadBillPrintData(Database &db, TBillType kind, const QString &billCode,
         *master = RowSet::fromQuery(head);
         QSqlQuery lines = db.exec(k->detailSql, params);
         *detail = RowSet::fromQuery(lines);
+        addPackQuantities(detail);
     } catch (const DbError &e) {
         return Outcome::error(u"打印出错,读取系统表失败，错误信息："_s + e.message());
     }

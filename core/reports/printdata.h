@@ -27,6 +27,12 @@ struct RowSet {
     static RowSet fromQuery(QSqlQuery &query);
 };
 
+// The field of a goods line that prints its quantity with the packing unit it was entered
+// in, "2箱(48瓶)", or the base quantity alone.
+inline const QString PackQuantityField = QStringLiteral("包装数量");
+// Adds that field to lines that carry a packing unit and count (nothing otherwise).
+void addPackQuantities(RowSet *lines);
+
 // The header row (master) and the lines (detail) of a stored bill of a bill print kind.
 // A kind without bill data, or a database failure, gives an error with the program's text;
 // an unknown code gives an empty master.

@@ -36,20 +36,26 @@ QString headerWithWarehouse(const QString &table)
            + u" h LEFT JOIN ZlCKInfo w ON w.ID = h.CKid WHERE h.BillCode=:sCode"_s;
 }
 
+// The packing unit a line was entered in and the count in it (the printout adds 包装数量,
+// "2箱(48瓶)", from them).
+const QString PackColumns = u"PackDw AS 包装单位,PackQty AS 包装件数"_s;
+
 // The lines of the trade bills under the names their templates print.
 QString tradeLines(const QString &table, bool colourBeforePrice)
 {
     const QString priceColour = colourBeforePrice ? u"SpColor AS 颜色,SpPrice AS 单价,"_s
                                                   : u"SpPrice AS 单价,SpColor AS 颜色,"_s;
     return u"SELECT SpCode AS 商品编码,SpName AS 商品名称,SpKg AS 规格型号,SpDW AS 单位,"_s + priceColour
-        + u"SpQty AS 数量,JK AS 折扣,JKPrice AS 折后价,SpMoney AS 金额,SpNote AS 备注, SH AS 序号 FROM "_s
+        + u"SpQty AS 数量,JK AS 折扣,JKPrice AS 折后价,SpMoney AS 金额,SpNote AS 备注, SH AS 序号,"_s
+        + PackColumns + u" FROM "_s
         + table + u" WHERE BillCode=:sCode ORDER BY SH"_s;
 }
 
 QString stockLines(const QString &table)
 {
     return u"SELECT SpCode AS 商品编码,SpName AS 商品名称,SpKg AS 规格型号,SpDW AS 单位,SpColor AS 颜色,"
-           u"SpQty AS 数量,SpPrice AS 单价,SpMoney AS 金额,SpNote AS 备注, SH AS 序号 FROM "_s
+           u"SpQty AS 数量,SpPrice AS 单价,SpMoney AS 金额,SpNote AS 备注, SH AS 序号,"_s
+        + PackColumns + u" FROM "_s
         + table + u" WHERE BillCode=:sCode ORDER BY SH"_s;
 }
 

@@ -5,6 +5,12 @@
 #include "core/admin/login.h"
 #include "core/admin/serverbackup.h"
 #include "core/admin/operators.h"
+#include "core/bills/billlookups.h"
+#include "core/bills/billservice.h"
+#include "core/bills/billtype.h"
+#include "core/data/helpers.h"
+#include "core/data/schema.h"
+#include "core/masterdata/packs.h"
 #include "core/data/accountsetstore.h"
 #include "core/data/inifile.h"
 #include "core/data/passwordhash.h"
@@ -394,6 +400,69 @@ private slots:
         QVERIFY(serverAccepts(loginOf(u"bob"_s), u"b0b"_s));
         Workstation ws(m_set);
         QVERIFY(ws.logIn(u"Bob"_s, u"b0b"_s));
+    }
+
+    // An account set made before packing units: `server init` adds the table and the lines'
+    // columns as the owner role, and an operator with no more than his own password keeps
+    // packing units and enters a bill line in one from his workstation.
+    void operatorUsesPackingUnitsOfAnUpgradedSet()
+    {
+        {
+            mx::Database older(u"olderpacks"_s);
+            QString err;
+            QVERIFY2(older.openServer(mx::test::pgConfig(), m_set, &err), qPrintable(err));
+            older.exec(u"DROP TABLE SpPack"_s);
+            for (const auto &t : mx::schema::accountSetTables())
+                if (t.name.endsWith(u"_2"_s) && t.column(mx::schema::PackUnitColumn))
+                    older.exec(u"ALTER TABLE "_s + t.name + u" DROP COLUMN PackDw, DROP COLUMN PackQty"_s);
+        }
+        QVERIFY(mx::server::initServer(mx::test::pgConfig(), Role, RolePassword));
+        mx::Database check(u"packowner"_s);
+        QString err;
+        QVERIFY(check.openServer(mx::test::pgConfig(), m_set, &err));
+        QCOMPARE(check.scalar(u"SELECT tableowner FROM pg_tables WHERE tablename = 'sppack'"_s).toString(),
+                 mx::server::ownerRoleName(Role));
+
+        Workstation adminWs(m_set);
+        QVERIFY(adminWs.logIn(u"admin"_s, QString()));
+        QVERIFY(mx::operators::addOperator(adminWs.db(), bob(u"b0b"_s)));
+        Workstation ws(m_set);
+        QVERIFY2(ws.error.isEmpty(), qPrintable(ws.error));
+        QVERIFY(ws.logIn(u"Bob"_s, u"b0b"_s));
+        QCOMPARE(failsOn(ws.db(), u"INSERT INTO ZlSpInfo (SpCode, SpName, SpDw, SpState) VALUES ('B1', '矿泉水', '瓶', "
+                                  u"'启用')"_s),
+                 QString());
+        const mx::Outcome pack = mx::masterdata::savePack(ws.db(), {0, u"B1"_s, u"箱"_s, u"24"_s, u"6901234567892"_s, {}, {}});
+        QVERIFY2(pack, qPrintable(pack.text));
+        mx::bills::GoodsForLine g;
+        QVERIFY(mx::bills::goodsForScan(ws.db(), u"6901234567892"_s, &g));
+        QCOMPARE(g.PackDw, u"箱"_s);
+        QCOMPARE(failsOn(ws.db(), u"INSERT INTO ZlCKInfo (CKName) VALUES ('总仓')"_s), QString());
+        const int w = ws.db().scalar(u"SELECT ID FROM ZlCKInfo"_s).toInt();
+        const mx::bills::BillType &t = *mx::bills::findBillType(u"SPRK"_s);
+        mx::bills::BillService service(ws.db(), ws.params);
+        mx::bills::BillDraft d;
+        QVERIFY(service.newBill(t, &d));
+        d.person = u"鲍勃"_s;
+        d.warehouse = mx::DisplayText(w, u"总仓"_s);
+        mx::bills::BillLine l;
+        l.SpCode = u"B1"_s;
+        l.SpName = u"矿泉水"_s;
+        l.SpDw = u"瓶"_s;
+        l.SpQty = u"48"_s;
+        l.SpPrice = u"0"_s;
+        l.SpMoney = u"0"_s;
+        l.PackDw = u"箱"_s;
+        l.PackQty = u"2"_s;
+        d.lines = {l};
+        const mx::Outcome saved = service.saveNew(t, d);
+        QVERIFY2(saved, qPrintable(saved.text));
+        QCOMPARE(mx::Money::fromVariant(ws.db().scalar(u"SELECT SpQty FROM SPRK_2 WHERE PackDw = '箱'"_s)),
+                 mx::Money::fromInt(48));
+        // The unit is in use now: his delete is refused with the reason.
+        const int id = ws.db().scalar(u"SELECT ID FROM SpPack"_s).toInt();
+        QCOMPARE(mx::masterdata::deletePack(ws.db(), id).text,
+                 mx::masterdata::texts::PackInUseDelete.arg(u"箱"_s, d.BillCode));
     }
 
     // An account set of an earlier version: its operators' stored passwords (hashed or

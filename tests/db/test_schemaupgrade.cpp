@@ -9,6 +9,7 @@
 #include "core/data/tdm.h"
 #include "tests/support/testaccountset.h"
 
+#include <QSqlRecord>
 #include <QtTest>
 #include <atomic>
 #include <thread>
@@ -287,7 +288,68 @@ private slots:
         QVERIFY2(o.ok, qPrintable(o.text));
     }
 
+    // A set made before packing units: the upgrade adds their table (with its indexes) and
+    // the goods lines' unit and count, keeps every stored line as it was and changes nothing
+    // else; a second opening has nothing to add.
+    void olderSetGetsThePackingUnits()
+    {
+        mx::test::TestAccountSet set;
+        MX_REQUIRE_ACCOUNT_SET(set);
+        mx::Database &db = set.db();
+        const QStringList current = layout(db);
+        QStringList lineTables;
+        for (const auto &t : mx::schema::accountSetTables())
+            if (t.name.endsWith(u"_2"_s) && t.column(mx::schema::PackUnitColumn))
+                lineTables << t.name;
+        QCOMPARE(lineTables.size(), 14); // every goods lines table but the stock-take's
+        db.exec(u"DROP TABLE SpPack"_s);
+        for (const QString &t : lineTables)
+            for (const QString &c : {mx::schema::PackUnitColumn, mx::schema::PackCountColumn})
+                db.exec(u"ALTER TABLE "_s + t + u" DROP COLUMN "_s + c);
+        db.exec(u"INSERT INTO CKJH_2 (BillCode, SH, SpCode, SpName, SpDw, SpQty, SpPrice, SpMoney) "
+                u"VALUES ('JH.1', 1, 'B1', '矿泉水', '瓶', 48, 4.1667, 200)"_s);
+        const QStringList older = layout(db);
+        QVERIFY(older != current);
+        QVERIFY(!mx::schema::upgradeAccountSet(db).size());
+        QCOMPARE(layout(db), current);
+        QSqlQuery q = db.exec(u"SELECT BillCode, SH, SpCode, SpQty, SpMoney, PackDw, PackQty FROM CKJH_2"_s);
+        QVERIFY(mx::Database::next(q));
+        QCOMPARE(q.value(0).toString(), u"JH.1"_s);
+        QCOMPARE(mx::Money::fromVariant(q.value(3)), mx::Money::fromInt(48));
+        QCOMPARE(mx::Money::fromVariant(q.value(4)), mx::Money::fromInt(200));
+        QVERIFY(q.value(5).toString().isEmpty());
+        QVERIFY(!mx::Database::next(q));
+        // The new table works, its bar code index refuses a second holder.
+        db.exec(u"INSERT INTO SpPack (SpCode, PackDw, PackRate, PackSN) VALUES ('B1', '箱', 24, '123')"_s);
+        QVERIFY_THROWS_EXCEPTION(
+            mx::DbError, db.exec(u"INSERT INTO SpPack (SpCode, PackDw, PackRate, PackSN) VALUES ('B2', '箱', 6, '123')"_s));
+        const mx::Outcome o = openAsClient(set, u"again"_s);
+        QVERIFY2(o.ok, qPrintable(o.text));
+        QCOMPARE(layout(db), current);
+    }
+
 private:
+    // Every table with its columns (as the engine names them) and every index name, sorted.
+    static QStringList layout(mx::Database &db)
+    {
+        QStringList out;
+        for (const auto &t : mx::schema::accountSetTables()) {
+            QStringList cols;
+            try {
+                QSqlQuery q = db.exec(u"SELECT * FROM "_s + t.name + u" WHERE 1 = 0"_s);
+                const QSqlRecord r = q.record();
+                for (int i = 0; i < r.count(); ++i)
+                    cols << r.fieldName(i).toLower();
+            } catch (const mx::DbError &) {
+                cols << u"(missing)"_s;
+            }
+            out << t.name + u": "_s + cols.join(u',');
+        }
+        QStringList ix = indexNames(db).values();
+        ix.sort();
+        out << ix;
+        return out;
+    }
     static int countOf(mx::Database &db, const QString &sql) { return db.scalar(sql).toInt(); }
 };
 
