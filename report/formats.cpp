@@ -92,6 +92,13 @@ bool Expander::formatValue(const QVariant &value, const QString &format, const N
     else if (f.startsWith(u'0') || f.startsWith(u'#'))
         pattern = f;
     if (!pattern.isEmpty()) {
+        // A text that is no number (a quantity with its packing unit, "2箱(48瓶)") prints as
+        // it stands rather than as a false 0.
+        if (Money m; value.typeId() == QMetaType::QString && !isBlankValue(value)
+                     && !Money::parse(value.toString(), &m)) {
+            *out = value.toString();
+            return true;
+        }
         QString p = pattern;
         p.remove(u',').remove(u'#');
         if (p.isEmpty() || p.front() != u'0')

@@ -1,5 +1,6 @@
 #include "client/bills/billgrid.h"
 
+#include <QComboBox>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -149,6 +150,17 @@ void BillGrid::setLinesEditable(bool editable)
     m_writing = was;
 }
 
+void BillGrid::setChoiceColumn(int column, std::function<QStringList(int line)> choices)
+{
+    if (column < 0 || size_t(column) >= m_editable.size())
+        return;
+    m_choiceColumn = column;
+    m_choices = std::move(choices);
+    m_editable[size_t(column)] = true;
+    m_numeric[size_t(column)] = false;
+    setLinesEditable(m_linesEditable);
+}
+
 void BillGrid::clearLines(int count)
 {
     const bool was = m_writing;
@@ -241,8 +253,22 @@ void BillGrid::keyPressEvent(QKeyEvent *event)
 
 BillCellDelegate::BillCellDelegate(BillGrid *grid) : QStyledItemDelegate(grid), m_grid(grid) {}
 
-QWidget *BillCellDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &index) const
+QWidget *BillCellDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &option,
+                                        const QModelIndex &index) const
 {
+    if (index.column() == m_grid->choiceColumn()) {
+        const QStringList items = m_grid->choicesOf(index.row() + 1);
+        if (items.size() < 2)
+            return nullptr; // one unit only: nothing to choose
+        auto *box = new QComboBox(parent);
+        box->setObjectName(u"cbbUnit"_s);
+        box->addItems(items);
+        auto *self = const_cast<BillCellDelegate *>(this);
+        // A choice goes into the cell at once, as typing does.
+        connect(box, &QComboBox::activated, self, [self, box] { emit self->commitData(box); });
+        return box;
+    }
+    Q_UNUSED(option);
     auto *editor = new QLineEdit(parent);
     editor->setFrame(false);
     if (m_grid->isNumericColumn(index.column()))
@@ -261,6 +287,8 @@ void BillCellDelegate::setEditorData(QWidget *editor, const QModelIndex &index) 
     const QString text = index.data(Qt::EditRole).toString();
     if (line && line->text() != text)
         line->setText(text);
+    if (auto *box = qobject_cast<QComboBox *>(editor); box && box->currentText() != text)
+        box->setCurrentIndex(std::max(0, box->findText(text)));
 }
 
 void BillCellDelegate::setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const
@@ -270,6 +298,17 @@ void BillCellDelegate::setModelData(QWidget *editor, QAbstractItemModel *model, 
     auto *line = qobject_cast<QLineEdit *>(editor);
     if (line && line->text() == index.data(Qt::EditRole).toString())
         return;
+    if (auto *box = qobject_cast<QComboBox *>(editor)) {
+        if (box->currentText() == index.data(Qt::EditRole).toString())
+            return;
+        const bool was = m_grid->m_writing;
+        m_grid->m_writing = true; // the choice is reported as such, then as an edit
+        model->setData(index, box->currentText(), Qt::EditRole);
+        m_grid->m_writing = was;
+        emit m_grid->choiceMade(index.row() + 1);
+        emit m_grid->cellsEdited();
+        return;
+    }
     QStyledItemDelegate::setModelData(editor, model, index);
 }
 

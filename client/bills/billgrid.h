@@ -5,6 +5,7 @@
 
 #include <QStyledItemDelegate>
 #include <QTableWidget>
+#include <functional>
 
 namespace mx {
 
@@ -37,6 +38,11 @@ public:
     bool isNumericColumn(int column) const;
     // Whether cells may be edited at all (view mode: no).
     void setLinesEditable(bool editable);
+    // Makes `column` a drop-down whose items for a line `choices` gives (the goods lines' unit:
+    // the base unit and the packing units); a line without items keeps its text unedited.
+    void setChoiceColumn(int column, std::function<QStringList(int line)> choices);
+    int choiceColumn() const { return m_choiceColumn; }
+    QStringList choicesOf(int line) const { return m_choices ? m_choices(line) : QStringList(); }
 
     // Empties every line and numbers the lines 1 ... n again (n = `count`, default 49).
     void clearLines(int count = InitialLines);
@@ -63,6 +69,8 @@ signals:
     void enterPressed();
     // A cell changed by the user, also while typing.
     void cellsEdited();
+    // Another item chosen in the drop-down column of a line (before cellsEdited).
+    void choiceMade(int line);
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
@@ -76,6 +84,8 @@ private:
     std::vector<bool> m_numeric;
     bool m_linesEditable = true;
     bool m_writing = false;
+    int m_choiceColumn = -1;
+    std::function<QStringList(int line)> m_choices;
 };
 
 // Cell editors of the lines grid: digits, ".", "-" only in number columns; each keystroke

@@ -2,6 +2,7 @@
 
 #include "client/bills/billgrid.h"
 #include "client/bills/tfrmbasebillinput.h"
+#include "core/masterdata/packs.h"
 
 #include <QLineEdit>
 
@@ -72,6 +73,8 @@ public:
                 l.SpQty = g->cell(line, 5).trimmed();
                 l.SpPrice = g->cell(line, 6).trimmed();
                 l.SpMoney = g->cell(line, 7).trimmed();
+                if (w.unitsChosen())
+                    inBaseUnit(line, l);
             }
             l.SpNote = g->cell(line, 8).trimmed();
             d.lines.push_back(l);
@@ -87,8 +90,10 @@ public:
             g->setCell(line, 1, l.SpCode);
             g->setCell(line, 2, l.SpName);
             g->setCell(line, 3, l.SpKg);
-            g->setCell(line, 4, l.SpDw);
-            if (take) {
+            LineUnits::setUnits(g, line, l.SpDw, l.PackDw.isEmpty() ? l.SpDw : l.PackDw);
+            if (!take && !l.PackDw.isEmpty()) {
+                showInPack(line, l);
+            } else if (take) {
                 g->setCell(line, 5, formatted(l.SpPDQty, p.CountSet));
                 g->setCell(line, 6, formatted(l.SpSysQty, p.CountSet));
                 g->setCell(line, 7, formatted(l.SpQty, p.CountSet));
@@ -105,6 +110,27 @@ public:
     {
         const bool take = w.billType().isStockTake();
         BillGrid *g = w.strGrid;
+        // Lines shown only keep their stored amounts (a line in a pack shows "2箱(48瓶)",
+        // which is no number to compute with).
+        if (w.linesReadOnly() && !take) {
+            bills::BillDraft d;
+            for (int line = 1; line <= g->lines(); ++line) {
+                bills::BillLine l;
+                l.SpCode = g->cell(line, 1);
+                l.SpQty = g->cell(line, 5);
+                l.SpPrice = g->cell(line, 6);
+                l.SpMoney = g->cell(line, 7);
+                d.lines.push_back(l);
+            }
+            const SysParams &p = w.context().params;
+            if (w.edtMoney)
+                try {
+                    w.edtMoney->setText(bills::BillService::total(w.billType(), d).format(p.MoneySet));
+                } catch (const DbError &) {
+                    w.edtMoney->clear();
+                }
+            return;
+        }
         // One draft line per grid line, so the results go back to the same lines.
         bills::BillDraft d;
         for (int line = 1; line <= g->lines(); ++line) {
@@ -136,6 +162,47 @@ public:
     bool pickerColumn(int column) const override { return column == 1 || column == 2; }
 
 private:
+    // A line entered in a packing unit: the grid holds the count and the price per pack, the
+    // draft the base quantity and price beside the unit and count (the service checks the
+    // factor again). Cells that are no numbers go on as typed, for the save to name.
+    void inBaseUnit(int line, bills::BillLine &l) const
+    {
+        BillGrid *g = w.strGrid;
+        const QString unit = g->cell(line, 4).trimmed();
+        const QString base = LineUnits::baseUnit(g, line).trimmed();
+        l.SpDw = base;
+        if (unit.isEmpty() || unit == base)
+            return;
+        l.PackDw = unit;
+        l.PackQty = l.SpQty;
+        const masterdata::Pack *pack = w.lineUnits().pack(l.SpCode, unit);
+        Money count, packPrice, qty, price;
+        if (!pack || !Money::parse(l.PackQty, &count))
+            return;
+        const bool priced = Money::parse(l.SpPrice, &packPrice);
+        if (!masterdata::packToBase(count, priced ? packPrice : Money(), pack->PackRate, &qty, &price))
+            return;
+        l.SpQty = qty.toPlainString();
+        if (priced)
+            l.SpPrice = price.toPlainString();
+    }
+
+    // A stored line of a pack: the count and the price per pack (its amount over the count),
+    // or, shown only, "2箱(48瓶)".
+    void showInPack(int line, const bills::BillLine &l)
+    {
+        const SysParams &p = w.context().params;
+        BillGrid *g = w.strGrid;
+        const Money count = BillGrid::number(l.PackQty), amount = BillGrid::number(l.SpMoney);
+        if (w.linesReadOnly())
+            g->setCell(line, 5, masterdata::packQuantityText(count, l.PackDw, BillGrid::number(l.SpQty), l.SpDw,
+                                                            p.CountSet));
+        else
+            g->setCell(line, 5, formatted(l.PackQty, p.CountSet));
+        g->setCell(line, 6, count.isZero() ? QString() : formatted((amount / count).toPlainString(), p.PriceSet));
+        g->setCell(line, 7, formatted(l.SpMoney, p.MoneySet));
+    }
+
     static QString formatted(const QString &plain, const QString &format)
     {
         if (plain.trimmed().isEmpty())

@@ -72,6 +72,7 @@ TfrmBaseBillInput::TfrmBaseBillInput(ClientContext &ctx, const bills::BillType &
     : TfrmBase(parent), m_ctx(ctx), m_service(ctx.db(), ctx.params), m_type(type)
 {
     m_lines = makeLineModel(*this);
+    m_units = std::make_unique<LineUnits>(ctx.db());
     setObjectName(type.entryObject);
     setWindowTitle(type.newCaption);
     resize(867, 560);
@@ -330,6 +331,20 @@ void TfrmBaseBillInput::buildMenu()
 void TfrmBaseBillInput::InitGrid()
 {
     strGrid->setup(m_type);
+    if (unitsChosen()) {
+        strGrid->setChoiceColumn(4, [this](int line) {
+            const QString code = strGrid->cell(line, 1).trimmed();
+            if (code.isEmpty())
+                return QStringList();
+            return m_units->unitsOf(code, LineUnits::baseUnit(strGrid, line));
+        });
+        connect(strGrid, &BillGrid::choiceMade, this, &TfrmBaseBillInput::unitChosen, Qt::UniqueConnection);
+    }
+}
+
+bool TfrmBaseBillInput::unitsChosen() const
+{
+    return m_type.lines == bills::LineModel::Goods && !m_type.isStockTake();
 }
 
 void TfrmBaseBillInput::showEvent(QShowEvent *event)

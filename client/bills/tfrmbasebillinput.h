@@ -1,6 +1,7 @@
 #pragma once
 
 #include "client/shell/context.h"
+#include "client/bills/lineunits.h"
 #include "client/bills/refillcombobox.h"
 #include "client/shell/tfrmbase.h"
 #include "core/bills/billdraft.h"
@@ -95,6 +96,12 @@ public:
     // The chosen person in charge and partner ("CusCode)CusName"), whatever is being typed.
     QString personValue() const;
     QString partnerValue() const;
+    // Whether the lines are shown only (view mode, or the bill shown is audited).
+    bool linesReadOnly() const { return readOnly(); }
+    // The units the goods lines may be entered in (base and packing units).
+    LineUnits &lineUnits() { return *m_units; }
+    // Whether the goods lines offer the unit drop-down (every goods bill but the stock-take).
+    bool unitsChosen() const;
     // Whether the window holds a change that no save has stored.
     bool hasUnsavedChanges() const { return m_dirty && !readOnly(); }
     // Esc, the close box and 关闭: a window with unsaved changes asks before it closes.
@@ -176,9 +183,14 @@ private:
     // Asks before replacing or dropping changes no save has stored; true to go on.
     bool mayDiscard();
     void buildKeys();
+    // Another unit chosen in a line: the price becomes that unit's default price.
+    void unitChosen(int line);
+    // The line holding the goods in the unit (code and unit compared trimmed), 0 when none.
+    int lineOfGoodsIn(const QString &spCode, const QString &unit) const;
 
     const bills::BillType &m_type;
     std::unique_ptr<BillLineModel> m_lines;
+    std::unique_ptr<LineUnits> m_units;
     TypedChoice *m_empChoice = nullptr;
     TypedChoice *m_partnerChoice = nullptr;
     bool m_shown = false;

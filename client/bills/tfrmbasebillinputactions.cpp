@@ -237,7 +237,7 @@ bool TfrmBaseBillInput::lineFromGoods(const bills::GoodsForLine &goods, const QS
     strGrid->setCell(line, 1, goods.SpCode);
     strGrid->setCell(line, 2, goods.SpName);
     strGrid->setCell(line, 3, goods.SpKg);
-    strGrid->setCell(line, 4, goods.SpDw);
+    LineUnits::setUnits(strGrid, line, goods.SpDw, goods.PackDw.isEmpty() ? goods.SpDw : goods.PackDw);
     strGrid->setCell(line, 5, u"1"_s);
     Money price;
     if (bills::defaultLinePrice(goods, family, &price)) {
@@ -249,6 +249,38 @@ bool TfrmBaseBillInput::lineFromGoods(const bills::GoodsForLine &goods, const QS
     }
     strGrid->setCell(line, 8, goods.SpNote);
     return true;
+}
+
+int TfrmBaseBillInput::lineOfGoodsIn(const QString &spCode, const QString &unit) const
+{
+    for (int line = 1; line <= strGrid->lines(); ++line)
+        if (strGrid->cell(line, 1).trimmed() == spCode.trimmed() && strGrid->cell(line, 4).trimmed() == unit.trimmed())
+            return line;
+    return 0;
+}
+
+void TfrmBaseBillInput::unitChosen(int line)
+{
+    const QString code = strGrid->cell(line, 1).trimmed();
+    if (code.isEmpty() || readOnly())
+        return;
+    bills::GoodsForLine goods;
+    if (const Outcome o = bills::goodsByCode(m_ctx.db(), code, &goods); !o) {
+        showOutcome(o, this);
+        return;
+    }
+    if (const masterdata::Pack *p = m_units->pack(code, strGrid->cell(line, 4))) {
+        goods.PackDw = p->PackDw;
+        goods.PackRate = p->PackRate;
+        goods.PackPrice = p->PackPrice;
+        goods.PackOutPrice = p->PackOutPrice;
+    }
+    Money price;
+    if (bills::defaultLinePrice(goods, m_type.lineFamily, &price)) {
+        const QString shown = price.format(m_ctx.params.PriceSet);
+        Money back;
+        strGrid->setCell(line, 6, Money::parse(shown, &back) && back == price ? shown : price.toPlainString());
+    }
 }
 
 void TfrmBaseBillInput::addScannedQuantity(int line)
@@ -277,7 +309,9 @@ void TfrmBaseBillInput::edtScanEnter()
         refuse(o);
         return;
     }
-    int line = strGrid->lineOfGoods(goods.SpCode);
+    // A case scanned adds to the line in cases, a piece to the line in pieces.
+    int line = unitsChosen() ? lineOfGoodsIn(goods.SpCode, goods.PackDw.isEmpty() ? goods.SpDw : goods.PackDw)
+                             : strGrid->lineOfGoods(goods.SpCode);
     if (line > 0) {
         addScannedQuantity(line);
     } else {

@@ -4,6 +4,7 @@
 
 #include "client/masterdata/inputs.h"
 #include "client/masterdata/modal.h"
+#include "client/masterdata/packspanel.h"
 #include "client/masterdata/pickerwindows.h"
 #include "client/masterdata/tfrmclassselect.h"
 #include "client/masterdata/tfrmgroup.h"
@@ -176,6 +177,17 @@ void TfrmEditRegister::buildInputs()
         previous = control;
         m_controls.insert(in.field, control);
     }
+    if (m_def.id == RegisterId::Goods) {
+        // A goods item's packing units, kept apart from its own inputs and stored as they
+        // are edited (each is a row of its own).
+        if (col != 0)
+            ++row;
+        m_packs = new PacksPanel(m_ctx, this);
+        grid->addWidget(m_packs, row, 0, 1, 4);
+        if (previous)
+            setTabOrder(previous, m_packs->grdPacks);
+        previous = m_packs->btnPackDel;
+    }
     if (previous)
         setTabOrder(previous, btnSave);
 }
@@ -292,6 +304,8 @@ void TfrmEditRegister::AddRecord()
 {
     TfrmBaseBaseInfoInput::AddRecord();
     setDefaults();
+    if (m_packs)
+        m_packs->load({}, {}, false);
     if (QWidget *first = findChild<QWidget *>(m_def.firstInput); first && first->isEnabled())
         first->setFocus();
     else if (edtCode->isEnabled())
@@ -310,6 +324,8 @@ bool TfrmEditRegister::loadInto(const QVariant &key)
         m_key = key;
         m_version = r.value(schema::VersionColumn).toLongLong();
         fill(r);
+        if (m_packs)
+            m_packs->load(r.value(m_def.keyField).toString(), r.value(u"SpDw"_s).toString(), FOpt == 1);
         return true;
     } catch (const DbError &e) {
         ShowError(e.message(), this);

@@ -9,6 +9,8 @@ class QLabel;
 
 namespace mx {
 
+class PacksPanel;
+
 // The edit dialog of every register (TfrmEditSp, TfrmEditCustom, TfrmEditEmployee,
 // TfrmEditCKInfo, TfrmEditFeeClass, TfrmEditBank): its inputs, labels and checks come
 // from the register's row in the register table; the checks and the storing are the
@@ -34,6 +36,8 @@ public:
     void fill(const masterdata::Record &record);
     // Keys of the records stored while the dialog was open (the list shows them).
     const QVariantList &storedKeys() const { return m_stored; }
+    // The goods dialog's packing units (nullptr in the other registers).
+    PacksPanel *packs() const { return m_packs; }
 
 private:
     void buildInputs();
@@ -48,6 +52,7 @@ private:
     QVariant m_key;
     qint64 m_version = 0; // the record's version when loaded or last saved here
     QVariantList m_stored;
+    PacksPanel *m_packs = nullptr;
 };
 
 // The dialog of a register, by window class, with its object name set; nullptr when the

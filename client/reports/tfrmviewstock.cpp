@@ -95,6 +95,11 @@ TfrmViewStock::TfrmViewStock(ClientContext &ctx, QWidget *parent) : TfrmBaseQuer
     edtCount->setValidator(new QRegularExpressionValidator(QRegularExpression(u"[0-9.]*"_s), edtCount));
     h->addWidget(edtCount);
     h->addWidget(new QLabel(u"时用红色来显示该记录"_s, bar));
+    h->addWidget(new QLabel(u"按包装显示"_s, bar));
+    cbbPack = new QComboBox(bar);
+    cbbPack->setObjectName(u"cbbPack"_s);
+    cbbPack->setMinimumWidth(60);
+    h->addWidget(cbbPack);
     h->addStretch();
     v->addWidget(bar);
     v->addWidget(grid(), 1);
@@ -117,6 +122,8 @@ TfrmViewStock::TfrmViewStock(ClientContext &ctx, QWidget *parent) : TfrmBaseQuer
                                                                                                : QColor();
     });
 
+    fillPackUnits();
+    connect(cbbPack, &QComboBox::activated, this, [this] { ShowStock(m_query); });
     connect(cbbStock, &QComboBox::activated, this, [this] { cbbStockChange(); });
     connect(btnSearch, &QPushButton::clicked, this, [this] { btnSearchClick(); });
     connect(btnCheckCount, &QCheckBox::clicked, this, [this] { warningChanged(); });
@@ -138,9 +145,24 @@ std::optional<int> TfrmViewStock::warehouse() const
     return id;
 }
 
+void TfrmViewStock::fillPackUnits()
+{
+    const QString chosen = cbbPack->currentText();
+    cbbPack->clear();
+    cbbPack->addItem(QString());
+    try {
+        cbbPack->addItems(reports::packUnitNames(context().db()));
+    } catch (const DbError &e) {
+        ShowError(e.message(), this);
+    }
+    cbbPack->setCurrentIndex(std::max(0, cbbPack->findText(chosen)));
+}
+
 void TfrmViewStock::ShowStock(reports::StockViewQuery query)
 {
+    m_query = query;
     query.hideZero = context().params.ShowZero == 1;
+    query.packUnit = cbbPack->currentText();
     try {
         runBusy([&](const GridLoadProgress &) {
             reports::StockView view = reports::loadStockView(context().db(), query);
@@ -158,7 +180,8 @@ void TfrmViewStock::ShowStock(reports::StockViewQuery query)
                                      r.SpDw,
                                      QVariant::fromValue(r.SpCount),
                                      QVariant::fromValue(r.averagePrice),
-                                     QVariant::fromValue(r.value)};
+                                     QVariant::fromValue(r.value),
+                                     r.packText};
             m_stock = std::move(view);
             grid()->loadRows(reports::stockViewTitles(), rows);
         });
@@ -175,6 +198,7 @@ void TfrmViewStock::ShowStock(reports::StockViewQuery query)
 
 void TfrmViewStock::RefreshRecord()
 {
+    fillPackUnits();
     ShowStock({});
 }
 

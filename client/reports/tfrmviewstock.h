@@ -30,6 +30,8 @@ public:
     QPushButton *btnSearch;
     QCheckBox *btnCheckCount;
     QLineEdit *edtCount;
+    // "按包装显示": the packing unit the 包装数量 column shows quantities in (empty: none).
+    QComboBox *cbbPack;
     bool IsShowWarning = false;
 
     // Loads the stock the filters ask for (the setting ShowZero applies).
@@ -51,6 +53,8 @@ private:
     void rebuild(const QString &question, const QString &title, Outcome (*work)(Database &, const WorkProgress &));
 
     reports::StockView m_stock;
+    reports::StockViewQuery m_query; // the filters of the rows shown, for another packing unit
+    void fillPackUnits();
 };
 
 } // namespace mx

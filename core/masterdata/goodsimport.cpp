@@ -5,8 +5,10 @@
 #include "core/data/helpers.h"
 #include "core/data/money.h"
 #include "core/data/schema.h"
+#include "core/masterdata/packs.h"
 
 #include <QDateTime>
+#include <algorithm>
 #include <QFileInfo>
 #include <QSet>
 
@@ -46,6 +48,12 @@ QString numberFaultText(const ImportField &f, const QString &cell, EntryFault e)
     return head + u"不是有效的数字。"_s;
 }
 
+// The packing unit columns (PackDw1, PackRate1, PackSN1, ...), which fill SpPack rows.
+bool isPackField(const QString &field)
+{
+    return field.startsWith(u"Pack"_s);
+}
+
 // A mapped field with the position of its column in the sheet.
 struct Bound {
     const ImportField *field;
@@ -60,7 +68,9 @@ std::vector<Bound> boundFields(const TextTable &sheet, const GoodsImportMapping 
         const QString col = m.columns.value(f.field).trimmed();
         if (col.isEmpty())
             continue;
-        out.push_back({&f, sheet.column(col), f.kind == ImportKind::Text ? schema::textWidth(Table, f.field) : 0});
+        const int width = isPackField(f.field) ? schema::textWidth(schema::PackTable, f.field.chopped(1))
+                                               : schema::textWidth(Table, f.field);
+        out.push_back({&f, sheet.column(col), f.kind == ImportKind::Text ? width : 0});
     }
     return out;
 }
@@ -79,6 +89,62 @@ const Bound *boundOf(const std::vector<Bound> &b, const QString &field)
 QString cellFor(const TextRow &row, const Bound &b)
 {
     return (b.field->kind == ImportKind::Text ? row.text(b.column) : row.cells.value(b.column)).trimmed();
+}
+
+// The packing unit cells of every row. A pack's bar code has one holder: no other pack and
+// no goods, in the sheet or stored (`goodsSns`, `packSns`; unchecked when nullptr); goods
+// may share a bar code among themselves as before.
+QList<ImportFault> packFaults(const TextTable &sheet, const std::vector<Bound> &bound, const QSet<QString> *goodsSns,
+                              const QSet<QString> *packSns)
+{
+    QList<ImportFault> faults;
+    const Bound *goodsSn = boundOf(bound, u"SpSN"_s);
+    const Bound *baseDw = boundOf(bound, u"SpDw"_s);
+    auto cell = [&](const TextRow &row, const Bound *b) {
+        return b && !row.faults.contains(b->column) ? cellFor(row, *b) : QString();
+    };
+    QHash<QString, int> goodsRow; // a goods bar code of the sheet -> its first row
+    for (const TextRow &row : sheet.rows)
+        if (const QString sn = cell(row, goodsSn); !sn.isEmpty() && !goodsRow.contains(sn))
+            goodsRow.insert(sn, row.number);
+    QHash<QString, int> packRow; // a pack bar code of the sheet -> its first row
+    for (const TextRow &row : sheet.rows) {
+        auto fault = [&](const Bound *b, const QString &reason) {
+            faults.append({row.number, b ? sheet.header.value(b->column) : QString(), reason});
+        };
+        if (const QString sn = cell(row, goodsSn); !sn.isEmpty() && packSns && packSns->contains(sn))
+            fault(goodsSn, u"条码“%1”已是包装单位的条码。"_s.arg(sn));
+        QStringList units;
+        for (const QString &slot : {u"1"_s, u"2"_s}) {
+            const Bound *dw = boundOf(bound, u"PackDw"_s + slot);
+            const Bound *rate = boundOf(bound, u"PackRate"_s + slot);
+            const Bound *sn = boundOf(bound, u"PackSN"_s + slot);
+            const QString unit = cell(row, dw), rateText = cell(row, rate), code = cell(row, sn);
+            if (unit.isEmpty()) {
+                if (!rateText.isEmpty() || !code.isEmpty())
+                    fault(dw ? dw : rate ? rate : sn, u"包装单位%1为空，换算和条码不能单独导入。"_s.arg(slot));
+                continue;
+            }
+            Money m;
+            if (rateText.isEmpty() || readEntryNumber(rateText, &m) != EntryFault::None || m <= Money())
+                fault(rate ? rate : dw, u"包装单位“%1”的换算必须是大于 0 的数字。"_s.arg(unit));
+            if (unit == cell(row, baseDw))
+                fault(dw, texts::PackUnitIsBase.arg(unit));
+            else if (units.contains(unit))
+                fault(dw, texts::PackUnitTaken.arg(unit));
+            units << unit;
+            if (code.isEmpty())
+                continue;
+            if (const auto seen = packRow.constFind(code); seen != packRow.cend())
+                fault(sn, u"条码“%1”与第%2行重复。"_s.arg(code).arg(seen.value()));
+            else if (const auto g = goodsRow.constFind(code); g != goodsRow.cend())
+                fault(sn, u"条码“%1”与第%2行重复。"_s.arg(code).arg(g.value()));
+            else if ((goodsSns && goodsSns->contains(code)) || (packSns && packSns->contains(code)))
+                fault(sn, u"条码“%1”在商品资料中已存在。"_s.arg(code));
+            packRow.insert(code, row.number);
+        }
+    }
+    return faults;
 }
 
 QVariant nullText()
@@ -104,9 +170,17 @@ const std::vector<ImportField> &goodsImportFields()
         {u"SpNote"_s, u"cbbSpNote"_s, u"备注"_s, K::Text, false},
         {u"SpHi"_s, u"cbbHi"_s, u"库存上限"_s, K::Float, false},
         {u"SpLow"_s, u"cbbLow"_s, u"库存下限"_s, K::Float, false},
+        // Packing units: name, factor to the base unit and own bar code, per slot.
+        {u"PackDw1"_s, u"cbbPackDw1"_s, u"包装单位1"_s, K::Text, false},
+        {u"PackRate1"_s, u"cbbPackRate1"_s, u"换算1"_s, K::Money, false},
+        {u"PackSN1"_s, u"cbbPackSN1"_s, u"条码1"_s, K::Text, false},
+        {u"PackDw2"_s, u"cbbPackDw2"_s, u"包装单位2"_s, K::Text, false},
+        {u"PackRate2"_s, u"cbbPackRate2"_s, u"换算2"_s, K::Money, false},
+        {u"PackSN2"_s, u"cbbPackSN2"_s, u"条码2"_s, K::Text, false},
     };
     return fields;
 }
+
 
 const ImportField *findImportField(const QString &nameOrLabel)
 {
@@ -172,7 +246,8 @@ Outcome GoodsImport::checkMapping(const TextTable &sheet, const GoodsImportMappi
 }
 
 QList<ImportFault> GoodsImport::rowFaults(const TextTable &sheet, const GoodsImportMapping &mapping,
-                                          const QSet<QString> *existing) const
+                                          const QSet<QString> *existing, const QSet<QString> *goodsSns,
+                                          const QSet<QString> *packSns) const
 {
     QList<ImportFault> faults;
     const std::vector<Bound> bound = boundFields(sheet, mapping);
@@ -218,6 +293,8 @@ QList<ImportFault> GoodsImport::rowFaults(const TextTable &sheet, const GoodsImp
             }
         }
     }
+    faults << packFaults(sheet, bound, goodsSns, packSns);
+    std::stable_sort(faults.begin(), faults.end(), [](const ImportFault &a, const ImportFault &b) { return a.row < b.row; });
     return faults;
 }
 
@@ -226,15 +303,21 @@ Outcome GoodsImport::dryRun(const TextTable &sheet, const GoodsImportMapping &ma
     faults->clear();
     if (const Outcome o = checkMapping(sheet, mapping); !o)
         return o;
-    QSet<QString> existing;
+    QSet<QString> existing, goodsSns, packSns;
     try {
         QSqlQuery q = m_db.exec(u"SELECT SpCode FROM ZlSpInfo"_s);
         while (Database::next(q))
             existing.insert(q.value(0).toString());
+        QSqlQuery g = m_db.exec(u"SELECT DISTINCT SpSN FROM ZlSpInfo WHERE SpSN <> ''"_s);
+        while (Database::next(g))
+            goodsSns.insert(g.value(0).toString().trimmed());
+        QSqlQuery k = m_db.exec(u"SELECT PackSN FROM SpPack WHERE PackSN <> ''"_s);
+        while (Database::next(k))
+            packSns.insert(k.value(0).toString().trimmed());
     } catch (const DbError &e) {
         return Outcome::error(failedText(e.message()));
     }
-    *faults = rowFaults(sheet, mapping, &existing);
+    *faults = rowFaults(sheet, mapping, &existing, &goodsSns, &packSns);
     return Outcome::success();
 }
 
@@ -247,7 +330,7 @@ Outcome GoodsImport::import(const TextTable &sheet, const GoodsImportMapping &ma
         return o;
     // The rows are checked again; codes in the register are left to the unique index,
     // which also sees what another client stored since the dry run.
-    const QList<ImportFault> faults = rowFaults(sheet, mapping, nullptr);
+    const QList<ImportFault> faults = rowFaults(sheet, mapping, nullptr, nullptr, nullptr);
     if (!faults.isEmpty()) {
         QSet<int> rows;
         for (const ImportFault &f : faults)
@@ -284,6 +367,8 @@ Outcome GoodsImport::import(const TextTable &sheet, const GoodsImportMapping &ma
         Transaction tx(m_db);
         QSqlQuery insert = m_db.prepare(u"INSERT INTO ZlSpInfo ("_s + columns.join(u", "_s) + u") VALUES ("_s
                                         + marks.join(u", "_s) + u')');
+        QSqlQuery insertPack = m_db.prepare(u"INSERT INTO "_s + schema::PackTable
+                                            + u" (SpCode, PackDw, PackRate, PackSN) VALUES (:c, :dw, :rate, :sn)"_s);
         QVariantMap v;
         // The same for every row.
         v.insert(u"ClassID"_s, mapping.classId);
@@ -301,6 +386,8 @@ Outcome GoodsImport::import(const TextTable &sheet, const GoodsImportMapping &ma
             v.insert(u"SpLow"_s, 0.0);
             for (const Bound &b : bound) {
                 const QString cell = cellFor(r, b);
+                if (isPackField(b.field->field))
+                    continue;
                 switch (b.field->kind) {
                 case ImportKind::Text:
                     // A mapped blank cell stays unset.
@@ -323,6 +410,20 @@ Outcome GoodsImport::import(const TextTable &sheet, const GoodsImportMapping &ma
             v.insert(u"InputDate"_s, now);
             v.insert(u"LastModDate"_s, now);
             m_db.run(insert, v);
+            for (const QString &slot : {u"1"_s, u"2"_s}) {
+                const Bound *dw = boundOf(bound, u"PackDw"_s + slot);
+                const QString unit = dw ? cellFor(r, *dw) : QString();
+                if (unit.isEmpty())
+                    continue;
+                Money rate; // checked by packFaults
+                readEntryNumber(cellFor(r, *boundOf(bound, u"PackRate"_s + slot)), &rate);
+                const Bound *sn = boundOf(bound, u"PackSN"_s + slot);
+                const QString barcode = sn ? cellFor(r, *sn) : QString();
+                m_db.run(insertPack, {{u":c"_s, code},
+                                      {u":dw"_s, unit},
+                                      {u":rate"_s, rate.toVariant()},
+                                      {u":sn"_s, barcode.isEmpty() ? QVariant() : QVariant(barcode)}});
+            }
             if (progress && (row % 200 == 199 || row + 1 == total) && !progress(row + 1, total))
                 return Outcome::warning(u"已取消导入，未导入任何商品。"_s);
         }

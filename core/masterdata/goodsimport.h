@@ -63,7 +63,9 @@ public:
     // the connection; a mapped column the sheet lacks.
     Outcome checkMapping(const TextTable &sheet, const GoodsImportMapping &mapping);
 
-    // Checks every row: blank code or name, a code repeated in the sheet or already in
+    // Checks every row: blank code or name, a packing unit without its factor (or a factor
+    // or bar code without its unit), a unit equal to the base unit or to the row's other
+    // one, a pack's bar code repeated in the sheet or already stored (goods' and packs'), a code repeated in the sheet or already in
     // the register, a number that can't be read, a text too long for its column, a text
     // holding a NUL character, a mapped cell the reader could not read (a formula without
     // its result, an error value). Text fields take the text the cell shows, number fields
@@ -87,8 +89,11 @@ public:
     static QString successText(int stored);
 
 private:
+    // `existing`: the goods codes stored; `goodsSns`, `packSns`: the goods' and the packs'
+    // bar codes stored (each unchecked when nullptr).
     QList<ImportFault> rowFaults(const TextTable &sheet, const GoodsImportMapping &mapping,
-                                 const QSet<QString> *existing) const;
+                                 const QSet<QString> *existing, const QSet<QString> *goodsSns,
+                                 const QSet<QString> *packSns) const;
 
     Database &m_db;
 };

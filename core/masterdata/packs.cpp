@@ -238,6 +238,23 @@ QString packQuantityText(Money packCount, const QString &packDw, Money qty, cons
     return shown(packCount) + packDw.trimmed() + u'(' + shown(qty) + baseDw.trimmed() + u')';
 }
 
+QString packsAndRest(Money qty, Money rate, const QString &packDw, const QString &baseDw)
+{
+    if (rate <= Money())
+        return {};
+    const bool negative = qty < Money();
+    const Money whole = Money::fromUnits(qty.units() < 0 ? -qty.units() : qty.units());
+    // Whole packs: the integer quotient of the two scaled values.
+    const std::int64_t packs = whole.units() / rate.units();
+    const Money rest = whole - rate * Money::fromInt(packs);
+    QString out = negative && !whole.isZero() ? u"-"_s : QString();
+    if (packs > 0)
+        out += QString::number(packs) + packDw;
+    if (!rest.isZero() || packs == 0)
+        out += rest.toPlainString() + baseDw;
+    return out;
+}
+
 bool packToBase(Money count, Money packPrice, Money rate, Money *qty, Money *price)
 {
     try {

@@ -56,6 +56,10 @@ QString billUsingPack(Database &db, const QString &spCode, const QString &packDw
 QString packQuantityText(Money packCount, const QString &packDw, Money qty, const QString &baseDw,
                          const QString &countFormat);
 
+// A base quantity as whole packs and the rest in the base unit: 52 at 24 a 箱 is "2箱4瓶",
+// 48 "2箱", 4 "4瓶", -52 "-2箱4瓶". A factor that is not positive gives an empty text.
+QString packsAndRest(Money qty, Money rate, const QString &packDw, const QString &baseDw);
+
 // The base-unit quantity and price of `count` packs of `rate` at `packPrice` a pack: the
 // quantity exact, the price rounded to four decimals (the line's amount stays count x pack
 // price). False when a result is beyond the input limit.

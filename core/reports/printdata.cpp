@@ -71,10 +71,13 @@ void addPackQuantities(RowSet *lines)
     if (dw < 0 || count < 0 || qty < 0 || lines->indexOf(PackQuantityField) >= 0)
         return;
     lines->columns << PackQuantityField;
+    // A line in the base unit keeps its quantity as a number, for the template's format.
     for (QVariantList &row : lines->rows)
-        row << masterdata::packQuantityText(Money::fromVariant(row.value(count)), row.value(dw).toString(),
-                                            Money::fromVariant(row.value(qty)),
-                                            base < 0 ? QString() : row.value(base).toString(), QString());
+        row << (row.value(dw).toString().trimmed().isEmpty()
+                    ? row.value(qty)
+                    : QVariant(masterdata::packQuantityText(Money::fromVariant(row.value(count)), row.value(dw).toString(),
+                                                            Money::fromVariant(row.value(qty)),
+                                                            base < 0 ? QString() : row.value(base).toString(), QString())));
 }
 
 Outcome loadBillPrintData(Database &db, TBillType kind, const QString &billCode, RowSet *master, RowSet *detail)

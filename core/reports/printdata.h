@@ -28,7 +28,7 @@ struct RowSet {
 };
 
 // The field of a goods line that prints its quantity with the packing unit it was entered
-// in, "2箱(48瓶)", or the base quantity alone.
+// in, "2箱(48瓶)" (a text), or the base quantity alone (a number, as 数量).
 inline const QString PackQuantityField = QStringLiteral("包装数量");
 // Adds that field to lines that carry a packing unit and count (nothing otherwise).
 void addPackQuantities(RowSet *lines);

@@ -3,6 +3,7 @@
 #include "core/data/rowreader.h"
 
 #include "core/data/dataservices.h"
+#include "core/masterdata/packs.h"
 
 using namespace Qt::StringLiterals;
 
@@ -25,7 +26,17 @@ std::optional<StockSearchField> stockSearchField(const QString &caption)
 QStringList stockViewTitles()
 {
     return {u"仓库名称"_s, u"品牌"_s,     u"库存下限"_s, u"库存上限"_s, u"条码"_s,   u"编码"_s,
-            u"商品名称"_s, u"规格型号"_s, u"单位"_s,     u"库存数量"_s, u"平均价"_s, u"库存金额"_s};
+            u"商品名称"_s, u"规格型号"_s, u"单位"_s,     u"库存数量"_s, u"平均价"_s, u"库存金额"_s,
+            u"包装数量"_s};
+}
+
+QStringList packUnitNames(Database &db)
+{
+    QStringList out;
+    QSqlQuery q = db.exec(u"SELECT DISTINCT PackDw FROM SpPack ORDER BY PackDw"_s);
+    while (Database::next(q))
+        out << q.value(0).toString().trimmed();
+    return out;
 }
 
 namespace {
@@ -87,11 +98,18 @@ StockView loadStockView(Database &db, const StockViewQuery &query)
     }
     if (query.hideZero)
         where << u"b.SpCount <> 0"_s;
+    // The chosen packing unit's factor per goods (NULL where the goods has no such unit).
+    const bool packs = !query.packUnit.trimmed().isEmpty();
+    if (packs)
+        p.insert(u":pack"_s, query.packUnit.trimmed());
+    const QString rate = packs ? u"(SELECT k.PackRate FROM SpPack k WHERE k.SpCode = b.SpCode AND k.PackDw = :pack)"_s
+                               : u"NULL"_s;
     const QString sql = with
                         + u"SELECT b.StockID, c.CKName, a.SpPinPai, a.SpLow, a.SpHi, a.SpSN, "
                           u"b.SpCode, b.SpName, b.SpKg, "
-                          u"b.SpDw, b.SpCount, b.SpCosQty, b.SpMoney FROM ZlCKInfo c, StockInfo b, ZlSpInfo a WHERE "_s
-                        + where.join(u" AND "_s) + u" ORDER BY b.StockID, b.SpCode"_s;
+                          u"b.SpDw, b.SpCount, b.SpCosQty, b.SpMoney, "_s
+                        + rate + u" FROM ZlCKInfo c, StockInfo b, ZlSpInfo a WHERE "_s + where.join(u" AND "_s)
+                        + u" ORDER BY b.StockID, b.SpCode"_s;
     RowReader q(db, sql, p, RowReader::Fetch::Streamed);
     StockView v;
     while (q.next()) {
@@ -112,6 +130,9 @@ StockView loadStockView(Database &db, const StockViewQuery &query)
         r.value = r.SpCount * r.averagePrice;
         r.belowLow = outsideLow(r.SpCount, r.SpLow);
         r.aboveHigh = outsideHigh(r.SpCount, r.SpHi);
+        if (!q.value(13).isNull())
+            r.packText = masterdata::packsAndRest(r.SpCount, Money::fromVariant(q.value(13)), query.packUnit.trimmed(),
+                                                  r.SpDw.trimmed());
         v.totalCount += r.SpCount;
         v.totalValue += r.value;
         v.rows.push_back(std::move(r));

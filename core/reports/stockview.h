@@ -23,6 +23,8 @@ struct StockViewQuery {
     QString key;           // search text; blank: no search
     bool exact = false;    // "精确查询": equality instead of "contains"
     bool hideZero = false; // the setting ShowZero = 1: rows with quantity 0 are left out
+    // A packing unit ("箱"): goods that have it show their quantity in it as well.
+    QString packUnit;
 };
 
 // One row of the stock view, by warehouse and goods.
@@ -36,6 +38,9 @@ struct StockViewRow {
     Money averagePrice, value;
     bool belowLow = false;  // under the goods' lower limit (limit not 0)
     bool aboveHigh = false; // over the upper limit (limit not 0)
+    // The quantity in the chosen packing unit, "2箱4瓶"; empty when none is chosen or the
+    // goods has no such unit.
+    QString packText;
 };
 
 struct StockView {
@@ -44,8 +49,13 @@ struct StockView {
         totalValue; // footer sums (an average price is never summed)
 };
 
-// The grid titles of the stock view in column order.
+// The grid titles of the stock view in column order (the quantity in the chosen packing
+// unit last).
 QStringList stockViewTitles();
+
+// The names of the packing units of all goods, sorted, for the choice of the unit to show
+// quantities in. Throws DbError.
+QStringList packUnitNames(Database &db);
 
 // Rows ordered by warehouse and goods code. Throws DbError.
 StockView loadStockView(Database &db, const StockViewQuery &query);

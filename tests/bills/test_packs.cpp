@@ -9,6 +9,9 @@
 #include "core/masterdata/registers.h"
 #include "core/masterdata/registerservice.h"
 #include "core/reports/printdata.h"
+#include "core/reports/reportdef.h"
+#include "core/reports/reportquery.h"
+#include "core/reports/stockview.h"
 #include "tests/support/testaccountset.h"
 
 #include <QtTest>
@@ -175,6 +178,8 @@ private slots:
         const auto &t = billType(u"CKJH"_s);
         mx::bills::BillDraft d = draft(t, f.w);
         d.lines = {caseLine(g, u"2"_s), goodsLine(u"B1"_s, u"5"_s, u"3"_s)};
+        d.lines[1].SpName = g.SpName;
+        d.lines[1].SpDw = g.SpDw;
         QCOMPARE(d.lines[0].SpQty, u"48"_s);
         QCOMPARE(d.lines[0].SpPrice, u"4.1667"_s);
         QCOMPARE(d.lines[0].SpMoney, u"200"_s);
@@ -195,11 +200,54 @@ private slots:
         QVERIFY(back.lines[1].PackDw.isEmpty());
         QVERIFY(back.lines[1].PackQty.isEmpty());
 
+        // The reports and the stock view agree with the base-unit figures; the view also
+        // counts in cases where asked.
+        mx::reports::ReportQuery rq;
+        rq.from = rq.to = QDate(2024, 3, 15);
+        mx::reports::ReportResult r;
+        QVERIFY(mx::reports::runReport(f.db(), *mx::reports::findReport(u"货品采购汇总表"_s), rq, &r).ok);
+        QCOMPARE(r.rowCount(), 1);
+        QCOMPARE(mx::Money::fromVariant(r.rows[0][r.fields.indexOf(u"SpQty"_s)]), m("53"));
+        QCOMPARE(mx::Money::fromVariant(r.rows[0][r.fields.indexOf(u"SpMoney"_s)]), m("215"));
+        mx::reports::StockViewQuery sq;
+        sq.packUnit = u"箱"_s;
+        const mx::reports::StockView view = mx::reports::loadStockView(f.db(), sq);
+        QCOMPARE(view.rows.size(), size_t(1));
+        QCOMPARE(view.rows[0].SpCount, m("53"));
+        QCOMPARE(view.rows[0].packText, u"2箱5瓶"_s);
+        QCOMPARE(view.totalCount, m("53"));
+        QCOMPARE(mx::reports::packUnitNames(f.db()), QStringList{u"箱"_s});
+        sq.packUnit = u"托"_s; // a unit the goods lacks: nothing in it
+        QVERIFY(mx::reports::loadStockView(f.db(), sq).rows[0].packText.isEmpty());
+
         // The printout's field.
         mx::RowSet master, detail;
         QVERIFY(mx::loadBillPrintData(f.db(), mx::TBillType::btCKJH, d.BillCode, &master, &detail).ok);
         QCOMPARE(detail.value(0, mx::PackQuantityField).toString(), u"2箱(48瓶)"_s);
-        QCOMPARE(detail.value(1, mx::PackQuantityField).toString(), u"5"_s);
+        QCOMPARE(mx::Money::fromVariant(detail.value(1, mx::PackQuantityField)), m("5"));
+    }
+
+    void packsAndRest_data()
+    {
+        QTest::addColumn<QString>("qty");
+        QTest::addColumn<QString>("rate");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("cases and bottles") << u"52"_s << u"24"_s << u"2箱4瓶"_s;
+        QTest::newRow("whole cases") << u"48"_s << u"24"_s << u"2箱"_s;
+        QTest::newRow("less than a case") << u"4"_s << u"24"_s << u"4瓶"_s;
+        QTest::newRow("nothing") << u"0"_s << u"24"_s << u"0瓶"_s;
+        QTest::newRow("short") << u"-52"_s << u"24"_s << u"-2箱4瓶"_s;
+        QTest::newRow("decimal factor") << u"14"_s << u"6.5"_s << u"2箱1瓶"_s;
+        QTest::newRow("decimal rest") << u"25.5"_s << u"24"_s << u"1箱1.5瓶"_s;
+    }
+    void packsAndRest()
+    {
+        QFETCH(QString, qty);
+        QFETCH(QString, rate);
+        QFETCH(QString, text);
+        mx::Money q, r;
+        QVERIFY(mx::Money::parse(qty, &q) && mx::Money::parse(rate, &r));
+        QCOMPARE(md::packsAndRest(q, r, u"箱"_s, u"瓶"_s), text);
     }
 
     // The stored factor decides the base quantity, not what a client sent; a unit the goods
