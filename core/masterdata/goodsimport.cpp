@@ -298,6 +298,16 @@ QList<ImportFault> GoodsImport::rowFaults(const TextTable &sheet, const GoodsImp
     return faults;
 }
 
+void GoodsImport::storedBarcodes(QSet<QString> *goodsSns, QSet<QString> *packSns)
+{
+    QSqlQuery g = m_db.exec(u"SELECT DISTINCT SpSN FROM ZlSpInfo WHERE SpSN <> ''"_s);
+    while (Database::next(g))
+        goodsSns->insert(g.value(0).toString().trimmed());
+    QSqlQuery k = m_db.exec(u"SELECT PackSN FROM SpPack WHERE PackSN <> ''"_s);
+    while (Database::next(k))
+        packSns->insert(k.value(0).toString().trimmed());
+}
+
 Outcome GoodsImport::dryRun(const TextTable &sheet, const GoodsImportMapping &mapping, QList<ImportFault> *faults)
 {
     faults->clear();
@@ -308,12 +318,7 @@ Outcome GoodsImport::dryRun(const TextTable &sheet, const GoodsImportMapping &ma
         QSqlQuery q = m_db.exec(u"SELECT SpCode FROM ZlSpInfo"_s);
         while (Database::next(q))
             existing.insert(q.value(0).toString());
-        QSqlQuery g = m_db.exec(u"SELECT DISTINCT SpSN FROM ZlSpInfo WHERE SpSN <> ''"_s);
-        while (Database::next(g))
-            goodsSns.insert(g.value(0).toString().trimmed());
-        QSqlQuery k = m_db.exec(u"SELECT PackSN FROM SpPack WHERE PackSN <> ''"_s);
-        while (Database::next(k))
-            packSns.insert(k.value(0).toString().trimmed());
+        storedBarcodes(&goodsSns, &packSns);
     } catch (const DbError &e) {
         return Outcome::error(failedText(e.message()));
     }
@@ -330,7 +335,14 @@ Outcome GoodsImport::import(const TextTable &sheet, const GoodsImportMapping &ma
         return o;
     // The rows are checked again; codes in the register are left to the unique index,
     // which also sees what another client stored since the dry run.
-    const QList<ImportFault> faults = rowFaults(sheet, mapping, nullptr, nullptr, nullptr);
+    // Bar codes of packs are checked against those stored too (no index spans both tables).
+    QSet<QString> goodsSns, packSns;
+    try {
+        storedBarcodes(&goodsSns, &packSns);
+    } catch (const DbError &e) {
+        return Outcome::error(failedText(e.message()));
+    }
+    const QList<ImportFault> faults = rowFaults(sheet, mapping, nullptr, &goodsSns, &packSns);
     if (!faults.isEmpty()) {
         QSet<int> rows;
         for (const ImportFault &f : faults)

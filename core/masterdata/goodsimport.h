@@ -5,6 +5,7 @@
 #include "core/data/texttable.h"
 
 #include <QHash>
+#include <QSet>
 #include <QList>
 #include <QString>
 #include <functional>
@@ -89,6 +90,8 @@ public:
     static QString successText(int stored);
 
 private:
+    // The bar codes stored with goods and with packs (throws DbError).
+    void storedBarcodes(QSet<QString> *goodsSns, QSet<QString> *packSns);
     // `existing`: the goods codes stored; `goodsSns`, `packSns`: the goods' and the packs'
     // bar codes stored (each unchecked when nullptr).
     QList<ImportFault> rowFaults(const TextTable &sheet, const GoodsImportMapping &mapping,

@@ -3,6 +3,7 @@
 // stores a code meanwhile.
 #include "core/data/money.h"
 #include "core/masterdata/goodsimport.h"
+#include "core/masterdata/packs.h"
 #include "tests/support/testaccountset.h"
 
 #include <QtTest>
@@ -14,9 +15,10 @@ using mx::TextTable;
 
 namespace {
 
-const QStringList TemplateHeader{u"商品编码"_s, u"商品条码"_s, u"商品名称"_s, u"商品规格"_s,
-                                 u"商品品牌"_s, u"商品颜色"_s, u"计量单位"_s, u"入库价"_s,
-                                 u"出库价"_s,   u"备注"_s,     u"库存上限"_s, u"库存下限"_s};
+const QStringList TemplateHeader{u"商品编码"_s,  u"商品条码"_s, u"商品名称"_s,  u"商品规格"_s, u"商品品牌"_s,
+                                 u"商品颜色"_s,  u"计量单位"_s, u"入库价"_s,    u"出库价"_s,   u"备注"_s,
+                                 u"库存上限"_s,  u"库存下限"_s, u"包装单位1"_s, u"换算1"_s,    u"条码1"_s,
+                                 u"包装单位2"_s, u"换算2"_s,    u"条码2"_s};
 
 // A sheet in the template's columns; each row gives code, name and the other cells by
 // header name, and by header name what a cell's format shows and why a cell could not be
@@ -229,6 +231,71 @@ private slots:
             << u"2|商品条码|商品条码超过50个字符（共51个字符）。\n2|商品名称|商品名称超过50个字符（共51个字符）。\n"
                u"2|备注|备注超过255个字符（共256个字符）。"_s;
     }
+    // Packing unit columns: each unit needs its factor, differs from the base unit and the
+    // row's other unit; a pack's bar code belongs to nobody else, in the sheet or stored.
+    void packFaults_data()
+    {
+        QTest::addColumn<QList<SheetRow>>("rows");
+        QTest::addColumn<QString>("faults");
+        using H = QHash<QString, QString>;
+        QTest::newRow("clean") << QList<SheetRow>{{u"A1"_s, u"水"_s, H{{u"计量单位"_s, u"瓶"_s}, {u"包装单位1"_s, u"箱"_s},
+                                                                       {u"换算1"_s, u"24"_s}, {u"条码1"_s, u"11"_s},
+                                                                       {u"包装单位2"_s, u"包"_s}, {u"换算2"_s, u"6"_s}}}}
+                               << QString();
+        QTest::newRow("factor missing, zero, unit alone")
+            << QList<SheetRow>{{u"A1"_s, u"水"_s, H{{u"包装单位1"_s, u"箱"_s}}},
+                               {u"A2"_s, u"水"_s, H{{u"包装单位1"_s, u"箱"_s}, {u"换算1"_s, u"0"_s}}},
+                               {u"A3"_s, u"水"_s, H{{u"换算2"_s, u"6"_s}}}}
+            << u"2|换算1|包装单位“箱”的换算必须是大于 0 的数字。\n3|换算1|包装单位“箱”的换算必须是大于 0 的数字。\n"
+               u"4|包装单位2|包装单位2为空，换算和条码不能单独导入。"_s;
+        QTest::newRow("the base unit, twice the same")
+            << QList<SheetRow>{{u"A1"_s, u"水"_s, H{{u"计量单位"_s, u"瓶"_s}, {u"包装单位1"_s, u"瓶"_s}, {u"换算1"_s, u"2"_s}}},
+                               {u"A2"_s, u"水"_s, H{{u"包装单位1"_s, u"箱"_s}, {u"换算1"_s, u"2"_s},
+                                                     {u"包装单位2"_s, u"箱"_s}, {u"换算2"_s, u"3"_s}}}}
+            << u"2|包装单位1|包装单位不能与计量单位“瓶”相同。\n3|包装单位2|该商品已有包装单位“箱”。"_s;
+        QTest::newRow("bar codes held elsewhere")
+            << QList<SheetRow>{{u"A1"_s, u"水"_s, H{{u"商品条码"_s, u"77"_s}, {u"包装单位1"_s, u"箱"_s}, {u"换算1"_s, u"2"_s},
+                                                     {u"条码1"_s, u"88"_s}}},
+                               {u"A2"_s, u"水"_s, H{{u"包装单位1"_s, u"箱"_s}, {u"换算1"_s, u"2"_s}, {u"条码1"_s, u"88"_s},
+                                                     {u"包装单位2"_s, u"包"_s}, {u"换算2"_s, u"2"_s}, {u"条码2"_s, u"77"_s}}},
+                               {u"A3"_s, u"水"_s, H{{u"包装单位1"_s, u"箱"_s}, {u"换算1"_s, u"2"_s},
+                                                     {u"条码1"_s, u"6900000000017"_s}, {u"包装单位2"_s, u"包"_s},
+                                                     {u"换算2"_s, u"2"_s}, {u"条码2"_s, u"6901234567892"_s}}},
+                               {u"A4"_s, u"水"_s, H{{u"商品条码"_s, u"6901234567892"_s}}},
+                               {u"A5"_s, u"水"_s, H{{u"商品条码"_s, u"77"_s}}}}
+            << u"3|条码1|条码“88”与第2行重复。\n3|条码2|条码“77”与第2行重复。\n"
+               u"4|条码1|条码“6900000000017”在商品资料中已存在。\n4|条码2|条码“6901234567892”与第5行重复。\n"
+               u"5|商品条码|条码“6901234567892”已是包装单位的条码。"_s;
+    }
+    void packFaults()
+    {
+        QFETCH(QList<SheetRow>, rows);
+        QFETCH(QString, faults);
+        Fixture f;
+        MX_REQUIRE_ACCOUNT_SET(f.set);
+        f.set.db().exec(u"INSERT INTO ZlSpInfo (SpCode, SpName, SpDw, SpSN, ClassID, SpState) "
+                        u"VALUES ('OLD', '旧', '个', '6900000000017', 1, '启用')"_s);
+        f.set.db().exec(u"INSERT INTO SpPack (SpCode, PackDw, PackRate, PackSN) VALUES ('OLD', '箱', 12, '6901234567892')"_s);
+        GoodsImport imp(f.set.db());
+        QList<ImportFault> found;
+        const mx::Outcome o = imp.dryRun(sheetOf(rows), f.mapping, &found);
+        QVERIFY2(o.ok, qPrintable(o.text));
+        QCOMPARE(faultText(found), faults);
+        if (faults.isEmpty()) {
+            QVERIFY(imp.import(sheetOf(rows), f.mapping, u"op"_s).ok);
+            const QList<Pack> packs = packsOf(f.set.db(), u"A1"_s);
+            QCOMPARE(packs.size(), 2);
+            QCOMPARE(packs[0].PackDw, u"包"_s);
+            QCOMPARE(packs[0].PackRate, mx::Money::fromInt(6));
+            QVERIFY(packs[0].PackSN.isEmpty());
+            QCOMPARE(packs[1].PackDw, u"箱"_s);
+            QCOMPARE(packs[1].PackSN, u"11"_s);
+        } else {
+            QVERIFY(!imp.import(sheetOf(rows), f.mapping, u"op"_s).ok);
+            QCOMPARE(f.set.db().scalar(u"SELECT COUNT(*) FROM SpPack"_s).toInt(), 1);
+        }
+    }
+
     void dryRunFaults()
     {
         QFETCH(QList<SheetRow>, rows);
