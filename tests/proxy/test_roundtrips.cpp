@@ -210,7 +210,8 @@ void TestRoundTrips::actionsTakeAHandful()
             mx::reports::runReport(ctx.db(), *def, mx::reports::ReportQuery::opening(*def, QDate::currentDate()), &result);
         QVERIFY2(o, qPrintable(o.text));
     });
-    measure(u"库存查询窗口"_s, 3, [&] {
+    // The stock rows, the warehouses and the packing units offered for 按包装显示.
+    measure(u"库存查询窗口"_s, 4, [&] {
         main->ShowMPIForm(u"TfrmViewStock"_s);
         settle();
     });
