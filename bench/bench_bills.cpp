@@ -6,6 +6,7 @@
 // The network edition uses the server of PGHOST/PGPORT/PGUSER (tools/pgtest.sh).
 #include "benchdb.h"
 #include "benchline.h"
+#include "benchreceipt.h"
 #include "core/bills/billservice.h"
 #include "core/data/processsetup.h"
 #include "core/data/rowsparam.h"
@@ -22,28 +23,6 @@ using namespace Qt::StringLiterals;
 namespace {
 
 QTextStream out(stdout);
-
-mx::bills::BillDraft bigReceipt(int lines, int warehouse)
-{
-    mx::bills::BillDraft d;
-    d.BillCode = u"JH.bench"_s;
-    d.person = u"张三"_s;
-    d.partner = u"S01)东方公司"_s;
-    d.warehouse = QString::number(warehouse) + u")总仓"_s;
-    for (int i = 1; i <= lines; ++i) {
-        mx::bills::BillLine l;
-        l.SH = i;
-        l.SpCode = u"B%1"_s.arg(i, 5, 10, QChar(u'0'));
-        l.SpName = u"货品"_s + QString::number(i);
-        l.SpKg = u"规格"_s;
-        l.SpDw = u"个"_s;
-        l.SpQty = QString::number(i % 7 + 1) + u".5"_s;
-        l.SpPrice = u"1.25"_s;
-        d.lines.push_back(l);
-    }
-    mx::bills::BillService::computeAmounts(*mx::bills::findBillType(u"CKJH"_s), d, u"0.0000"_s, u"0.00"_s);
-    return d;
-}
 
 // The statements the service runs, for the bare engines.
 const char *StateSql = "SELECT IsSH, SHMan, OperMan, InputDate, LastDate, BillMoney, GetedMoney, NotGetMoney "
@@ -277,7 +256,7 @@ int main(int argc, char **argv)
     params.CurUserName = u"bench"_s;
     mx::bills::BillService service(db, params);
     const auto &type = *mx::bills::findBillType(u"CKJH"_s);
-    const mx::bills::BillDraft receipt = bigReceipt(lines, warehouse);
+    const mx::bills::BillDraft receipt = benchreceipt::bigReceipt(u"JH.bench"_s, lines, warehouse);
 
     out << (server ? "PostgreSQL" : "SQLite") << ", purchase receipt of " << lines << " lines, " << runs
         << " runs, service and bare engine interleaved\n";

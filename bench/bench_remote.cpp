@@ -11,6 +11,7 @@
 // the end. Prints one MXBENCH line per operation and network ("ours" only).
 #include "benchdb.h"
 #include "benchline.h"
+#include "benchreceipt.h"
 #include "client/shell/context.h"
 #include "client/shell/tfrmmain.h"
 #include "core/admin/login.h"
@@ -47,28 +48,6 @@ void check(const mx::Outcome &o)
 {
     if (!o)
         fail(o.text);
-}
-
-mx::bills::BillDraft receipt(const QString &code, int lines, int warehouse)
-{
-    mx::bills::BillDraft d;
-    d.BillCode = code;
-    d.person = u"张三"_s;
-    d.partner = u"S01)东方公司"_s;
-    d.warehouse = QString::number(warehouse) + u")总仓"_s;
-    for (int i = 1; i <= lines; ++i) {
-        mx::bills::BillLine l;
-        l.SH = i;
-        l.SpCode = u"B%1"_s.arg(i, 6, 10, QChar(u'0'));
-        l.SpName = u"货品"_s + QString::number(i);
-        l.SpKg = u"规格"_s;
-        l.SpDw = u"个"_s;
-        l.SpQty = QString::number(i % 7 + 1) + u".5"_s;
-        l.SpPrice = u"1.25"_s;
-        d.lines.push_back(l);
-    }
-    mx::bills::BillService::computeAmounts(*mx::bills::findBillType(u"CKJH"_s), d, u"0.0000"_s, u"0.00"_s);
-    return d;
 }
 
 // The server's roles, an account set with its operators' logins, a warehouse, a supplier
@@ -191,7 +170,7 @@ int main(int argc, char **argv)
                 });
             }
             mx::bills::BillService service(db, params);
-            mx::bills::BillDraft bill = receipt(u"JH.remote-%1-%2"_s.arg(d).arg(r), lines, warehouse);
+            mx::bills::BillDraft bill = benchreceipt::bigReceipt(u"JH.remote-%1-%2"_s.arg(d).arg(r), lines, warehouse);
             timed(ops[2], [&] { check(service.saveNew(type, bill)); });
             timed(ops[3], [&] { check(service.audit(type, bill.BillCode)); });
             timed(ops[4], [&] { check(service.unaudit(type, bill.BillCode)); });
