@@ -6,6 +6,7 @@
 #include "client/shell/launcher.h"
 #include "client/shell/messages.h"
 #include "client/shell/moduleregistry.h"
+#include "client/shell/workprogress.h"
 #include "core/data/helpers.h"
 #include "spreadsheet/workbook.h"
 
@@ -17,7 +18,6 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QProgressDialog>
 #include <QPushButton>
 #include <QSplitter>
 #include <QTableView>
@@ -247,9 +247,8 @@ bool TfrmExcelToSp::OpenWorkbook(const QString &path)
     // A text file the user asked to read in one encoding keeps the choice open even when
     // it cannot be read so: another choice may read it.
     cbbEncoding->setEnabled((m_book && !m_book->encoding().isEmpty()) || !m_encoding.isEmpty());
-    lblEncoding->setText(m_book && !m_book->encoding().isEmpty()
-                             ? u"文字编码（按 %1 读取）"_s.arg(m_book->encoding())
-                             : u"文字编码"_s);
+    lblEncoding->setText(m_book && !m_book->encoding().isEmpty() ? u"文字编码（按 %1 读取）"_s.arg(m_book->encoding())
+                                                                 : u"文字编码"_s);
     if (!m_book) {
         ShowError(u"错误，是否安装excel2003:"_s + error, this);
         return false;
@@ -292,6 +291,11 @@ void TfrmExcelToSp::OpenSheet(const QString &sheetName)
         ShowError(u"打开工作表失败："_s + error, this);
         return;
     }
+    showSheet(std::move(table));
+}
+
+void TfrmExcelToSp::showSheet(TextTable table)
+{
     m_sheet = std::move(table);
     m_sheetOpen = true;
     QList<QStringList> rows;
@@ -366,42 +370,73 @@ void TfrmExcelToSp::btnYesClick()
             box->showPopup();
         return;
     }
-    // The file as it is now: fixes saved since it was opened count.
-    if (m_book && m_sheetOpen) {
-        const QString name = m_sheet.name;
-        QString error;
-        auto book = sheet::openWorkbook(m_path, &error, m_encoding);
-        const int index = book ? book->sheetNames().indexOf(name) : -1;
-        if (index >= 0) {
-            m_book = std::move(book);
-            OpenSheet(name);
-            if (!m_sheetOpen)
-                return;
+    // Reading the file again (fixes saved since it was opened count), checking every row
+    // and storing them run beside the window on a connection of their own; "取消" before
+    // the commit stores nothing.
+    const bool reread = m_book && m_sheetOpen;
+    const QString path = m_path, encoding = m_encoding, sheetName = m_sheet.name;
+    const QString operName = m_ctx.params.CurUserName;
+    std::unique_ptr<sheet::WorkbookReader> book; // the file read again, when it still has the sheet
+    TextTable table = m_sheet;
+    QList<ImportFault> faults;
+    bool checkedRows = false, readFailed = false;
+    const Outcome done = runOnOwnConnection(
+        this, u"商品资料导入"_s, m_ctx.db(), u"导入商品资料失败："_s, [&](Database &db, const WorkProgress &progress) {
+            const Outcome cancelled = Outcome::warning(u"已取消导入，未导入任何商品。"_s);
+            // Whether the user asked to stop; asked again after a failure, which may be the
+            // stopped statement.
+            const auto stopAsked = [&](const QString &step) { return !progress({step}); };
+            if (reread) {
+                if (!progress({u"正在读取EXCEL文件……"_s}))
+                    return cancelled;
+                QString error;
+                auto again = sheet::openWorkbook(path, &error, encoding);
+                const int index = again ? again->sheetNames().indexOf(sheetName) : -1;
+                if (index >= 0) {
+                    TextTable t;
+                    if (!again->readSheet(index, &t, &error)) {
+                        readFailed = true;
+                        return Outcome::error(u"打开工作表失败："_s + error);
+                    }
+                    table = std::move(t);
+                    book = std::move(again);
+                }
+            }
+            if (!progress({u"正在检查商品资料……"_s}))
+                return cancelled;
+            GoodsImport import(db);
+            const Outcome dry = import.dryRun(table, map, &faults);
+            checkedRows = true;
+            if (!dry)
+                return stopAsked(u"正在检查商品资料……"_s) ? cancelled : dry;
+            if (!faults.isEmpty())
+                return dry;
+            const Outcome stored = import.import(table, map, operName, [&](int n, int total) {
+                if (!progress({u"正在导入商品资料……"_s, n, total}))
+                    return false;
+                // The commit follows: it can't be stopped any more.
+                if (n == total)
+                    progress({u"正在保存商品资料……"_s, n, total, false});
+                return true;
+            });
+            return !stored && stopAsked(u"正在导入商品资料……"_s) ? cancelled : stored;
+        });
+    if (book) {
+        m_book = std::move(book);
+        showSheet(std::move(table));
+    } else if (readFailed) {
+        m_sheetOpen = false;
+        m_sheet = {};
+        m_gridModel->clear();
+    }
+    if (checkedRows) {
+        m_faults = faults;
+        showFaults();
+        if (done && !m_faults.isEmpty()) {
+            ShowWarning(u"EXCEL文件中有数据不能导入，请按列表中的提示修改EXCEL文件后重新导入。"_s, this);
+            return;
         }
     }
-    const Outcome dry = m_import.dryRun(m_sheet, map, &m_faults);
-    showFaults();
-    if (!dry) {
-        showOutcome(dry, this);
-        return;
-    }
-    if (!m_faults.isEmpty()) {
-        ShowWarning(u"EXCEL文件中有数据不能导入，请按列表中的提示修改EXCEL文件后重新导入。"_s, this);
-        return;
-    }
-    QProgressDialog progress(u"正在导入商品资料……"_s, u"取消"_s, 0, int(m_sheet.rows.size()), this);
-    progress.setObjectName(u"frmImportProgress"_s);
-    progress.setWindowTitle(u"商品资料导入"_s);
-    progress.setWindowModality(Qt::WindowModal);
-    progress.setMinimumDuration(500);
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const Outcome done = m_import.import(m_sheet, map, m_ctx.params.CurUserName, [&](int n, int) {
-        progress.setValue(n);
-        QCoreApplication::processEvents();
-        return !progress.wasCanceled();
-    });
-    QApplication::restoreOverrideCursor();
-    progress.reset();
     showOutcome(done, this);
     if (done)
         accept();

@@ -23,7 +23,7 @@ class TextTableModel;
 
 // The goods import: opens a workbook (.xls, .xlsx or .csv), shows a sheet, maps its
 // columns to goods fields, checks every row and lists the faulty ones, and imports only a
-// sheet without faults, in one transaction, with progress.
+// sheet without faults, in one transaction, beside the window with progress and "取消".
 class TfrmExcelToSp : public TfrmBase {
     Q_OBJECT
 public:
@@ -54,6 +54,8 @@ private:
     RefillComboBox *mappingBox(const QString &name, const QString &label, bool required, int row, int col);
     QStringList columnChoices(const QString &boxName) const;
     masterdata::GoodsImportMapping mapping() const;
+    // Shows a sheet read from m_book in the grid and maps the columns it names.
+    void showSheet(TextTable table);
     void showFaults();
     void presetMapping();
 

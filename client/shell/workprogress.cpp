@@ -1,5 +1,7 @@
 #include "client/shell/workprogress.h"
 
+#include "core/data/interrupter.h"
+
 #include <QCloseEvent>
 #include <QDialog>
 #include <QEventLoop>
@@ -17,6 +19,8 @@ using namespace Qt::StringLiterals;
 namespace mx {
 
 namespace {
+
+std::function<void(const WorkStep &)> stepObserver;
 
 // The progress window: its only ways out are the work's end or a request to stop it.
 class WorkProgressWindow : public QDialog {
@@ -92,7 +96,10 @@ Outcome runWithProgress(QWidget *parent, const QString &title, const std::functi
     Outcome result;
     const WorkProgress progress = [&window](const WorkStep &step) {
         // Queued to the window's thread; the window outlives the worker, which is waited for.
-        QMetaObject::invokeMethod(&window, [&window, step] { window.showStep(step); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            &window, [&window, step] { window.showStep(step); }, Qt::QueuedConnection);
+        if (stepObserver)
+            stepObserver(step);
         return !window.stop;
     };
     std::unique_ptr<QThread> worker(QThread::create([&] { result = work(progress); }));
@@ -104,6 +111,34 @@ Outcome runWithProgress(QWidget *parent, const QString &title, const std::functi
     worker->wait();
     window.hide();
     return result;
+}
+
+Outcome runOnOwnConnection(QWidget *parent, const QString &title, const Database &db, const QString &openFailed,
+                           const std::function<Outcome(Database &, const WorkProgress &)> &work)
+{
+    const ConnectionTarget target = targetOf(db);
+    auto interrupter = std::make_shared<StatementInterrupter>();
+    static std::atomic<int> runs{0};
+    const QString name = u"mxstock-work-%1"_s.arg(++runs);
+    return runWithProgress(
+        parent, title,
+        [&](const WorkProgress &progress) {
+            Database own(name);
+            QString error;
+            if (!openTarget(own, target, &error))
+                return Outcome::warning(openFailed + error);
+            interrupter->attach(own);
+            const Outcome result =
+                work(own, [&](const WorkStep &step) { return progress(step) && !interrupter->interrupted(); });
+            interrupter->detach();
+            return result;
+        },
+        [interrupter] { interrupter->interrupt(); });
+}
+
+void setWorkStepObserver(std::function<void(const WorkStep &)> observer)
+{
+    stepObserver = std::move(observer);
 }
 
 } // namespace mx

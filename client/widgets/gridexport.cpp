@@ -2,6 +2,7 @@
 
 #include "client/shell/launcher.h"
 #include "client/shell/messages.h"
+#include "client/shell/workprogress.h"
 #include "client/widgets/datagrid.h"
 #include "core/data/sysparams.h"
 #include "spreadsheet/sheetwriter.h"
@@ -12,7 +13,6 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHeaderView>
-#include <QProgressDialog>
 #include <QUrl>
 #include <memory>
 
@@ -25,22 +25,31 @@ namespace {
 const QString XlsFilter = u"Excel文件类型 (*.xls)"_s;
 const QString XlsxFilter = u"Excel 2007文件类型 (*.xlsx)"_s;
 
-// The grid's rows in the order shown, for the sheet writers.
-class GridRows : public sheet::RowSource {
+// The grid's rows in the order shown, copied on the window's thread so that the writers can
+// run beside it while the grid goes on changing.
+class CopiedRows : public sheet::RowSource {
 public:
-    GridRows(const DataGrid *grid, QList<int> columns) : m_grid(grid), m_columns(std::move(columns)) {}
-    int rowCount() const override { return m_grid->rowCount(); }
-    QVariant cell(int row, int column) const override
+    CopiedRows(const DataGrid *grid, const QList<int> &columns)
     {
-        const int c = m_columns[column];
-        if (m_grid->columnFormat(c) == GridFormat::Bool)
-            return m_grid->cellValue(row, c).isValid() ? QVariant(m_grid->text(row, c)) : QVariant();
-        return m_grid->cellValue(row, c);
+        const int count = grid->rowCount();
+        m_rows.reserve(count);
+        for (int r = 0; r < count; ++r) {
+            QVariantList row;
+            row.reserve(columns.size());
+            for (int c : columns) {
+                if (grid->columnFormat(c) == GridFormat::Bool)
+                    row << (grid->cellValue(r, c).isValid() ? QVariant(grid->text(r, c)) : QVariant());
+                else
+                    row << grid->cellValue(r, c);
+            }
+            m_rows << std::move(row);
+        }
     }
+    int rowCount() const override { return int(m_rows.size()); }
+    QVariant cell(int row, int column) const override { return m_rows.at(row).at(column); }
 
 private:
-    const DataGrid *m_grid;
-    QList<int> m_columns;
+    QList<QVariantList> m_rows;
 };
 
 sheet::Column sheetColumn(const DataGrid *grid, int c)
@@ -104,8 +113,7 @@ bool isXlsxName(const QString &fileName)
     return fileName.endsWith(u".xlsx"_s, Qt::CaseInsensitive);
 }
 
-bool ExportGridToXls(DataGrid *grid, const QString &sheetName, const QString &fileName,
-                     QString *error, QWidget *parent)
+bool ExportGridToXls(DataGrid *grid, const QString &sheetName, const QString &fileName, QString *error, QWidget *parent)
 {
     if (error)
         error->clear();
@@ -115,30 +123,33 @@ bool ExportGridToXls(DataGrid *grid, const QString &sheetName, const QString &fi
     QList<sheet::Column> columns;
     for (int c : shown)
         columns << sheetColumn(grid, c);
-    const GridRows rows(grid, shown);
-
-    QProgressDialog progress(u"正在导出数据，请稍候..."_s, u"取消"_s, 0, qMax(1, rows.rowCount()), parent);
-    progress.setObjectName(u"dlgExportProgress"_s);
-    progress.setWindowTitle(u"导出"_s);
-    progress.setWindowModality(Qt::WindowModal);
-    progress.setMinimumDuration(500);
-    progress.setAutoClose(false);
-    progress.setAutoReset(false);
-    bool cancelled = false;
-    const sheet::Progress report = [&](int done) {
-        progress.setValue(qMin(done, progress.maximum()));
-        QApplication::processEvents();
-        cancelled = progress.wasCanceled();
-        return !cancelled;
-    };
-    QString why;
+    const CopiedRows rows(grid, shown);
+    const int total = rows.rowCount();
     const QString name = safeSheetName(sheetName);
-    const bool ok = isXlsxName(fileName) ? sheet::writeXlsx(fileName, name, columns, rows, &why, report)
-                                         : sheet::writeXls(fileName, name, columns, rows, &why, report);
-    if (ok && !cancelled)
+    const QString text = u"正在导出数据，请稍候..."_s;
+    // The file is written beside the windows, which keep answering; "取消" leaves no file.
+    const Outcome o = runWithProgress(parent, u"导出"_s, [&](const WorkProgress &progress) {
+        if (!progress({text, 0, total}))
+            return Outcome::warning({});
+        bool cancelled = false;
+        const sheet::Progress report = [&](int done) {
+            cancelled = !progress({text, done, total});
+            // After the last row the writer completes the file, which can't be stopped.
+            if (!cancelled && done >= total)
+                progress({text, done, total, false});
+            return !cancelled;
+        };
+        QString why;
+        const bool ok = isXlsxName(fileName) ? sheet::writeXlsx(fileName, name, columns, rows, &why, report)
+                                             : sheet::writeXls(fileName, name, columns, rows, &why, report);
+        if (ok)
+            return Outcome::success();
+        return Outcome::warning(cancelled ? QString() : (why.isEmpty() ? u"导出失败。"_s : why));
+    });
+    if (o)
         return true;
     if (error)
-        *error = cancelled ? QString() : (why.isEmpty() ? u"导出失败。"_s : why);
+        *error = o.text;
     return false;
 }
 
@@ -185,9 +196,7 @@ void exportGridInteractive(QWidget *parent, QFileDialog *dialog, DataGrid *grid,
         return;
     }
     QString error;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
     const bool ok = ExportGridToXls(grid, sheetName, file, &error, parent);
-    QApplication::restoreOverrideCursor();
     if (!ok) {
         if (!error.isEmpty()) // empty when the user cancelled
             ShowError(u"导出文件失败，请您重新试一下次。"_s, parent);

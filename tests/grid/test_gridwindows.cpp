@@ -8,6 +8,8 @@
 #include "client/widgets/tfrmsetcol.h"
 #include "gridfixture.h"
 #include "spreadsheet/sheetreader.h"
+#include "spreadsheet/workbook.h"
+#include "tests/support/progresswatch.h"
 #include "tests/support/recordingsink.h"
 #include "tests/support/testaccountset.h"
 
@@ -282,6 +284,68 @@ private slots:
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(), 1);
     }
 
+    // The file is written beside the windows from the rows as the grid showed them at the
+    // click: the grid sorted meanwhile changes nothing in it. "取消" halfway leaves no file,
+    // not even a partial one, and says nothing.
+    void exportBesideTheWindow_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("cancel");
+        QTest::newRow("xls") << u"n.xls"_s << false;
+        QTest::newRow("xlsx") << u"n.xlsx"_s << false;
+        QTest::newRow("xls cancelled") << u"n.xls"_s << true;
+        QTest::newRow("xlsx cancelled") << u"n.xlsx"_s << true;
+    }
+
+    void exportBesideTheWindow()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, cancel);
+        mx::test::TestAccountSet set;
+        MX_REQUIRE_ACCOUNT_SET(set);
+        mx::test::RecordingSink sink;
+        DataGrid grid;
+        grid.open(set.db(), u"WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 1200) "
+                            "SELECT x AS n FROM c"_s);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(name);
+        QString title, shown;
+        bool fileThere = true;
+        mx::test::StepHold hold([](const mx::WorkStep &step) { return step.done > 0; },
+                                [&](QWidget *progress) {
+                                    QVERIFY(progress);
+                                    title = progress->windowTitle();
+                                    shown = mx::test::shownStep(progress);
+                                    fileThere = QFile::exists(path);
+                                    grid.titleClick(0);
+                                    grid.titleClick(0); // descending
+                                    QCOMPARE(grid.value(0, u"n"_s).toInt(), 1200);
+                                    if (cancel)
+                                        mx::test::cancelButton(progress)->click();
+                                });
+        answerFileDialog(path);
+        mx::exportGridInteractive(nullptr, nullptr, &grid, u"x"_s);
+        QVERIFY(hold.reached);
+        QCOMPARE(title, u"导出"_s);
+        QCOMPARE(shown, u"正在导出数据，请稍候..."_s);
+        QVERIFY(!fileThere); // written under another name until complete
+        if (cancel) {
+            QVERIFY(sink.boxes.isEmpty());
+            QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+            return;
+        }
+        QCOMPARE(sink.texts(), QStringList{u"文件已经成功导出，是否现在打开该文件？"_s});
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{name});
+        QString error;
+        auto book = mx::sheet::openWorkbook(path, &error);
+        QVERIFY2(book, qPrintable(error));
+        mx::TextTable table;
+        QVERIFY2(book->readSheet(0, &table, &error), qPrintable(error));
+        QCOMPARE(table.rows.size(), 1200);
+        for (int i = 0; i < 1200; ++i)
+            QCOMPARE(table.rows.at(i).cells.value(0), QString::number(i + 1));
+    }
+
     void xlsRowLimit()
     {
         mx::test::TestAccountSet set;
@@ -479,8 +543,8 @@ private slots:
         });
         answerFileDialog(dir.filePath(u"list"_s));
         w.button(u"btnExcel"_s)->click();
-        QCOMPARE(suggested, set.params().CurDBName + u"_商品资料_"_s + QDate::currentDate().toString(u"yyyyMMdd"_s)
-                                + u".xls"_s);
+        QCOMPARE(suggested,
+                 set.params().CurDBName + u"_商品资料_"_s + QDate::currentDate().toString(u"yyyyMMdd"_s) + u".xls"_s);
         QCOMPARE(w.saveDialog()->windowTitle(), u"Morvix软件数据导出程序 https://www.morvix.cn"_s);
         QCOMPARE(w.saveDialog()->objectName(), u"SaveDlg"_s);
         QList<mx::sheet::Sheet> sheets;

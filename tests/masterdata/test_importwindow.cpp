@@ -8,6 +8,7 @@
 #include "client/shell/moduleregistry.h"
 #include "client/widgets/datagrid.h"
 #include "spreadsheet/sheetwriter.h"
+#include "tests/support/progresswatch.h"
 #include "tests/support/recordingsink.h"
 #include "tests/support/sourcedir.h"
 #include "tests/support/testaccountset.h"
@@ -186,6 +187,76 @@ private slots:
         QCOMPARE(codes(list->grid()), (QStringList{u"1001"_s, u"1002"_s, u"1003"_s}));
         QCOMPARE(f.set.db().scalar(u"SELECT SpSN FROM ZlSpInfo WHERE SpCode = '1001'"_s).toString(),
                  u"6901234567890"_s);
+    }
+
+    // The import runs beside the window with its steps shown; "取消" while the rows are
+    // read, checked or stored leaves the register as it was; once the commit has begun the
+    // button is off and the import ends as usual.
+    void importBesideTheWindow_data()
+    {
+        QTest::addColumn<QString>("step");
+        QTest::addColumn<bool>("cancellable");
+        QTest::addColumn<int>("stored");
+        QTest::newRow("reading the file") << u"正在读取EXCEL文件……"_s << true << 0;
+        QTest::newRow("checking the rows") << u"正在检查商品资料……"_s << true << 0;
+        QTest::newRow("storing the rows") << u"正在导入商品资料……"_s << true << 0;
+        QTest::newRow("committing") << u"正在保存商品资料……"_s << false << 450;
+    }
+
+    void importBesideTheWindow()
+    {
+        QFETCH(QString, step);
+        QFETCH(bool, cancellable);
+        QFETCH(int, stored);
+        Fixture f;
+        MX_REQUIRE_ACCOUNT_SET(f.set);
+        f.set.db().exec(u"INSERT INTO ZlSpInfo (SpCode, SpName, ClassID, SpState) VALUES ('X1', '已有', 1, '启用')"_s);
+        const QString file = f.dir.filePath(u"goods.xls"_s);
+        QList<QVariantList> rows;
+        for (int i = 1; i <= 450; ++i)
+            rows.append({u"G%1"_s.arg(i, 3, 10, QChar(u'0')), QVariant(), u"商品%1"_s.arg(i), 1.5});
+        writeGoods(file, rows);
+
+        TfrmExcelToSp w(f.ctx);
+        w.show();
+        QVERIFY(w.OpenWorkbook(file));
+        w.OpenSheet(u"商品"_s);
+        choose(box(&w, u"cbbSpClass"_s), u"%1)五金"_s.arg(f.cls));
+        QString title, shown;
+        bool enabled = false;
+        int barValue = -1;
+        mx::test::StepHold hold(step, [&](QWidget *progress) {
+            QVERIFY(progress);
+            title = progress->windowTitle();
+            shown = mx::test::shownStep(progress);
+            enabled = mx::test::cancelButton(progress)->isEnabled();
+            barValue = progress->findChild<QProgressBar *>(u"pbStep"_s)->value();
+            // Another client's view meanwhile: nothing is stored before the commit.
+            QCOMPARE(goodsCount(f.set.db()), 1);
+            mx::test::cancelButton(progress)->click();
+        });
+        w.findChild<QPushButton *>(u"btnYes"_s)->click();
+        QVERIFY(hold.reached);
+        QCOMPARE(title, u"商品资料导入"_s);
+        QCOMPARE(shown, step);
+        QCOMPARE(enabled, cancellable);
+        if (step == u"正在导入商品资料……"_s)
+            QCOMPARE(barValue, 200); // the rows stored so far of 450
+        QCOMPARE(goodsCount(f.set.db()), 1 + stored);
+        QCOMPARE(f.sink.boxes.size(), 1);
+        if (stored) {
+            QCOMPARE(f.sink.lastText(), u"导入商品资料成功。共导入450条商品资料。"_s);
+            QCOMPARE(w.result(), int(QDialog::Accepted));
+        } else {
+            QCOMPARE(f.sink.lastText(), u"已取消导入，未导入任何商品。"_s);
+            QCOMPARE(f.sink.boxes[0].kind, mx::MessageKind::Warning);
+            QVERIFY(w.isVisible());
+            // Nothing half done stays behind: the same import then stores every row.
+            f.sink.clear();
+            w.findChild<QPushButton *>(u"btnYes"_s)->click();
+            QCOMPARE(f.sink.lastText(), u"导入商品资料成功。共导入450条商品资料。"_s);
+            QCOMPARE(goodsCount(f.set.db()), 451);
+        }
     }
 
     // A workbook of another program (SheetJS) whose first sheet is hidden opens on its
