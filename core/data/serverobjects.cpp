@@ -35,7 +35,10 @@ void collect(Database &su, const QString &sql, const QVariantMap &params, QStrin
 
 void secureSession(Database &su)
 {
-    su.exec(u"SET search_path = pg_catalog, pg_temp"_s);
+    // The setup's own notices ("... does not exist, skipping") are no news to whoever runs
+    // it and would bury its outcome; warnings and errors still come through.
+    su.exec(u"SELECT pg_catalog.set_config('search_path', 'pg_catalog, pg_temp', false), "
+            u"pg_catalog.set_config('client_min_messages', 'warning', false)"_s);
 }
 
 QStringList accountSetTableNames()

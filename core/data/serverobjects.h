@@ -13,7 +13,7 @@
 namespace mx::server {
 
 // Settles a superuser's session before it touches a database others can change: only the
-// catalogue is on the search path, whatever the database's owner set for it.
+// catalogue is on the search path, whatever the database's owner set for it; notices stay quiet.
 void secureSession(Database &su);
 
 // The objects of the connected database that are not the tables in `tables` (names as

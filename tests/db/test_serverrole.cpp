@@ -246,6 +246,26 @@ private slots:
         QCOMPARE(r.err, u"服务器初始化需要以超级用户（如 postgres）登录。"_s);
     }
 
+    // The two setup commands of a new installation as typed: each says its outcome and
+    // nothing else; the server's notices about what it skips stay out of the terminal.
+    void setupCommandsSayOnlyTheirOutcome()
+    {
+        QTemporaryDir dir;
+        const QString app = dir.path() + u'/';
+        QVERIFY(mx::sysset::writeServerConfig(app, 2, as(Role)));
+        const QString name = unique(u"mxtyped_"_s);
+        const auto cleanup = qScopeGuard([&] { dropDatabase(name); });
+        mx::test::CliOptions typed;
+        typed.input = "\n\n";
+        mx::test::CliRun r = mx::test::runCli({u"--app-dir"_s, app, u"server"_s, u"init"_s}, typed);
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        QCOMPARE(r.err, QString());
+        r = mx::test::runCli({u"--app-dir"_s, app, u"account-set"_s, u"create"_s, name, u"--server"_s}, typed);
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        QCOMPARE(r.out, u"建立账套成功。"_s);
+        QCOMPARE(r.err, QString());
+    }
+
     // The workstations' login reads the list's names and an account set's operator list; it
     // cannot change the databases themselves, read the list's passwords or reach the server.
     void loginRoleCannotChangeTheDatabases_data()
