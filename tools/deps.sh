@@ -6,7 +6,13 @@ MX_BUILD_PACKAGES="qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-
 qt6-translations-l10n libgl1-mesa-dev ninja-build ccache cmake g++ libsqlite3-dev sqlite3
 libfreexl-dev libxlsxwriter-dev libzip-dev zlib1g-dev libcurl4-openssl-dev libssl-dev fonts-noto-cjk
 qt6-charts-dev libpq-dev postgresql-client libqt6svg6 dpkg-dev file libzint-dev"
-MX_TEST_PACKAGES="postgresql xvfb xauth xdotool imagemagick poppler-utils python3-aiosmtpd openssl
+# The phone app (web/) is built with node and npm (Debian 12: node 18). A machine that has
+# them already keeps its own: NodeSource's nodejs, for one, conflicts with Debian's npm.
+if ! command -v npm >/dev/null 2>&1 || ! command -v node >/dev/null 2>&1; then
+  MX_BUILD_PACKAGES="$MX_BUILD_PACKAGES nodejs npm"
+fi
+# chromium runs the phone app's browser tests; zint draws the bar code its fake camera films.
+MX_TEST_PACKAGES="chromium zint postgresql xvfb xauth xdotool imagemagick poppler-utils python3-aiosmtpd openssl
 python3-openpyxl zbar-tools"
 MX_TEST_PACKAGES_NORECOMMENDS="libreoffice-calc-nogui"
 # tools/screenshots.sh: a fixed clock for stable pictures, and a PNG optimiser.
