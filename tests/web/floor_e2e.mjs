@@ -118,11 +118,13 @@ const scenarios = {
     const refusal = await waitText(page, '#login-error', {}, 'no refusal shown');
     await page.select('#operator', args.operator);
     await page.$eval('#password', (e) => (e.value = ''));
+    // Typed as fast as a scanner and ended with Enter: still a password, not a scan.
     await page.type('#password', args.password || '');
-    await tap(page, '#login');
+    await page.keyboard.press('Enter');
     await loggedIn(page);
+    const operator = await text(page, '#bar-title');
     const width = await page.evaluate(() => document.documentElement.scrollWidth);
-    return { operators, refusal, width };
+    return { operators, refusal, operator, width };
   },
 
   // Look-up: slow typing searches, a scanner's burst looks the code up.
@@ -226,7 +228,10 @@ const scenarios = {
       });
     });
     await burst(page, args.lostAnswer);
-    await firstLost;
+    await Promise.race([
+      firstLost,
+      new Promise((_, reject) => setTimeout(() => reject(new Error('the batch whose answer is lost was never sent')), WaitMs)),
+    ]);
     await cdp.send('Fetch.disable');
     for (const code of args.offline) await burst(page, code);
     const offlineStatus = await waitText(page, '#pending', { has: '离线' }, 'offline not shown');

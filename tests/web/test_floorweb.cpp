@@ -142,7 +142,7 @@ struct Fixture {
         db.exec(u"INSERT INTO ZlCustom (CusCode, CusName, CusState) VALUES ('S001', '东方供货', '启用'), "
                 u"('C001', '西城超市', '启用')"_s);
         mx::test::CliOptions o;
-        o.extra.insert(u"MXSTOCK_NEW_PASSWORD"_s, u"pw2"_s);
+        o.extra.insert(u"MXSTOCK_NEW_PASSWORD"_s, u"pass2"_s);
         const mx::test::CliRun add = mx::test::runCli(
             {u"--app-dir"_s, set.appPath(), u"--account-set"_s, set.params().CurDBName, u"--operator"_s, u"admin"_s,
              u"operator"_s, u"add"_s, u"002"_s, u"仓管员"_s},
@@ -290,16 +290,18 @@ private slots:
             QSKIP(qPrintable(u"missing for the browser tests: "_s + missing));
     }
 
-    // The enabled operators to choose from, the desktop's refusal of a wrong password, and a
-    // home screen no wider than the phone.
+    // The enabled operators to choose from, the desktop's refusal of a wrong password, a
+    // password typed fast and ended with Enter taken as a password (not a scan), and a home
+    // screen no wider than the phone.
     void logIn()
     {
         FIXTURE(f);
-        PLAY(f, r, u"login"_s, {{u"password"_s, u""_s}, {u"wrongPassword"_s, u"wrong"_s}});
+        PLAY(f, r, u"login"_s, {{u"operator"_s, u"002"_s}, {u"password"_s, u"pass2"_s}, {u"wrongPassword"_s, u"wrong"_s}});
         const QStringList operators = strings(r[u"operators"_s]);
         QVERIFY2(operators.contains(u"002 仓管员"_s), qPrintable(operators.join(u'|')));
         QVERIFY2(!operators.join(u'|').contains(u"003"_s), qPrintable(operators.join(u'|')));
         QCOMPARE(r[u"refusal"_s].toString(), WrongPassword);
+        QCOMPARE(r[u"operator"_s].toString(), u"仓管员"_s);
         QCOMPARE(r[u"width"_s].toInt(), 360);
     }
 
@@ -420,7 +422,7 @@ private slots:
              {{u"password"_s, u""_s}, {u"warehouse"_s, Warehouse}, {u"partnerQuery"_s, u"S001"_s},
               {u"partner"_s, u"S001"_s}, {u"scans"_s, array({Bottle})}, {u"lineCount"_s, 1}});
         PLAY(f, r, u"noRights"_s,
-             {{u"operator"_s, u"002"_s}, {u"password"_s, u"pw2"_s}, {u"warehouse"_s, Warehouse},
+             {{u"operator"_s, u"002"_s}, {u"password"_s, u"pass2"_s}, {u"warehouse"_s, Warehouse},
               {u"partnerQuery"_s, u"S001"_s}, {u"partner"_s, u"S001"_s}, {u"barcode"_s, Bottle},
               {u"otherDocId"_s, made[u"docId"_s]}});
         QCOMPARE(r[u"refusal"_s].toString(), NoRight);

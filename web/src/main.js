@@ -439,6 +439,7 @@ function showDoc(docId) {
     autocomplete: 'off',
     autocapitalize: 'off',
     spellcheck: 'false',
+    'data-scan': '',
   });
   const qty = h('input', { id: 'qty', type: 'text', inputmode: 'decimal', value: '1', 'aria-label': '数量', autocomplete: 'off' });
   const head = h('p', { id: 'doc-head', class: 'sub' });
@@ -495,12 +496,26 @@ function showDoc(docId) {
       h('thead', {}, h('tr', {}, h('th', { text: '商品' }), h('th', { text: d.kind === 'count' ? '实盘' : '数量' }), h('th', { text: k.column }))),
       h('tbody', {}, ...rows, ...raw),
     );
+    // A document the server no longer takes (refused, audited or deleted meanwhile) only
+    // leaves the phone.
+    saveButton.textContent = d.stale ? '从手机上移除' : '保存草稿';
     updateBar();
   };
 
+  // A flush already under way may have passed this document before its last scan.
+  const sendAll = async () => {
+    for (let i = 0; i < 3 && app.outbox.hasPending(d) && !d.stale; i++) {
+      await flush();
+      if (!app.online || !app.session) break;
+    }
+  };
   const save = async () => {
     setMessage(message, '');
-    await flush();
+    if (d.stale) {
+      app.outbox.discard(d);
+      return showHome();
+    }
+    await sendAll();
     if (app.outbox.hasPending(d)) {
       setMessage(message, '暂时连不上服务器：单据已保存在手机上，连接恢复后自动发送。', 'info');
       return;
@@ -511,7 +526,7 @@ function showDoc(docId) {
   };
   const audit = async () => {
     setMessage(message, '');
-    await flush();
+    await sendAll();
     if (app.outbox.hasPending(d)) return setMessage(message, '还有扫描没有发送到服务器，连接恢复后才能审核。');
     try {
       const state = await post(`/api/docs/${encodeURIComponent(d.docId)}/audit`);
@@ -523,6 +538,7 @@ function showDoc(docId) {
     }
   };
 
+  const saveButton = button('save', '保存草稿', save, 'btn big primary');
   mount(
     'doc',
     h('h1', { text: k.bill }),
@@ -538,7 +554,7 @@ function showDoc(docId) {
     h(
       'div',
       { class: 'actions' },
-      button('save', '保存草稿', save, 'btn big primary'),
+      saveButton,
       canAudit ? button('audit', '审核', audit, 'btn big') : null,
       button('back', '返回', () => showHome(), 'btn'),
     ),
@@ -555,9 +571,10 @@ function showDoc(docId) {
 // ---- start ----------------------------------------------------------------------------
 
 async function boot() {
-  installWedge((code) => {
-    if (app.onScan) app.onScan(code);
-  });
+  installWedge(
+    (code) => app.onScan(code),
+    () => !!app.onScan,
+  );
   window.addEventListener('online', () => flush());
   window.addEventListener('offline', () => {
     app.online = false;

@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# The floor app's page load in Chromium against a running mxstock-server on the build's own
+# application folder (its default account set; the page load reads no bills):
+#   bench/run_floor_bench.sh [--build DIR] [--runs N] [--latency MS] [--mbit N]
+# --build: the build folder (default build-test); latency and bandwidth emulate the link
+# (defaults 5 ms and 20 Mbit/s, a phone on the warehouse's Wi-Fi).
+set -uo pipefail
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+BUILD="$ROOT/build-test"
+PASS=()
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --build) BUILD="$2"; shift ;;
+    --runs|--latency|--mbit) PASS+=("$1" "$2"); shift ;;
+    -h|--help) sed -n '2,6p' "$0"; exit 0 ;;
+    *) echo "unknown option $1" >&2; exit 2 ;;
+  esac
+  shift
+done
+APP="$BUILD/app"
+MODULES="$BUILD/web-npm/node_modules"
+[ -x "$APP/mxstock-server" ] || { echo "no mxstock-server in $APP" >&2; exit 1; }
+[ -f "$APP/web/index.html" ] && [ -d "$MODULES/puppeteer-core" ] || { echo "the phone app is not built (target mxweb)" >&2; exit 1; }
+LOG=$(mktemp /tmp/mxfloor-bench.XXXXXX)
+"$APP/mxstock-server" --app-dir "$APP" --port 0 --listen 127.0.0.1 >"$LOG" 2>&1 &
+SERVER=$!
+trap 'kill "$SERVER" 2>/dev/null; wait "$SERVER" 2>/dev/null; rm -f "$LOG"' EXIT
+PORT=""
+for _ in $(seq 120); do
+  PORT=$(sed -n 's/.*listening on port \([0-9]*\).*/\1/p' "$LOG")
+  [ -n "$PORT" ] && break
+  kill -0 "$SERVER" 2>/dev/null || break
+  sleep 0.5
+done
+[ -n "$PORT" ] || { echo "mxstock-server did not start:" >&2; cat "$LOG" >&2; exit 1; }
+MX_WEB_MODULES="$MODULES" node "$ROOT/bench/floor_pageload.mjs" "https://127.0.0.1:$PORT/" "${PASS[@]}"
