@@ -160,6 +160,13 @@ const scenarios = {
     await allSent(page);
     await page.waitForFunction((n) => document.querySelectorAll('#lines tbody tr').length === n, { timeout: WaitMs }, args.lineCount);
     const shown = await lines(page);
+    if (args.audit) {
+      // The operator holds the audit right: the draft is audited from the phone.
+      const code = (await text(page, '#doc-head')).match(/单号 (\S+)/);
+      await tap(page, '#audit');
+      const message = await waitText(page, '#home-message', {}, 'no answer to the audit');
+      return { lines: shown, billCode: code ? code[1] : '', message };
+    }
     const saved = await saveDraft(page);
     return { lines: shown, ...saved };
   },

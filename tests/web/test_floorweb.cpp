@@ -347,6 +347,24 @@ private slots:
         QCOMPARE(stock(f.set.db(), f.w, u"G2"_s).count, m("1"));
     }
 
+    // An operator with the receipt's audit right audits it from the phone: he reads the
+    // desktop's text and the stock is in.
+    void receiveAndAuditOnPhone()
+    {
+        FIXTURE(f);
+        PLAY(f, r, u"receiveWedge"_s,
+             {{u"password"_s, u""_s}, {u"warehouse"_s, Warehouse}, {u"partnerQuery"_s, u"S001"_s},
+              {u"partner"_s, u"S001"_s}, {u"scans"_s, array({Case, Bottle})}, {u"lineCount"_s, 1},
+              {u"audit"_s, true}});
+        const mx::bills::BillType &t = billType(u"CKJH"_s);
+        QCOMPARE(r[u"message"_s].toString(),
+                 t.msg.listAuditDone.isEmpty() ? mx::bills::texts::ListAuditDone : t.msg.listAuditDone);
+        const QString code = r[u"billCode"_s].toString();
+        QCOMPARE(f.billCodes(u"CKJH"_s, true), QStringList{code});
+        QCOMPARE(f.billCodes(u"CKJH"_s, false), QStringList{});
+        QCOMPARE(stock(f.set.db(), f.w, u"B1"_s).count, m("35"));
+    }
+
     // A receipt by the camera: Chromium's fake camera films a printed EAN-13.
     void receiveByCamera()
     {
