@@ -210,7 +210,7 @@ const scenarios = {
 
   // A stock-take through a dead zone: scans made offline wait on the phone and go once the
   // connection is back; a batch whose answer was lost on the way is sent again and counted once.
-  async countOffline(page) {
+  async countOffline(page, openPage) {
     await login(page, args.operator, args.password);
     await loggedIn(page);
     await newDoc(page, 'count', args);
@@ -246,8 +246,19 @@ const scenarios = {
     // Still offline: saving keeps everything on the phone.
     await tap(page, '#save');
     const keptMessage = await waitText(page, '#doc-message', {}, 'save offline gave no message');
-    await page.setOfflineMode(false);
-    await page.evaluate(() => window.dispatchEvent(new Event('online')));
+    if (args.reopen) {
+      // The tab is closed in the dead zone and opened again later: the phone still holds the
+      // document and its scans, and sends them once the app starts.
+      const docId = await page.$eval('#app', (e) => e.dataset.doc);
+      await page.close();
+      page = await openPage();
+      await page.goto(url, { waitUntil: 'load' });
+      await tap(page, `#docs [data-doc="${docId}"]`);
+      await page.waitForSelector('#scan', { visible: true, timeout: WaitMs });
+    } else {
+      await page.setOfflineMode(false);
+      await page.evaluate(() => window.dispatchEvent(new Event('online')));
+    }
     await allSent(page);
     const shown = await lines(page);
     const saved = await saveDraft(page);
@@ -284,14 +295,17 @@ async function main() {
     args: launchArgs,
   });
   let page;
-  try {
+  const openPage = async () => {
     page = await browser.newPage();
     await page.emulate({
       viewport: { width: 360, height: 740, deviceScaleFactor: 2, isMobile: true, hasTouch: true },
       userAgent: 'Mozilla/5.0 (Linux; Android 13; Pixel 7) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/120.0 Mobile Safari/537.36',
     });
     page.on('pageerror', (e) => console.error(`page error: ${e.message}`));
-    const result = await scenarios[scenario](page);
+    return page;
+  };
+  try {
+    const result = await scenarios[scenario](await openPage(), openPage);
     console.log(`RESULT ${JSON.stringify(result)}`);
   } catch (e) {
     if (page && process.env.MX_SHOT_DIR) await page.screenshot({ path: join(process.env.MX_SHOT_DIR, `${scenario}.png`) }).catch(() => {});
