@@ -101,8 +101,8 @@ Outcome writeSheet(const SysParams &params, const QString &caption, const report
 
 // Through the report's template, as the window's print: the rows as detail, the
 // first row as master, the period as DateFrom and DateTo.
-Outcome writePdf(Session &s, TBillType printKind, const QDate &from, const QDate &to, const reports::ReportResult &r,
-                 const QString &path)
+Outcome writePdf(Session &s, TBillType printKind, const reports::ReportDef *def, const QDate &from, const QDate &to,
+                 const reports::ReportResult &r, const QString &path)
 {
     const QString tplPath = templatePath(s.params().AppPath, printKind);
     if (tplPath.isEmpty() || !QFile::exists(tplPath))
@@ -115,6 +115,8 @@ Outcome writePdf(Session &s, TBillType printKind, const QDate &from, const QDate
             out << (v.userType() == qMetaTypeId<Money>() ? QVariant(v.value<Money>().toDouble()) : v);
         rows.rows << out;
     }
+    if (def)
+        reports::addPackFieldForPrint(*def, &rows);
     RowSet master = rows;
     if (master.rows.size() > 1)
         master.rows = {master.rows.first()};
@@ -214,7 +216,7 @@ int reportCommand(Context &ctx, const QStringList &argsIn)
     const QString usage = u"usage: mxstock-cli report NAME --from yyyy-MM-dd --to yyyy-MM-dd "
                           u"[--state audited|unaudited|all] [--filter KEY=VALUE ...] [--format "
                           u"tsv|xls|xlsx|pdf] "
-                          u"[--out FILE]"_s;
+                          u"[--out FILE] [--pack UNIT]"_s;
     // --filter may repeat; the option parser keeps one value per name.
     QStringList args;
     QStringList filters;
@@ -226,7 +228,7 @@ int reportCommand(Context &ctx, const QStringList &argsIn)
         else
             args << argsIn[i];
     }
-    const Options o = Options::parse(args, {u"from"_s, u"to"_s, u"state"_s, u"format"_s, u"out"_s}, {});
+    const Options o = Options::parse(args, {u"from"_s, u"to"_s, u"state"_s, u"format"_s, u"out"_s, u"pack"_s}, {});
     if (!o.error.isEmpty() || o.positional.size() != 1)
         return usageError(ctx, o.error.isEmpty() ? usage : o.error + u'\n' + usage);
     const std::optional<Resolved> rep = resolveReport(o.positional[0]);
@@ -284,10 +286,19 @@ int reportCommand(Context &ctx, const QStringList &argsIn)
         return usageError(ctx, u"--format "_s + format + u" needs --out FILE"_s);
     if (format == u"pdf"_s && !rep->printKind)
         return usageError(ctx, rep->caption + u" has no printout"_s);
+    q.packUnit = o.value(u"pack"_s).trimmed();
+    if (o.has(u"pack"_s) && (!def || !reports::listsGoodsQuantities(*def) || q.packUnit.isEmpty()))
+        return usageError(ctx, u"--pack needs a packing unit and a report that lists goods quantities"_s);
 
     Session &s = *ctx.session;
     if (const Outcome right = s.mayUse(rep->rightsKey); !right)
         return report(ctx, right);
+    try {
+        if (const QString unknown = unknownPackUnit(s.db(), q.packUnit); !unknown.isEmpty())
+            return usageError(ctx, unknown);
+    } catch (const DbError &e) {
+        return report(ctx, Outcome::error(e.message()));
+    }
     reports::ReportResult r;
     if (const Outcome run = rep->run(s.db(), q, &r); !run)
         return report(ctx, run);
@@ -304,7 +315,7 @@ int reportCommand(Context &ctx, const QStringList &argsIn)
         printResult(fileCtx, r);
         return ExitOk;
     }
-    const Outcome written = format == u"pdf"_s ? writePdf(s, *rep->printKind, q.from, q.to, r, o.value(u"out"_s))
+    const Outcome written = format == u"pdf"_s ? writePdf(s, *rep->printKind, def, q.from, q.to, r, o.value(u"out"_s))
                                                : writeSheet(s.params(), rep->caption, r, format, o.value(u"out"_s));
     if (!written)
         return report(ctx, written);

@@ -1,6 +1,7 @@
 #include "cli/command.h"
 
 #include "core/data/database.h"
+#include "core/reports/stockview.h"
 
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -24,6 +25,17 @@ int usageError(Context &ctx, const QString &text)
 {
     ctx.err << text << '\n';
     return ExitUsage;
+}
+
+QString unknownPackUnit(Database &db, const QString &unit)
+{
+    if (unit.trimmed().isEmpty())
+        return {};
+    const QStringList units = reports::packUnitNames(db);
+    if (units.contains(unit.trimmed()))
+        return {};
+    return u"--pack: no goods has the packing unit "_s + unit.trimmed()
+           + (units.isEmpty() ? u" (no goods has packing units)"_s : u" (one of "_s + units.join(u", "_s) + u')');
 }
 
 QString tsvCell(const QVariant &v)

@@ -71,6 +71,9 @@ int usageError(Context &ctx, const QString &text);
 void printTable(Context &ctx, QSqlQuery &query);
 // A value as one field of tab-separated output: tabs and line breaks become blanks.
 QString tsvCell(const QVariant &value);
+// --pack UNIT: empty when `unit` is blank or a packing unit of some goods, else the usage
+// text naming the units there are. Throws DbError.
+QString unknownPackUnit(Database &db, const QString &unit);
 
 // Options of a command: "--name value" pairs and flags, the rest positional. Unknown
 // options are an error.

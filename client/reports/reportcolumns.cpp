@@ -1,5 +1,10 @@
 #include "client/reports/reportcolumns.h"
 
+#include "client/shell/messages.h"
+#include "core/reports/stockview.h"
+
+#include <QComboBox>
+
 namespace mx {
 
 GridFormat gridFormat(const reports::ReportColumn &c)
@@ -39,6 +44,23 @@ void setSumFooters(DataGrid *grid, const std::vector<reports::ReportColumn> &col
     for (const auto &c : columns)
         if (c.footerSum)
             grid->setFooter(grid->columnOfField(c.field), FooterKind::Sum);
+}
+
+} // namespace mx
+
+namespace mx {
+
+void fillPackChoice(QComboBox *combo, Database &db, QWidget *parent)
+{
+    const QString chosen = combo->currentText();
+    combo->clear();
+    combo->addItem(QString());
+    try {
+        combo->addItems(reports::packUnitNames(db));
+    } catch (const DbError &e) {
+        ShowError(e.message(), parent);
+    }
+    combo->setCurrentIndex(std::max(0, combo->findText(chosen)));
 }
 
 } // namespace mx

@@ -226,6 +226,12 @@ QMap<QString, QString> TfrmBaseQueryLeftManager::filterTexts() const
     return out;
 }
 
+void TfrmBaseQueryLeftManager::addLeftWidget(QWidget *widget)
+{
+    widget->setParent(pgLeft->widget(0));
+    m_filterLayout->addWidget(widget);
+}
+
 QCheckBox *TfrmBaseQueryLeftManager::filterCheck(const QString &key) const
 {
     for (const Pair &p : m_pairs)

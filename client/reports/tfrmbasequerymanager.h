@@ -76,6 +76,8 @@ protected:
     void addFilterPair(const QString &key, const QString &caption, const QString &checkName, QComboBox *combo);
     // The state options refresh the result at once when clicked.
     void refreshOnStateChange();
+    // Adds a control of the caller's below the filter pairs.
+    void addLeftWidget(QWidget *widget);
 
 private:
     void pick(const reports::ReportFilter &filter, QComboBox *combo);

@@ -6,7 +6,9 @@
 #include "client/shell/moduleregistry.h"
 #include "client/widgets/datagrid.h"
 
+#include <QComboBox>
 #include <QDateEdit>
+#include <QLabel>
 #include <QToolButton>
 
 using namespace Qt::StringLiterals;
@@ -39,6 +41,15 @@ TfrmReportWindow::TfrmReportWindow(ClientContext &ctx, const reports::ReportDef 
     if (def.stateRefreshesAtOnce)
         refreshOnStateChange();
     button(ManagerButton::View)->setVisible(def.view != reports::ViewAction::Hidden);
+    if (reports::listsGoodsQuantities(def)) {
+        addLeftWidget(new QLabel(u"按包装显示"_s));
+        cbbPack = new QComboBox;
+        cbbPack->setObjectName(u"cbbPack"_s);
+        addLeftWidget(cbbPack);
+        fillPackChoice(cbbPack, context().db(), this);
+        // As in the stock view, another unit shows at once.
+        connect(cbbPack, &QComboBox::activated, this, [this] { RefreshRecord(); });
+    }
 
     const reports::ReportQuery opening = reports::ReportQuery::opening(def, QDate::currentDate());
     dDate1->setDate(opening.from);
@@ -53,15 +64,37 @@ reports::ReportQuery TfrmReportWindow::query() const
     q.to = dDate2->date();
     q.state = state();
     q.filters = filterTexts();
+    if (cbbPack)
+        q.packUnit = cbbPack->currentText().trimmed();
     return q;
 }
 
 void TfrmReportWindow::RefreshRecord()
 {
     const reports::ReportDef &def = m_def;
-    if (!openStatement(reports::buildStatement(def, query()),
-                       [&def](const QString &message) { return reports::reportFailure(def, message); }))
-        return;
+    const reports::ReportQuery q = query();
+    const std::vector<reports::ReportColumn> columns = reports::queryColumns(def, q);
+    grid()->setColumns(gridColumns(columns));
+    if (columns.size() == def.columns.size()) {
+        if (!openStatement(reports::buildStatement(def, q),
+                           [&def](const QString &message) { return reports::reportFailure(def, message); }))
+            return;
+    } else {
+        // The quantities in a packing unit are made from each row's figures, so the rows go
+        // through the report service first.
+        Outcome o = Outcome::success();
+        runBusy([&](const GridLoadProgress &) {
+            reports::ReportResult r;
+            o = reports::runReport(context().db(), def, q, &r);
+            if (o)
+                grid()->loadRows(r.fields, r.rows);
+        });
+        if (!o) {
+            grid()->closeData();
+            showOutcome(o, this);
+            return;
+        }
+    }
     setSumFooters(grid(), def.columns);
 }
 
@@ -91,9 +124,11 @@ void TfrmReportWindow::PrintRecord()
     // The templates name the fields as the table spells them (PostgreSQL hands them over
     // in lower case).
     QStringList fields;
-    for (const auto &c : m_def.columns)
+    for (const auto &c : reports::queryColumns(m_def, query()))
         fields << c.field;
-    ShowReport(context(), this, m_def.printKind, shownRows(fields), row,
+    RowSet rows = shownRows(fields);
+    reports::addPackFieldForPrint(m_def, &rows);
+    ShowReport(context(), this, m_def.printKind, rows, row,
                {{u"DateFrom"_s, dateText(dDate1->date())}, {u"DateTo"_s, dateText(dDate2->date())}});
 }
 

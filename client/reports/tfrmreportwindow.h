@@ -3,6 +3,8 @@
 #include "client/reports/tfrmbasequerymanager.h"
 #include "core/reports/reportdef.h"
 
+class QComboBox;
+
 namespace mx {
 
 // A summary or detail report (TfrmGYGHSum ... TfrmJCHRDetail): one row of the report table
@@ -13,6 +15,10 @@ class TfrmReportWindow : public TfrmBaseQueryLeftManager {
     Q_OBJECT
 public:
     TfrmReportWindow(ClientContext &ctx, const reports::ReportDef &def, QWidget *parent = nullptr);
+
+    // "按包装显示" in a report that lists goods quantities: the packing unit its 包装数量
+    // column shows them in (blank: none, and no such column); null in the other reports.
+    QComboBox *cbbPack = nullptr;
 
     const reports::ReportDef &def() const { return m_def; }
     // What the left page asks for now.

@@ -3,6 +3,7 @@
 #include "client/base/actionicons.h"
 #include "client/bills/refillcombobox.h"
 #include "client/masterdata/classtreeops.h"
+#include "client/reports/reportcolumns.h"
 #include "client/reports/showreport.h"
 #include "client/shell/messages.h"
 #include "client/shell/moduleregistry.h"
@@ -122,7 +123,7 @@ TfrmViewStock::TfrmViewStock(ClientContext &ctx, QWidget *parent) : TfrmBaseQuer
                                                                                                : QColor();
     });
 
-    fillPackUnits();
+    fillPackChoice(cbbPack, context().db(), this);
     connect(cbbPack, &QComboBox::activated, this, [this] { ShowStock(m_query); });
     connect(cbbStock, &QComboBox::activated, this, [this] { cbbStockChange(); });
     connect(btnSearch, &QPushButton::clicked, this, [this] { btnSearchClick(); });
@@ -143,19 +144,6 @@ std::optional<int> TfrmViewStock::warehouse() const
     if (text.isEmpty() || !ok)
         return std::nullopt;
     return id;
-}
-
-void TfrmViewStock::fillPackUnits()
-{
-    const QString chosen = cbbPack->currentText();
-    cbbPack->clear();
-    cbbPack->addItem(QString());
-    try {
-        cbbPack->addItems(reports::packUnitNames(context().db()));
-    } catch (const DbError &e) {
-        ShowError(e.message(), this);
-    }
-    cbbPack->setCurrentIndex(std::max(0, cbbPack->findText(chosen)));
 }
 
 void TfrmViewStock::ShowStock(reports::StockViewQuery query)
@@ -198,7 +186,7 @@ void TfrmViewStock::ShowStock(reports::StockViewQuery query)
 
 void TfrmViewStock::RefreshRecord()
 {
-    fillPackUnits();
+    fillPackChoice(cbbPack, context().db(), this);
     ShowStock({});
 }
 

@@ -54,7 +54,6 @@ private:
 
     reports::StockView m_stock;
     reports::StockViewQuery m_query; // the filters of the rows shown, for another packing unit
-    void fillPackUnits();
 };
 
 } // namespace mx

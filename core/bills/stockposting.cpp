@@ -1,6 +1,7 @@
 #include "core/bills/stockposting.h"
 
 #include "core/data/rowsparam.h"
+#include "core/masterdata/packs.h"
 
 #include <QSqlRecord>
 
@@ -104,11 +105,17 @@ std::map<StockKey, Money> StockPosting::post(const std::vector<StockDelta> &delt
     return after;
 }
 
-std::vector<StockRow> stockRows(Database &db, std::optional<int> warehouse, const QString &goodsCode)
+std::vector<StockRow> stockRows(Database &db, std::optional<int> warehouse, const QString &goodsCode,
+                                const QString &packUnit)
 {
-    QString sql = u"SELECT s.StockID, c.CKName, s.SpCode, s.SpName, s.SpKg, s.SpDw, s.SpCount, s.SpCosQty, "
-                  "s.SpMoney FROM StockInfo s LEFT JOIN ZlCKInfo c ON c.ID = s.StockID WHERE 1 = 1"_s;
+    const bool packs = !packUnit.trimmed().isEmpty();
     QVariantMap p;
+    if (packs)
+        p.insert(u":pack"_s, packUnit.trimmed());
+    QString sql = u"SELECT s.StockID, c.CKName, s.SpCode, s.SpName, s.SpKg, s.SpDw, s.SpCount, s.SpCosQty, "
+                  "s.SpMoney, "_s
+                  + (packs ? masterdata::packRateSql(u"s.SpCode"_s, u":pack"_s) : u"NULL"_s)
+                  + u" FROM StockInfo s LEFT JOIN ZlCKInfo c ON c.ID = s.StockID WHERE 1 = 1"_s;
     if (warehouse) {
         sql += u" AND s.StockID = :id"_s;
         p.insert(u":id"_s, *warehouse);
@@ -131,6 +138,7 @@ std::vector<StockRow> stockRows(Database &db, std::optional<int> warehouse, cons
         r.SpCount = Money::fromVariant(q.value(6));
         r.SpCosQty = Money::fromVariant(q.value(7));
         r.SpMoney = Money::fromVariant(q.value(8));
+        r.packText = masterdata::packShown(r.SpCount, q.value(9), packUnit, r.SpDw);
         rows.push_back(r);
     }
     return rows;

@@ -63,10 +63,14 @@ struct StockRow {
     int stockId = 0;
     QString CKName, SpCode, SpName, SpKg, SpDw;
     Money SpCount, SpCosQty, SpMoney;
+    // SpCount in the packing unit asked for, "2箱4瓶" (empty without one or when the goods
+    // has no such unit).
+    QString packText;
 };
 
 // Stock rows, optionally of one warehouse and/or one goods code, ordered by warehouse and
-// goods. Throws DbError.
-std::vector<StockRow> stockRows(Database &db, std::optional<int> warehouse, const QString &goodsCode);
+// goods; with a packing unit, each row's count in it as well. Throws DbError.
+std::vector<StockRow> stockRows(Database &db, std::optional<int> warehouse, const QString &goodsCode,
+                                const QString &packUnit = {});
 
 } // namespace mx::bills

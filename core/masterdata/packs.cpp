@@ -255,6 +255,19 @@ QString packsAndRest(Money qty, Money rate, const QString &packDw, const QString
     return out;
 }
 
+QString packRateSql(const QString &codeColumn, const QString &unitParam)
+{
+    return u"(SELECT k.PackRate FROM SpPack k WHERE k.SpCode = "_s + codeColumn + u" AND k.PackDw = "_s + unitParam
+           + u")"_s;
+}
+
+QString packShown(Money qty, const QVariant &rate, const QString &packDw, const QString &baseDw)
+{
+    if (rate.isNull() || !rate.isValid())
+        return {};
+    return packsAndRest(qty, Money::fromVariant(rate), packDw.trimmed(), baseDw.trimmed());
+}
+
 bool packToBase(Money count, Money packPrice, Money rate, Money *qty, Money *price)
 {
     try {

@@ -60,6 +60,15 @@ QString packQuantityText(Money packCount, const QString &packDw, Money qty, cons
 // 48 "2箱", 4 "4瓶", -52 "-2箱4瓶". A factor that is not positive gives an empty text.
 QString packsAndRest(Money qty, Money rate, const QString &packDw, const QString &baseDw);
 
+// Quantities shown in a chosen packing unit beside the base unit (the stock view, the reports,
+// the command line): a statement selects the unit's factor for each row's goods with
+// packRateSql, and packShown turns the row's base quantity into packs and rest with it.
+// The SQL of the factor of the unit bound as `unitParam` for the goods in `codeColumn`, NULL
+// where that goods has no such unit.
+QString packRateSql(const QString &codeColumn, const QString &unitParam);
+// The base quantity in that unit as packsAndRest gives it; empty when `rate` is NULL.
+QString packShown(Money qty, const QVariant &rate, const QString &packDw, const QString &baseDw);
+
 // The base-unit quantity and price of `count` packs of `rate` at `packPrice` a pack: the
 // quantity exact, the price rounded to four decimals (the line's amount stays count x pack
 // price). False when a result is beyond the input limit.

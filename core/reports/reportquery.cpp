@@ -1,6 +1,7 @@
 #include "core/reports/reportquery.h"
 
 #include "core/data/rowreader.h"
+#include "core/masterdata/packs.h"
 
 #include <QSqlRecord>
 
@@ -63,12 +64,49 @@ std::optional<QVariant> filterValue(const ReportFilter &f, const QString &text)
 
 } // namespace
 
+bool listsGoodsQuantities(const ReportDef &def)
+{
+    return def.columnIndex(u"SpCode"_s) >= 0 && def.columnIndex(u"SpDW"_s) >= 0 && def.columnIndex(u"SpQty"_s) >= 0;
+}
+
+namespace {
+
+const QString PackParam = u":pack"_s;
+
+bool showsPacks(const ReportDef &def, const ReportQuery &query)
+{
+    return !query.packUnit.trimmed().isEmpty() && listsGoodsQuantities(def);
+}
+
+} // namespace
+
+std::vector<ReportColumn> queryColumns(const ReportDef &def, const ReportQuery &query)
+{
+    std::vector<ReportColumn> v = def.columns;
+    // The statement selects the unit's factor under this name; runReport turns it into the
+    // text. A summary groups by the goods code, so the factor is one per row there too.
+    if (showsPacks(def, query))
+        v.push_back({masterdata::packRateSql(u"b.SpCode"_s, PackParam), PackField, u"包装数量"_s, ValueType::Text});
+    return v;
+}
+
+void addPackFieldForPrint(const ReportDef &def, RowSet *rows)
+{
+    if (!listsGoodsQuantities(def) || rows->indexOf(PackField) >= 0)
+        return;
+    rows->columns << PackField;
+    for (auto &row : rows->rows)
+        row << QString();
+}
+
 Statement buildStatement(const ReportDef &def, const ReportQuery &query)
 {
     Statement s;
     QStringList cols;
-    for (const auto &c : def.columns)
+    for (const auto &c : queryColumns(def, query))
         cols << c.expression + u" AS "_s + c.field;
+    if (showsPacks(def, query))
+        s.params.insert(PackParam, query.packUnit.trimmed());
     s.sql = u"SELECT "_s + cols.join(u", "_s) + u" FROM "_s + def.billTable + u" a "_s
             + (def.innerJoin ? u"INNER JOIN "_s : u"LEFT JOIN "_s) + def.linesTable()
             + u" b ON a.BillCode = b.BillCode"_s;
@@ -244,10 +282,23 @@ void readResult(Database &db, const Statement &statement, const std::vector<Repo
 
 Outcome runReport(Database &db, const ReportDef &def, const ReportQuery &query, ReportResult *result)
 {
+    std::vector<ReportColumn> columns = queryColumns(def, query);
+    const bool packs = columns.size() > def.columns.size();
+    // The statement gives the packing unit's factor; the text is made from it and the row's
+    // base quantity as the stock view makes it.
+    if (packs)
+        columns.back().type = ValueType::Number;
     try {
-        readResult(db, buildStatement(def, query), def.columns, result);
+        readResult(db, buildStatement(def, query), columns, result);
     } catch (const DbError &e) {
         return reportFailure(def, e.message());
+    }
+    if (packs) {
+        const int at = int(columns.size()) - 1;
+        const int qty = def.columnIndex(u"SpQty"_s), dw = def.columnIndex(u"SpDW"_s);
+        for (auto &row : result->rows)
+            row[at] = masterdata::packShown(Money::fromVariant(row[qty]), row[at], query.packUnit, row[dw].toString());
+        result->types[at] = ValueType::Text;
     }
     return Outcome::success();
 }

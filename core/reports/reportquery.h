@@ -3,6 +3,7 @@
 #include "core/data/database.h"
 #include "core/data/money.h"
 #include "core/data/outcome.h"
+#include "core/reports/printdata.h"
 #include "core/reports/reportdef.h"
 
 #include <QDate>
@@ -25,6 +26,9 @@ struct ReportQuery {
     QDate from, to;
     BillState state = BillState::Audited;
     QMap<QString, QString> filters;
+    // A packing unit ("箱"): a report that lists goods quantities shows them in it as well,
+    // in a last column 包装数量 (blank: none).
+    QString packUnit;
 
     // The period a window opens with: the current month (or year) of `today`.
     static ReportQuery opening(const ReportDef &def, const QDate &today);
@@ -42,6 +46,19 @@ QString boundDateRange(const QString &column, const QDate &from, const QDate &to
                        QVariantMap *params);
 // The IsSH condition of a state option (empty for "all"), bound.
 QString stateCondition(const QString &column, BillState state, const QString &name, QVariantMap *params);
+
+// The field of the quantity in the chosen packing unit ("2箱4瓶"), titled "包装数量".
+inline const QString PackField = QStringLiteral("PackText");
+
+// Whether a report lists quantities per goods item (goods code, unit and quantity on every
+// row), so that it can show them in a packing unit as well.
+bool listsGoodsQuantities(const ReportDef &def);
+// The columns of a query's rows: the report's own, then 包装数量 when a packing unit is
+// chosen for a report that lists goods quantities. The base-unit columns stay as they are.
+std::vector<ReportColumn> queryColumns(const ReportDef &def, const ReportQuery &query);
+// A printout of a report that lists goods quantities takes the packing field whether a unit
+// is chosen or not (blank without one), so one template serves both.
+void addPackFieldForPrint(const ReportDef &def, RowSet *rows);
 
 // Builds a report's statement from its row of the table: columns, joins, the
 // period, the filters in table order, the state option, the grouping and a
@@ -76,8 +93,8 @@ ReportResult emptyResult(const std::vector<ReportColumn> &columns);
 void readResult(Database &db, const Statement &statement, const std::vector<ReportColumn> &columns,
                 ReportResult *result);
 
-// Runs the statement and reads the rows. A failure gives the report's own error
-// prefix followed by the driver's message, with the report's box kind.
+// Runs the statement and reads the rows (with the packing column queryColumns adds). A failure gives the report's own
+// error prefix followed by the driver's message, with the report's box kind.
 Outcome runReport(Database &db, const ReportDef &def, const ReportQuery &query, ReportResult *result);
 
 // Reads one value of a result column as its type says (shared with the stock

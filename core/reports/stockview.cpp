@@ -102,8 +102,7 @@ StockView loadStockView(Database &db, const StockViewQuery &query)
     const bool packs = !query.packUnit.trimmed().isEmpty();
     if (packs)
         p.insert(u":pack"_s, query.packUnit.trimmed());
-    const QString rate = packs ? u"(SELECT k.PackRate FROM SpPack k WHERE k.SpCode = b.SpCode AND k.PackDw = :pack)"_s
-                               : u"NULL"_s;
+    const QString rate = packs ? masterdata::packRateSql(u"b.SpCode"_s, u":pack"_s) : u"NULL"_s;
     const QString sql = with
                         + u"SELECT b.StockID, c.CKName, a.SpPinPai, a.SpLow, a.SpHi, a.SpSN, "
                           u"b.SpCode, b.SpName, b.SpKg, "
@@ -130,9 +129,7 @@ StockView loadStockView(Database &db, const StockViewQuery &query)
         r.value = r.SpCount * r.averagePrice;
         r.belowLow = outsideLow(r.SpCount, r.SpLow);
         r.aboveHigh = outsideHigh(r.SpCount, r.SpHi);
-        if (!q.value(13).isNull())
-            r.packText = masterdata::packsAndRest(r.SpCount, Money::fromVariant(q.value(13)), query.packUnit.trimmed(),
-                                                  r.SpDw.trimmed());
+        r.packText = masterdata::packShown(r.SpCount, q.value(13), query.packUnit, r.SpDw);
         v.totalCount += r.SpCount;
         v.totalValue += r.value;
         v.rows.push_back(std::move(r));

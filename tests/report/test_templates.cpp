@@ -24,40 +24,40 @@ const QList<QPair<QString, QStringList>> &reportColumns()
     static const QList<QPair<QString, QStringList>> cols{
     {u"供应商供货汇总表"_s, {u"UnitCode"_s, u"TheUnit"_s, u"SpQty"_s, u"SpMoney"_s}},
     {u"供应商退货汇总表"_s, {u"UnitCode"_s, u"TheUnit"_s, u"SpQty"_s, u"SpMoney"_s}},
-    {u"货品采购汇总表"_s, {u"SpCode"_s, u"SpName"_s, u"SpKg"_s, u"SpDW"_s, u"SpQty"_s, u"SpMoney"_s}},
-    {u"货品采购退货汇总表"_s, {u"SpCode"_s, u"SpName"_s, u"SpKg"_s, u"SpDW"_s, u"SpQty"_s, u"SpMoney"_s}},
+    {u"货品采购汇总表"_s, {u"SpCode"_s, u"SpName"_s, u"SpKg"_s, u"SpDW"_s, u"SpQty"_s, u"SpMoney"_s, u"PackText"_s}},
+    {u"货品采购退货汇总表"_s, {u"SpCode"_s, u"SpName"_s, u"SpKg"_s, u"SpDW"_s, u"SpQty"_s, u"SpMoney"_s, u"PackText"_s}},
     {u"客户销售汇总表"_s, {u"UnitCode"_s, u"TheUnit"_s, u"SpQty"_s, u"SpMoney"_s}},
     {u"客户销退汇总表"_s, {u"UnitCode"_s, u"TheUnit"_s, u"SpQty"_s, u"SpMoney"_s}},
-    {u"货品销售汇总表"_s, {u"SpCode"_s, u"SpName"_s, u"SpKg"_s, u"SpDW"_s, u"SpQty"_s, u"SpMoney"_s}},
-    {u"货品销退汇总表"_s, {u"SpCode"_s, u"SpName"_s, u"SpKg"_s, u"SpDW"_s, u"SpQty"_s, u"SpMoney"_s}},
+    {u"货品销售汇总表"_s, {u"SpCode"_s, u"SpName"_s, u"SpKg"_s, u"SpDW"_s, u"SpQty"_s, u"SpMoney"_s, u"PackText"_s}},
+    {u"货品销退汇总表"_s, {u"SpCode"_s, u"SpName"_s, u"SpKg"_s, u"SpDW"_s, u"SpQty"_s, u"SpMoney"_s, u"PackText"_s}},
     {u"部门生产入库汇总表"_s, {u"DeptID"_s, u"DeptName"_s, u"SpQty"_s, u"SpMoney"_s}},
-    {u"货品生产入库汇总"_s, {u"SpCode"_s, u"SpName"_s, u"SpKg"_s, u"SpDW"_s, u"SpQty"_s, u"SpMoney"_s}},
+    {u"货品生产入库汇总"_s, {u"SpCode"_s, u"SpName"_s, u"SpKg"_s, u"SpDW"_s, u"SpQty"_s, u"SpMoney"_s, u"PackText"_s}},
     {u"领用退回入库汇总表"_s, {u"DeptID"_s, u"DeptName"_s, u"SpQty"_s, u"SpMoney"_s}},
     {u"领用出库汇总表"_s, {u"DeptID"_s, u"DeptName"_s, u"SpQty"_s, u"SpMoney"_s}},
-    {u"货品领用入库汇总"_s, {u"SpCode"_s, u"SpName"_s, u"SpKg"_s, u"SpDW"_s, u"SpQty"_s, u"SpMoney"_s}},
-    {u"货品领用出库汇总"_s, {u"SpCode"_s, u"SpName"_s, u"SpKg"_s, u"SpDW"_s, u"SpQty"_s, u"SpMoney"_s}},
-    {u"供应商供货明细表"_s, {u"UnitCode"_s, u"TheUnit"_s, u"BillCode"_s, u"dDate"_s, u"JHMan"_s, u"DBillCode"_s, u"CKID"_s, u"ISSH"_s, u"SHMan"_s, u"SpCode"_s, u"SpName"_s, u"SpKg"_s, u"SpDW"_s, u"SpQty"_s, u"SpPrice"_s, u"SpMoney"_s, u"SpNote"_s}},
-    {u"供应商退货明细表"_s, {u"UnitCode"_s, u"TheUnit"_s, u"BillCode"_s, u"dDate"_s, u"ThMan"_s, u"DBillCode"_s, u"CKID"_s, u"ISSH"_s, u"SHMan"_s, u"SpCode"_s, u"SpName"_s, u"SpKg"_s, u"SpDW"_s, u"SpQty"_s, u"SpPrice"_s, u"SpMoney"_s, u"SpNote"_s}},
-    {u"客户销售明细表"_s, {u"UnitCode"_s, u"TheUnit"_s, u"BillCode"_s, u"dDate"_s, u"ISSH"_s, u"SHMan"_s, u"DBillCode"_s, u"SXMan"_s, u"SpCode"_s, u"SpName"_s, u"SpKG"_s, u"SpDW"_s, u"SpQty"_s, u"SpPrice"_s, u"SpMoney"_s, u"SpNote"_s}},
-    {u"客户销退明细表"_s, {u"UnitCode"_s, u"TheUnit"_s, u"BillCode"_s, u"dDate"_s, u"ISSH"_s, u"SHMan"_s, u"DBillCode"_s, u"SXMan"_s, u"SpCode"_s, u"SpName"_s, u"SpKG"_s, u"SpDW"_s, u"SpQty"_s, u"SpPrice"_s, u"SpMoney"_s, u"SpNote"_s}},
-    {u"部门生产入库明细表"_s, {u"DeptID"_s, u"DeptName"_s, u"JHMan"_s, u"dDate"_s, u"OldBillCode"_s, u"CKid"_s, u"IsSH"_s, u"SHMan"_s, u"SpCode"_s, u"SpName"_s, u"SpKG"_s, u"SpDW"_s, u"SpQty"_s, u"SpMoney"_s, u"SpNote"_s}},
-    {u"领用退回明细表"_s, {u"DeptID"_s, u"DeptName"_s, u"dDate"_s, u"JHMan"_s, u"OldBillCode"_s, u"CKID"_s, u"ISSH"_s, u"SHMan"_s, u"SpCode"_s, u"SpName"_s, u"SpKg"_s, u"SpDW"_s, u"SpQty"_s, u"SpPrice"_s, u"SpMoney"_s, u"SpNote"_s}},
-    {u"领用出库明细表"_s, {u"DeptID"_s, u"DeptName"_s, u"dDate"_s, u"JHMan"_s, u"ISSH"_s, u"SHMan"_s, u"OldBillCode"_s, u"SpCode"_s, u"SpName"_s, u"SpKG"_s, u"SpDW"_s, u"SpQty"_s, u"SpPrice"_s, u"SpMoney"_s, u"SpNote"_s}},
-    {u"入库明细"_s, {u"BillCode"_s, u"dDate"_s, u"RKMan"_s, u"ISSH"_s, u"SHMan"_s, u"SpColor"_s, u"SpCode"_s, u"SpName"_s, u"SpKg"_s, u"SpDw"_s, u"SpQty"_s, u"SpPrice"_s, u"SpMoney"_s, u"SpNote"_s}},
-    {u"出库明细"_s, {u"BillCode"_s, u"dDate"_s, u"CKMan"_s, u"ISSH"_s, u"SHMan"_s, u"SpColor"_s, u"SpCode"_s, u"SpName"_s, u"SpKg"_s, u"SpDw"_s, u"SpQty"_s, u"SpPrice"_s, u"SpMoney"_s, u"SpNote"_s}},
-    {u"盘点明细"_s, {u"BillCode"_s, u"dDate"_s, u"PDMan"_s, u"ISSH"_s, u"SHMan"_s, u"SpColor"_s, u"SpCode"_s, u"SpName"_s, u"SpKg"_s, u"SpDw"_s, u"SpPDQty"_s, u"SpSysQty"_s, u"SpQty"_s, u"SpNote"_s}},
-    {u"调拨明细"_s, {u"BillCode"_s, u"dDate"_s, u"DBMan"_s, u"IsSH"_s, u"DBNote"_s, u"SHMan"_s, u"OutCKName"_s, u"InCKName"_s, u"SpCode"_s, u"SpName"_s, u"SpKg"_s, u"SpDW"_s, u"SpQty"_s, u"SpPrice"_s, u"SpMoney"_s}},
-    {u"借货入库明细"_s, {u"BillCode"_s, u"OldBillCode"_s, u"dDate"_s, u"JHMan"_s, u"ISSH"_s, u"SHMan"_s, u"CusCode"_s, u"CusName"_s, u"SpCode"_s, u"SpName"_s, u"SpKg"_s, u"SpDw"_s, u"SpQty"_s, u"SpPrice"_s, u"SpMoney"_s, u"SpNote"_s}},
-    {u"借货出库明细"_s, {u"BillCode"_s, u"OldBillCode"_s, u"dDate"_s, u"JHMan"_s, u"ISSH"_s, u"SHMan"_s, u"CusCode"_s, u"CusName"_s, u"SpCode"_s, u"SpName"_s, u"SpKg"_s, u"SpDw"_s, u"SpQty"_s, u"SpPrice"_s, u"SpMoney"_s, u"SpNote"_s}},
-    {u"借入还出明细"_s, {u"BillCode"_s, u"OldBillCode"_s, u"dDate"_s, u"JHMan"_s, u"ISSH"_s, u"SHMan"_s, u"CusCode"_s, u"CusName"_s, u"SpCode"_s, u"SpName"_s, u"SpKg"_s, u"SpDw"_s, u"SpQty"_s, u"SpPrice"_s, u"SpMoney"_s, u"SpNote"_s}},
-    {u"借出还入明细"_s, {u"BillCode"_s, u"OldBillCode"_s, u"dDate"_s, u"JHMan"_s, u"ISSH"_s, u"SHMan"_s, u"CusCode"_s, u"CusName"_s, u"SpCode"_s, u"SpName"_s, u"SpKg"_s, u"SpDw"_s, u"SpQty"_s, u"SpPrice"_s, u"SpMoney"_s, u"SpNote"_s}},
+    {u"货品领用入库汇总"_s, {u"SpCode"_s, u"SpName"_s, u"SpKg"_s, u"SpDW"_s, u"SpQty"_s, u"SpMoney"_s, u"PackText"_s}},
+    {u"货品领用出库汇总"_s, {u"SpCode"_s, u"SpName"_s, u"SpKg"_s, u"SpDW"_s, u"SpQty"_s, u"SpMoney"_s, u"PackText"_s}},
+    {u"供应商供货明细表"_s, {u"UnitCode"_s, u"TheUnit"_s, u"BillCode"_s, u"dDate"_s, u"JHMan"_s, u"DBillCode"_s, u"CKID"_s, u"ISSH"_s, u"SHMan"_s, u"SpCode"_s, u"SpName"_s, u"SpKg"_s, u"SpDW"_s, u"SpQty"_s, u"SpPrice"_s, u"SpMoney"_s, u"SpNote"_s, u"PackText"_s}},
+    {u"供应商退货明细表"_s, {u"UnitCode"_s, u"TheUnit"_s, u"BillCode"_s, u"dDate"_s, u"ThMan"_s, u"DBillCode"_s, u"CKID"_s, u"ISSH"_s, u"SHMan"_s, u"SpCode"_s, u"SpName"_s, u"SpKg"_s, u"SpDW"_s, u"SpQty"_s, u"SpPrice"_s, u"SpMoney"_s, u"SpNote"_s, u"PackText"_s}},
+    {u"客户销售明细表"_s, {u"UnitCode"_s, u"TheUnit"_s, u"BillCode"_s, u"dDate"_s, u"ISSH"_s, u"SHMan"_s, u"DBillCode"_s, u"SXMan"_s, u"SpCode"_s, u"SpName"_s, u"SpKG"_s, u"SpDW"_s, u"SpQty"_s, u"SpPrice"_s, u"SpMoney"_s, u"SpNote"_s, u"PackText"_s}},
+    {u"客户销退明细表"_s, {u"UnitCode"_s, u"TheUnit"_s, u"BillCode"_s, u"dDate"_s, u"ISSH"_s, u"SHMan"_s, u"DBillCode"_s, u"SXMan"_s, u"SpCode"_s, u"SpName"_s, u"SpKG"_s, u"SpDW"_s, u"SpQty"_s, u"SpPrice"_s, u"SpMoney"_s, u"SpNote"_s, u"PackText"_s}},
+    {u"部门生产入库明细表"_s, {u"DeptID"_s, u"DeptName"_s, u"JHMan"_s, u"dDate"_s, u"OldBillCode"_s, u"CKid"_s, u"IsSH"_s, u"SHMan"_s, u"SpCode"_s, u"SpName"_s, u"SpKG"_s, u"SpDW"_s, u"SpQty"_s, u"SpMoney"_s, u"SpNote"_s, u"PackText"_s}},
+    {u"领用退回明细表"_s, {u"DeptID"_s, u"DeptName"_s, u"dDate"_s, u"JHMan"_s, u"OldBillCode"_s, u"CKID"_s, u"ISSH"_s, u"SHMan"_s, u"SpCode"_s, u"SpName"_s, u"SpKg"_s, u"SpDW"_s, u"SpQty"_s, u"SpPrice"_s, u"SpMoney"_s, u"SpNote"_s, u"PackText"_s}},
+    {u"领用出库明细表"_s, {u"DeptID"_s, u"DeptName"_s, u"dDate"_s, u"JHMan"_s, u"ISSH"_s, u"SHMan"_s, u"OldBillCode"_s, u"SpCode"_s, u"SpName"_s, u"SpKG"_s, u"SpDW"_s, u"SpQty"_s, u"SpPrice"_s, u"SpMoney"_s, u"SpNote"_s, u"PackText"_s}},
+    {u"入库明细"_s, {u"BillCode"_s, u"dDate"_s, u"RKMan"_s, u"ISSH"_s, u"SHMan"_s, u"SpColor"_s, u"SpCode"_s, u"SpName"_s, u"SpKg"_s, u"SpDw"_s, u"SpQty"_s, u"SpPrice"_s, u"SpMoney"_s, u"SpNote"_s, u"PackText"_s}},
+    {u"出库明细"_s, {u"BillCode"_s, u"dDate"_s, u"CKMan"_s, u"ISSH"_s, u"SHMan"_s, u"SpColor"_s, u"SpCode"_s, u"SpName"_s, u"SpKg"_s, u"SpDw"_s, u"SpQty"_s, u"SpPrice"_s, u"SpMoney"_s, u"SpNote"_s, u"PackText"_s}},
+    {u"盘点明细"_s, {u"BillCode"_s, u"dDate"_s, u"PDMan"_s, u"ISSH"_s, u"SHMan"_s, u"SpColor"_s, u"SpCode"_s, u"SpName"_s, u"SpKg"_s, u"SpDw"_s, u"SpPDQty"_s, u"SpSysQty"_s, u"SpQty"_s, u"SpNote"_s, u"PackText"_s}},
+    {u"调拨明细"_s, {u"BillCode"_s, u"dDate"_s, u"DBMan"_s, u"IsSH"_s, u"DBNote"_s, u"SHMan"_s, u"OutCKName"_s, u"InCKName"_s, u"SpCode"_s, u"SpName"_s, u"SpKg"_s, u"SpDW"_s, u"SpQty"_s, u"SpPrice"_s, u"SpMoney"_s, u"PackText"_s}},
+    {u"借货入库明细"_s, {u"BillCode"_s, u"OldBillCode"_s, u"dDate"_s, u"JHMan"_s, u"ISSH"_s, u"SHMan"_s, u"CusCode"_s, u"CusName"_s, u"SpCode"_s, u"SpName"_s, u"SpKg"_s, u"SpDw"_s, u"SpQty"_s, u"SpPrice"_s, u"SpMoney"_s, u"SpNote"_s, u"PackText"_s}},
+    {u"借货出库明细"_s, {u"BillCode"_s, u"OldBillCode"_s, u"dDate"_s, u"JHMan"_s, u"ISSH"_s, u"SHMan"_s, u"CusCode"_s, u"CusName"_s, u"SpCode"_s, u"SpName"_s, u"SpKg"_s, u"SpDw"_s, u"SpQty"_s, u"SpPrice"_s, u"SpMoney"_s, u"SpNote"_s, u"PackText"_s}},
+    {u"借入还出明细"_s, {u"BillCode"_s, u"OldBillCode"_s, u"dDate"_s, u"JHMan"_s, u"ISSH"_s, u"SHMan"_s, u"CusCode"_s, u"CusName"_s, u"SpCode"_s, u"SpName"_s, u"SpKg"_s, u"SpDw"_s, u"SpQty"_s, u"SpPrice"_s, u"SpMoney"_s, u"SpNote"_s, u"PackText"_s}},
+    {u"借出还入明细"_s, {u"BillCode"_s, u"OldBillCode"_s, u"dDate"_s, u"JHMan"_s, u"ISSH"_s, u"SHMan"_s, u"CusCode"_s, u"CusName"_s, u"SpCode"_s, u"SpName"_s, u"SpKg"_s, u"SpDw"_s, u"SpQty"_s, u"SpPrice"_s, u"SpMoney"_s, u"SpNote"_s, u"PackText"_s}},
     {u"收入明细"_s, {u"BillCode"_s, u"dDate"_s, u"SRMan"_s, u"FeeName"_s, u"FeeMoney"_s, u"FeeNote"_s, u"BankCode"_s, u"BankName"_s, u"SHMan"_s}},
     {u"支出明细"_s, {u"BillCode"_s, u"dDate"_s, u"ZCMan"_s, u"FeeName"_s, u"FeeMoney"_s, u"FeeNote"_s, u"BankCode"_s, u"BankName"_s, u"SHMan"_s}},
     {u"应收客户账款对账单"_s, {u"BillCode"_s, u"dDate"_s, u"BillType"_s, u"Man"_s, u"Note"_s, u"Debit"_s, u"Credit"_s, u"Balance"_s, u"UnitCode"_s, u"TheUnit"_s}},
     {u"应付供应商账款对账单"_s, {u"BillCode"_s, u"dDate"_s, u"BillType"_s, u"Man"_s, u"Note"_s, u"Debit"_s, u"Credit"_s, u"Balance"_s, u"UnitCode"_s, u"TheUnit"_s}},
     {u"收款单明细"_s, {u"BillCode"_s, u"dDate"_s, u"UnitCode"_s, u"TheUnit"_s, u"SKMan"_s, u"IsSH"_s, u"BusBillCode"_s, u"BillType"_s, u"ThisGet"_s, u"GetNote"_s, u"BankCode"_s, u"BankName"_s, u"SHMan"_s}},
     {u"商品出入库明细报表"_s, {u"仓库ID"_s, u"单据编号"_s, u"业务日期"_s, u"单据类型"_s, u"审核状态"_s, u"库存变动"_s, u"商品编码"_s, u"商品名称"_s, u"规格型号"_s, u"颜色"_s}},
-    {u"库存报表"_s, {u"仓库名称"_s, u"品牌"_s, u"库存下限"_s, u"库存上限"_s, u"条码"_s, u"编码"_s, u"商品名称"_s, u"规格型号"_s, u"单位"_s, u"库存数量"_s, u"平均价"_s, u"库存金额"_s}},
+    {u"库存报表"_s, {u"仓库名称"_s, u"品牌"_s, u"库存下限"_s, u"库存上限"_s, u"条码"_s, u"编码"_s, u"商品名称"_s, u"规格型号"_s, u"单位"_s, u"库存数量"_s, u"平均价"_s, u"库存金额"_s, u"包装数量"_s}},
     };
     return cols;
 }
@@ -351,6 +351,10 @@ private slots:
             expected << u"统计期间：2024-03-01至2024-03-31"_s;
         if (columns.contains(u"dDate"_s, Qt::CaseInsensitive))
             expected << u"2024-03-11"_s;
+        // A report listing goods quantities prints them in the chosen packing unit too.
+        for (const QString &pack : {u"PackText"_s, u"包装数量"_s})
+            if (columns.contains(pack))
+                expected << sample(int(columns.indexOf(pack)), 1);
         renderAndCheck(templateName, b, expected);
     }
 };

@@ -477,6 +477,126 @@ private slots:
         QCOMPARE(sum, g->store().sum(g->store().fieldIndex(u"SpMoney"_s)));
     }
 
+    // "按包装显示": a report listing goods quantities shows them in the chosen packing unit
+    // in a last column 包装数量, keeps every base-unit figure and footer as it was, and its
+    // export and printout carry the column; a blank choice takes it away again. Reports of
+    // partners or departments have no such choice.
+    void packingUnitInTheWindow_data()
+    {
+        QTest::addColumn<QString>("cls");
+        QTest::addColumn<bool>("listsGoods");
+        QTest::newRow("goods summary") << u"TfrmSPCKSum"_s << true;
+        QTest::newRow("detail") << u"TfrmGYGHDetail"_s << true;
+        QTest::newRow("stock-take detail") << u"TfrmKCPDDetail"_s << true;
+        QTest::newRow("partner summary") << u"TfrmGYGHSum"_s << false;
+    }
+    void packingUnitInTheWindow()
+    {
+        QFETCH(QString, cls);
+        QFETCH(bool, listsGoods);
+        Fixture f;
+        MX_REQUIRE_ACCOUNT_SET(f.set);
+        const auto *def = mx::reports::findReport(cls);
+        f.insertBills(def->billTable);
+        f.set.db().exec(u"INSERT INTO SpPack (ID, SpCode, PackDw, PackRate) VALUES (1, 'G1', '箱', 4), "
+                        u"(2, 'G2', '包', 2)"_s);
+        TfrmReportWindow w(f.ctx, *def);
+        QCOMPARE(w.findChild<QComboBox *>(u"cbbPack"_s) != nullptr, listsGoods);
+        if (!listsGoods)
+            return;
+        QCOMPARE(w.cbbPack->count(), 3);
+        QCOMPARE(w.cbbPack->itemText(0), QString());
+        w.RadioButton3->click();
+        w.btnCount->click();
+        mx::DataGrid *g = w.grid();
+        QVERIFY(g->rowCount() > 3);
+        auto snapshot = [&] {
+            QStringList out;
+            for (int r = 0; r < g->rowCount(); ++r) {
+                QStringList cells;
+                for (const auto &c : def->columns)
+                    cells << g->text(r, g->columnOfField(c.field));
+                out << cells.join(u'|');
+            }
+            for (const auto &c : def->columns)
+                out << g->footerText(g->columnOfField(c.field));
+            return out;
+        };
+        const QStringList base = snapshot();
+        QCOMPARE(g->columnOfField(mx::reports::PackField), -1);
+
+        w.cbbPack->setCurrentIndex(w.cbbPack->findText(u"箱"_s));
+        emit w.cbbPack->activated(w.cbbPack->currentIndex());
+        QVERIFY(f.sink.boxes.isEmpty());
+        QCOMPARE(snapshot(), base);
+        const int pack = g->columnOfField(mx::reports::PackField);
+        QVERIFY(pack >= 0);
+        QCOMPARE(g->columnTitle(pack), u"包装数量"_s);
+        QVERIFY(g->isColumnVisible(pack));
+        int inCases = 0;
+        for (int r = 0; r < g->rowCount(); ++r) {
+            const QString code = g->value(r, u"SpCode"_s).toString();
+            const QString text = g->text(r, pack);
+            if (code != u"G1"_s) {
+                QVERIFY2(text.isEmpty(), qPrintable(code + u' ' + text)); // G2 has no 箱
+                continue;
+            }
+            // Whole cases of 4 and the rest in 个 make up the base quantity again.
+            const Money qty = g->value(r, u"SpQty"_s).value<Money>();
+            const Money whole = Money::fromUnits(qty.units() < 0 ? -qty.units() : qty.units());
+            const qint64 cases = whole.units() / Money::fromInt(4).units();
+            const Money rest = whole - Money::fromInt(4 * cases);
+            QString want = qty < Money() ? u"-"_s : QString();
+            if (cases > 0)
+                want += QString::number(cases) + u"箱"_s;
+            if (!rest.isZero() || cases == 0)
+                want += rest.toPlainString() + u"个"_s;
+            QCOMPARE(text, want);
+            inCases += cases > 0;
+        }
+        QVERIFY(inCases > 0);
+
+        // The export carries the column as shown.
+        QTemporaryDir dir;
+        answerFileDialog(dir.filePath(u"按箱"_s));
+        f.sink.answers = {false};
+        w.button(u"btnExcel"_s)->click();
+        QList<mx::sheet::Sheet> sheets;
+        QString error;
+        QVERIFY2(mx::sheet::readXls(dir.filePath(u"按箱.xls"_s), &sheets, &error), qPrintable(error));
+        const int at = int(sheets.first().header.indexOf(u"包装数量"_s));
+        QVERIFY(at >= 0);
+        for (int r = 0; r < g->rowCount(); ++r)
+            QCOMPARE(sheets.first().rows[r].value(at).toString(), g->text(r, pack));
+
+        // So does the printout, under the field its template prints.
+        QStringList printed;
+        {
+            mx::ModalRunnerScope modal([&](QDialog *d) {
+                const auto &b = qobject_cast<mx::TfrmReport *>(d)->bindings();
+                const int c = int(b.detail->columns().indexOf(mx::reports::PackField));
+                for (int r = 0; c >= 0 && r < b.detail->rowCount(); ++r)
+                    printed << b.detail->value(r, c).toString();
+            });
+            const QString file = mx::templatePath(f.set.appPath(), def->printKind);
+            QDir().mkpath(QFileInfo(file).absolutePath());
+            QFile::remove(file);
+            QVERIFY(QFile::copy(mx::test::sourceDir() + u"/resources/Reports/"_s + QFileInfo(file).fileName(), file));
+            g->setCurrentRow(0);
+            w.button(u"btnPrint"_s)->click();
+        }
+        QStringList shown;
+        for (int r = 0; r < g->rowCount(); ++r)
+            shown << g->text(r, pack);
+        QCOMPARE(printed, shown);
+
+        // No unit: the column goes, the figures stay.
+        w.cbbPack->setCurrentIndex(0);
+        emit w.cbbPack->activated(0);
+        QCOMPARE(g->columnOfField(mx::reports::PackField), -1);
+        QCOMPARE(snapshot(), base);
+    }
+
     // Printing hands the rows over in the order the grid shows them, with the period.
     void printInGridOrder()
     {

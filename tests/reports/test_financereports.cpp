@@ -133,7 +133,7 @@ private slots:
         QFETCH(QString, filterValue);
         Fixture &f = *m_f;
         const auto &def = *mx::reports::findReport(report);
-        mx::reports::ReportQuery q{Jan1, Jan31, BillState(state), {}};
+        mx::reports::ReportQuery q{Jan1, Jan31, BillState(state), {}, {}};
         if (!filterKey.isEmpty())
             q.filters.insert(filterKey, filterValue);
         mx::reports::ReportResult r;

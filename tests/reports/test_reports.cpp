@@ -6,6 +6,7 @@
 
 #include <QtTest>
 #include <map>
+#include <tuple>
 
 using namespace Qt::StringLiterals;
 using namespace reporttest;
@@ -331,6 +332,94 @@ private slots:
         QCOMPARE(open.from, QDate(2024, 12, 1));
         QCOMPARE(open.to, QDate(2024, 12, 31));
         QCOMPARE(open.state, BillState::Audited);
+    }
+
+    // A packing unit chosen: every report keeps its base-unit figures row by row and in the
+    // footers; the reports listing goods quantities add 包装数量, whose whole packs times the
+    // factor plus the rest give the row's base quantity again.
+    void packingUnitBesideBaseUnits_data()
+    {
+        QTest::addColumn<QString>("cls");
+        QTest::addColumn<bool>("listsGoods");
+        // Partners, departments and money have no unit to show.
+        const QStringList without{u"TfrmGYGHSum"_s,    u"TfrmGYTHSum"_s,   u"TfrmKHSXSum"_s,     u"TfrmKHSTSum"_s,
+                                  u"TfrmDeptSCSum"_s,  u"TfrmLRRKSum"_s,   u"TfrmDeptLRCKSum"_s, u"TfrmSXSKDetail"_s,
+                                  u"TfrmSRDJDetail"_s, u"TfrmZCDJDetail"_s};
+        for (const auto &d : mx::reports::reportDefs())
+            QTest::newRow(qPrintable(d.windowClass)) << d.windowClass << !without.contains(d.windowClass);
+    }
+    void packingUnitBesideBaseUnits()
+    {
+        QFETCH(QString, cls);
+        QFETCH(bool, listsGoods);
+        const mx::reports::ReportDef *def = mx::reports::findReport(cls);
+        QVERIFY(def);
+        QCOMPARE(mx::reports::listsGoodsQuantities(*def), listsGoods);
+        mx::test::TestAccountSet set;
+        MX_REQUIRE_ACCOUNT_SET(set);
+        const mx::bills::BillType *type = mx::bills::findBillType(def->billTable);
+        if (type && !type->isFinance())
+            for (const auto &b : buildFixture(1, 2))
+                if (b.type->code == def->billTable)
+                    insertBill(set.db(), b);
+        // G1 comes by 4 in a 箱 and 2 in a 包, G2 by 2.5 in a 箱; G3 has no 箱.
+        const std::map<QString, Money> rates{{u"G1"_s, money(u"4"_s)}, {u"G2"_s, money(u"2.5"_s)}};
+        int id = 0;
+        for (const auto &[code, unit, rate] :
+             {std::tuple{u"G1"_s, u"箱"_s, u"4"_s}, std::tuple{u"G1"_s, u"包"_s, u"2"_s},
+              std::tuple{u"G2"_s, u"箱"_s, u"2.5"_s}, std::tuple{u"G3"_s, u"包"_s, u"3"_s}})
+            set.db().exec(u"INSERT INTO SpPack (ID, SpCode, PackDw, PackRate) VALUES (:i, :c, :u, :r)"_s,
+                          {{u":i"_s, ++id}, {u":c"_s, code}, {u":u"_s, unit}, {u":r"_s, money(rate).toVariant()}});
+
+        mx::reports::ReportQuery q;
+        q.from = QDate(2024, 1, 1);
+        q.to = QDate(2024, 2, 29);
+        q.state = BillState::All;
+        mx::reports::ReportResult base, packed;
+        QVERIFY(mx::reports::runReport(set.db(), *def, q, &base).ok);
+        q.packUnit = u" 箱 "_s;
+        const mx::Outcome o = mx::reports::runReport(set.db(), *def, q, &packed);
+        QVERIFY2(o.ok, qPrintable(o.text));
+        if (type && !type->isFinance())
+            QVERIFY(base.rowCount() > 1);
+
+        const int n = int(def->columns.size());
+        QCOMPARE(packed.fields.mid(0, n), base.fields);
+        QCOMPARE(packed.titles.mid(0, n), base.titles);
+        QCOMPARE(packed.rowCount(), base.rowCount());
+        for (int i = 0; i < base.rowCount(); ++i)
+            QCOMPARE(packed.rows[i].mid(0, n), base.rows[i]);
+        for (int c = 0; c < n; ++c)
+            QCOMPARE(packed.footer[size_t(c)], base.footer[size_t(c)]);
+        if (!listsGoods) {
+            QCOMPARE(packed.fields.size(), n);
+            return;
+        }
+        QCOMPARE(packed.fields.size(), n + 1);
+        QCOMPARE(packed.fields.last(), mx::reports::PackField);
+        QCOMPARE(packed.titles.last(), u"包装数量"_s);
+        QVERIFY(!packed.footer.back());
+        const QRegularExpression shape(u"^(-?)(?:(\\d+)箱)?(?:([0-9.]+)个)?$"_s);
+        int inPacks = 0;
+        for (int i = 0; i < packed.rowCount(); ++i) {
+            const QString code = cell(packed, i, u"SpCode"_s);
+            const QString text = packed.rows[i].last().toString();
+            const Money qty = number(packed, i, u"SpQty"_s);
+            const auto rate = rates.find(code);
+            if (rate == rates.end()) {
+                QVERIFY2(text.isEmpty(), qPrintable(code + u": "_s + text));
+                continue;
+            }
+            const auto m = shape.match(text);
+            QVERIFY2(m.hasMatch() && !text.isEmpty(), qPrintable(text));
+            const Money packs = m.captured(2).isEmpty() ? Money() : money(m.captured(2));
+            const Money rest = m.captured(3).isEmpty() ? Money() : money(m.captured(3));
+            QVERIFY2(rest < rate->second, qPrintable(text));
+            const Money whole = packs * rate->second + rest;
+            QCOMPARE(m.captured(1).isEmpty() ? whole : Money() - whole, qty);
+            inPacks += packs > Money();
+        }
+        QVERIFY(inPacks > 0);
     }
 
     void failureGivesTheWindowsText()
