@@ -261,8 +261,9 @@ const scenarios = {
     }
     await allSent(page);
     const shown = await lines(page);
+    const problems = await texts(page, '#problems .error');
     const saved = await saveDraft(page);
-    return { offlineStatus, bar, keptMessage, lost, lines: shown, ...saved };
+    return { offlineStatus, bar, keptMessage, lost, lines: shown, problems, ...saved };
   },
 
   // An operator without the rights: the server's refusal is what the user reads.

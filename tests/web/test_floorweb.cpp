@@ -407,8 +407,9 @@ private slots:
     }
 
     // A stock-take of one class through a dead zone: two scans online, one whose answer is
-    // lost after the server applied it, two more offline (a bottle and a case); everything
-    // arrives once the connection is back, the lost batch counted once: 2 + 1 + 1 + 24.
+    // lost after the server applied it, three more offline (a bottle, goods of another class,
+    // a case); everything arrives once the connection is back, the lost batch counted once:
+    // 2 + 1 + 1 + 24, and only the stranger refused.
     // Either the connection comes back under the open page, or the page was closed in the
     // dead zone and the app is opened again later.
     void countThroughDeadZone_data()
@@ -423,9 +424,14 @@ private slots:
         FIXTURE(f);
         PLAY(f, r, u"countOffline"_s,
              {{u"password"_s, u""_s}, {u"warehouse"_s, Warehouse}, {u"cls"_s, u"饮料"_s},
-              {u"online"_s, array({Bottle, Bottle})}, {u"lostAnswer"_s, Bottle}, {u"offline"_s, array({Bottle, Case})},
+              {u"online"_s, array({Bottle, Bottle})}, {u"lostAnswer"_s, Bottle},
+              {u"offline"_s, array({Bottle, Noodles, Case})},
               {u"reopen"_s, reopen}});
         QCOMPARE(r[u"lost"_s].toInt(), 1);
+        // The noodles are no goods of this stock-take: refused on their own, the scans sent
+        // with them still count.
+        const QStringList problems = strings(r[u"problems"_s]);
+        QVERIFY2(problems.size() == 1 && problems[0].startsWith(u"方便面"_s), qPrintable(problems.join(u'|')));
         QVERIFY2(r[u"offlineStatus"_s].toString().contains(u"待发送"_s), qPrintable(r[u"offlineStatus"_s].toString()));
         QVERIFY2(r[u"bar"_s].toString().contains(u"离线"_s), qPrintable(r[u"bar"_s].toString()));
         const QString code = r[u"billCode"_s].toString();

@@ -202,6 +202,14 @@ export class Outbox {
       try {
         state = await post(`/api/docs/${encodeURIComponent(d.docId)}/batches`, { batchId: b.batchId, scans });
       } catch (e) {
+        if (e instanceof ApiError && e.status === 400 && b.scans.length > 1) {
+          // The server takes a batch whole or not at all: one bad scan (goods stopped, not
+          // in this stock-take) must not cost the others. Nothing of it was stored, so its
+          // scans go again one by one, each under a new id.
+          d.batches.splice(0, 1, ...b.scans.map((scan) => ({ batchId: newId(), scans: [scan] })));
+          this.save();
+          continue;
+        }
         if (e instanceof ApiError && !e.transient && e.status !== 401) {
           d.batches.shift();
           const names = b.scans.map((s) => `${s.name} ${s.qty}${s.packUnit || s.unit}`).join('、');
