@@ -253,6 +253,8 @@ const scenarios = {
       await page.close();
       page = await openPage();
       await page.goto(url, { waitUntil: 'load' });
+      // Sent as the app starts, before the document is even opened.
+      await waitText(page, `#docs [data-doc="${docId}"] span:last-child`, { is: '已保存' }, 'kept scans not sent on start');
       await tap(page, `#docs [data-doc="${docId}"]`);
       await page.waitForSelector('#scan', { visible: true, timeout: WaitMs });
     } else {
