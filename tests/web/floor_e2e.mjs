@@ -51,9 +51,22 @@ async function tap(page, sel) {
 }
 
 // A handheld scanner: the whole code as key events within a few milliseconds, then Enter.
+// The events go out together rather than one round trip each, as a scanner sends them, so
+// a busy test machine does not stretch the burst into typing.
+const inputSessions = new WeakMap();
 async function burst(page, code) {
-  await page.keyboard.type(code, { delay: 0 });
-  await page.keyboard.press('Enter');
+  if (!inputSessions.has(page)) inputSessions.set(page, await page.createCDPSession());
+  const cdp = inputSessions.get(page);
+  const key = (type, k, extra = {}) => cdp.send('Input.dispatchKeyEvent', { type, key: k, ...extra });
+  const sends = [];
+  for (const ch of code) {
+    sends.push(key('keyDown', ch, { text: ch, unmodifiedText: ch }));
+    sends.push(key('keyUp', ch));
+  }
+  const enter = { code: 'Enter', windowsVirtualKeyCode: 13, nativeVirtualKeyCode: 13 };
+  sends.push(key('keyDown', 'Enter', { ...enter, text: '\r', unmodifiedText: '\r' }));
+  sends.push(key('keyUp', 'Enter', enter));
+  await Promise.all(sends);
 }
 
 async function login(page, operator, password) {
