@@ -140,11 +140,14 @@ const scenarios = {
     return { operators, refusal, operator, width };
   },
 
-  // Look-up: slow typing searches, a scanner's burst looks the code up.
+  // Look-up: a code scanned on the home screen opens it; in the search field slow typing
+  // searches and a scanner's burst looks the code up.
   async lookup(page) {
     await login(page, args.operator, args.password);
     await loggedIn(page);
-    await tap(page, '#go-lookup');
+    await burst(page, args.barcode);
+    await page.waitForSelector('#goods h2', { timeout: WaitMs });
+    const fromHome = await text(page, '#goods h2');
     await page.focus('#search');
     await page.keyboard.type(args.typed, { delay: 120 });
     await page.keyboard.press('Enter');
@@ -157,7 +160,7 @@ const scenarios = {
     const card = await text(page, '#goods h2');
     const stock = await texts(page, '#stock td');
     const searchAfterScan = await page.$eval('#search', (e) => e.value);
-    return { found, searchAfterTyping, card, stock, searchAfterScan };
+    return { fromHome, found, searchAfterTyping, card, stock, searchAfterScan };
   },
 
   // Receipt by wedge scans: the same goods twice raises its line, a case's code adds a case.

@@ -305,12 +305,14 @@ private slots:
         QCOMPARE(r[u"width"_s].toInt(), 360);
     }
 
-    // Typing slowly searches; the same field takes a scanner's burst as a scan and keeps
-    // what was typed before it.
+    // A scan on the home screen looks the goods up; in the search field typing slowly
+    // searches, and the same field takes a scanner's burst as a scan and keeps what was typed
+    // before it.
     void lookUpTypedAndScanned()
     {
         FIXTURE(f);
         PLAY(f, r, u"lookup"_s, {{u"password"_s, u""_s}, {u"typed"_s, u"矿泉"_s}, {u"barcode"_s, Case}});
+        QCOMPARE(r[u"fromHome"_s].toString(), u"矿泉水"_s);
         QCOMPARE(strings(r[u"found"_s]), QStringList{u"B1"_s});
         QCOMPARE(r[u"searchAfterTyping"_s].toString(), u"矿泉"_s);
         QCOMPARE(r[u"searchAfterScan"_s].toString(), u"矿泉"_s);

@@ -192,6 +192,8 @@ function showHome(notice) {
   );
   draw();
   app.redraw = draw;
+  // A code scanned on the home screen is looked up.
+  app.onScan = (code) => showLookup(code);
   if (notice) setMessage(message, notice, 'info');
 }
 
@@ -223,7 +225,7 @@ function goodsCard(found) {
   );
 }
 
-function showLookup() {
+function showLookup(code) {
   const message = h('p', { id: 'lookup-message', class: 'msg' });
   const out = h('div', { id: 'lookup-result' });
   const search = h('input', {
@@ -283,6 +285,7 @@ function showLookup() {
     button('back', '返回', () => showHome(), 'btn'),
   );
   app.onScan = byCode;
+  if (code) byCode(code);
 }
 
 async function cameraScan(onCode, messageEl) {
