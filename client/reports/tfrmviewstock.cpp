@@ -11,7 +11,6 @@
 #include "client/shell/workprogress.h"
 #include "client/widgets/datagrid.h"
 #include "core/bills/billlookups.h"
-#include "core/data/interrupter.h"
 #include "core/reports/rebuild.h"
 
 #include <QApplication>
@@ -25,9 +24,6 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
-
-#include <atomic>
-#include <memory>
 
 using namespace Qt::StringLiterals;
 
@@ -242,26 +238,7 @@ void TfrmViewStock::rebuild(const QString &question, const QString &title,
     }
     // The rebuild runs beside the window on a connection of its own; 取消 stops its
     // statement at once and nothing changes.
-    const ConnectionTarget target = targetOf(context().db());
-    auto interrupter = std::make_shared<StatementInterrupter>();
-    static std::atomic<int> runs{0};
-    const QString name = u"mxstock-rebuild-%1"_s.arg(++runs);
-    const Outcome o = runWithProgress(
-        this, title,
-        [&](const WorkProgress &progress) {
-            Database own(name);
-            QString err;
-            if (!openTarget(own, target, &err))
-                return Outcome::warning(u"计算失败。"_s + err);
-            interrupter->attach(own);
-            const Outcome result = work(own, [&](const WorkStep &step) {
-                return progress(step) && !interrupter->interrupted();
-            });
-            interrupter->detach();
-            return result;
-        },
-        [interrupter] { interrupter->interrupt(); });
-    showOutcome(o, this);
+    showOutcome(runOnOwnConnection(this, title, context().db(), u"计算失败。"_s, work), this);
 }
 
 void TfrmViewStock::ToolButton2Click()

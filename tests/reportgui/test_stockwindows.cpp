@@ -237,6 +237,39 @@ private slots:
         QVERIFY(f.sink.texts().value(1).startsWith(u"成本计算完成。"_s));
     }
 
+    // "取消" in the progress window of either rebuild stops it halfway: the stock stays as
+    // it was and the window says so.
+    void rebuildCancelled_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("stock") << u"ToolButton2"_s << u"核算库存"_s;
+        QTest::newRow("cost") << u"ToolButton1"_s << u"核算成本"_s;
+    }
+    void rebuildCancelled()
+    {
+        QFETCH(QString, button);
+        QFETCH(QString, title);
+        Fixture f;
+        MX_REQUIRE_ACCOUNT_SET(f.set);
+        addWarehouse(f);
+        addStock(f, u"R1"_s, "999");
+        mx::TfrmViewStock w(f.ctx);
+        f.sink.answers = {true};
+        QString shownTitle;
+        mx::test::StepHold hold([](const mx::WorkStep &step) { return step.done == 1; },
+                                [&](QWidget *progress) {
+                                    QVERIFY(progress);
+                                    shownTitle = progress->windowTitle();
+                                    mx::test::cancelButton(progress)->click();
+                                });
+        w.button(button)->click();
+        QVERIFY(hold.reached);
+        QCOMPARE(shownTitle, title);
+        QCOMPARE(f.sink.texts().value(1), u"已取消，库存未作任何改动。"_s);
+        QCOMPARE(Money::fromVariant(f.set.db().scalar(u"SELECT SpCount FROM StockInfo"_s)), Money::fromInt(999));
+    }
+
     // The ledger from its menu entry: a transfer shows twice and nets to 0.
     void ledgerFromTheMenu()
     {
