@@ -73,9 +73,9 @@ public:
                 l.SpQty = g->cell(line, 5).trimmed();
                 l.SpPrice = g->cell(line, 6).trimmed();
                 l.SpMoney = g->cell(line, 7).trimmed();
-                if (w.unitsChosen())
-                    inBaseUnit(line, l);
             }
+            if (w.unitsChosen())
+                inBaseUnit(line, l);
             l.SpNote = g->cell(line, 8).trimmed();
             d.lines.push_back(l);
         });
@@ -94,7 +94,15 @@ public:
             if (!take && !l.PackDw.isEmpty()) {
                 showInPack(line, l);
             } else if (take) {
-                g->setCell(line, 5, formatted(l.SpPDQty, p.CountSet));
+                // Counted in a pack: the count, or, shown only, "2箱(48瓶)".
+                if (l.PackDw.isEmpty())
+                    g->setCell(line, 5, formatted(l.SpPDQty, p.CountSet));
+                else if (w.linesReadOnly())
+                    g->setCell(line, 5,
+                               masterdata::packQuantityText(BillGrid::number(l.PackQty), l.PackDw,
+                                                            BillGrid::number(l.SpPDQty), l.SpDw, p.CountSet));
+                else
+                    g->setCell(line, 5, formatted(l.PackQty, p.CountSet));
                 g->setCell(line, 6, formatted(l.SpSysQty, p.CountSet));
                 g->setCell(line, 7, formatted(l.SpQty, p.CountSet));
             } else {
@@ -111,7 +119,9 @@ public:
         const bool take = w.billType().isStockTake();
         BillGrid *g = w.strGrid;
         // Lines shown only keep their stored amounts (a line in a pack shows "2箱(48瓶)",
-        // which is no number to compute with).
+        // which is no number to compute with); a stock-take shown keeps its differences.
+        if (w.linesReadOnly() && take)
+            return;
         if (w.linesReadOnly() && !take) {
             bills::BillDraft d;
             for (int line = 1; line <= g->lines(); ++line) {
@@ -141,6 +151,9 @@ public:
                 l.SpPDQty = g->cell(line, 5);
                 l.SpSysQty = g->cell(line, 6);
                 l.SpQty = g->cell(line, 7);
+                // The difference is in the base unit: a count in a pack goes over first.
+                if (w.unitsChosen())
+                    inBaseUnit(line, l);
             } else {
                 l.SpQty = g->cell(line, 5);
                 l.SpPrice = g->cell(line, 6);
@@ -164,25 +177,28 @@ public:
 private:
     // A line entered in a packing unit: the grid holds the count and the price per pack, the
     // draft the base quantity and price beside the unit and count (the service checks the
-    // factor again). Cells that are no numbers go on as typed, for the save to name.
+    // factor again). A stock-take's count is its counted quantity (no price). Cells that are
+    // no numbers go on as typed, for the save to name.
     void inBaseUnit(int line, bills::BillLine &l) const
     {
         BillGrid *g = w.strGrid;
+        const bool take = w.billType().isStockTake();
         const QString unit = g->cell(line, 4).trimmed();
         const QString base = LineUnits::baseUnit(g, line).trimmed();
         l.SpDw = base;
         if (unit.isEmpty() || unit == base)
             return;
+        QString &counted = take ? l.SpPDQty : l.SpQty;
         l.PackDw = unit;
-        l.PackQty = l.SpQty;
+        l.PackQty = counted.trimmed();
         const masterdata::Pack *pack = w.lineUnits().pack(l.SpCode, unit);
         Money count, packPrice, qty, price;
         if (!pack || !Money::parse(l.PackQty, &count))
             return;
-        const bool priced = Money::parse(l.SpPrice, &packPrice);
+        const bool priced = !take && Money::parse(l.SpPrice, &packPrice);
         if (!masterdata::packToBase(count, priced ? packPrice : Money(), pack->PackRate, &qty, &price))
             return;
-        l.SpQty = qty.toPlainString();
+        counted = qty.toPlainString();
         if (priced)
             l.SpPrice = price.toPlainString();
     }

@@ -344,7 +344,7 @@ void TfrmBaseBillInput::InitGrid()
 
 bool TfrmBaseBillInput::unitsChosen() const
 {
-    return m_type.lines == bills::LineModel::Goods && !m_type.isStockTake();
+    return m_type.lines == bills::LineModel::Goods;
 }
 
 void TfrmBaseBillInput::showEvent(QShowEvent *event)

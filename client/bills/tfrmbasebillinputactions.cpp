@@ -262,7 +262,8 @@ int TfrmBaseBillInput::lineOfGoodsIn(const QString &spCode, const QString &unit)
 void TfrmBaseBillInput::unitChosen(int line)
 {
     const QString code = strGrid->cell(line, 1).trimmed();
-    if (code.isEmpty() || readOnly())
+    // A stock-take line has no price; its count is read in the unit chosen.
+    if (code.isEmpty() || readOnly() || m_type.isStockTake())
         return;
     bills::GoodsForLine goods;
     if (const Outcome o = bills::goodsByCode(m_ctx.db(), code, &goods); !o) {
@@ -312,6 +313,11 @@ void TfrmBaseBillInput::edtScanEnter()
     // A case scanned adds to the line in cases, a piece to the line in pieces.
     int line = unitsChosen() ? lineOfGoodsIn(goods.SpCode, goods.PackDw.isEmpty() ? goods.SpDw : goods.PackDw)
                              : strGrid->lineOfGoods(goods.SpCode);
+    // A stock-take counts each goods on one line, beside its one book quantity.
+    if (line == 0 && m_type.isStockTake() && strGrid->lineOfGoods(goods.SpCode) > 0) {
+        refuse(Outcome::warning(m_type.msg.duplicateGoods));
+        return;
+    }
     if (line > 0) {
         addScannedQuantity(line);
     } else {

@@ -1,4 +1,5 @@
 #include "client/bills/billgrid.h"
+#include "client/bills/lineunits.h"
 #include "client/bills/tfrmbasebillinput.h"
 #include "client/shell/messages.h"
 
@@ -9,7 +10,8 @@ namespace mx {
 namespace {
 
 // The stock-take: a chosen goods line shows the warehouse's book quantity beside the
-// counted one, and the difference is computed from both.
+// counted one, and the difference is computed from both. The count may be taken in a
+// packing unit (a case scanned counts one case); book and difference stay in the base unit.
 class TfrmKCPDBill : public TfrmBaseBillInput {
 public:
     TfrmKCPDBill(ClientContext &ctx, const bills::BillType &type, QWidget *parent)
@@ -29,7 +31,7 @@ protected:
         strGrid->setCell(line, 1, goods.SpCode);
         strGrid->setCell(line, 2, goods.SpName);
         strGrid->setCell(line, 3, goods.SpKg);
-        strGrid->setCell(line, 4, goods.SpDw);
+        LineUnits::setUnits(strGrid, line, goods.SpDw, goods.PackDw.isEmpty() ? goods.SpDw : goods.PackDw);
         strGrid->setCell(line, 6, book.toPlainString());
         strGrid->setCell(line, 8, goods.SpNote);
         return true;

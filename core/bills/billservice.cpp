@@ -150,7 +150,7 @@ Outcome parseLines(const BillType &type, const BillDraft &draft, std::vector<Par
                      {}};
         if (Outcome o = readNumbers(type, l, p.SH, &p); !o)
             return o;
-        if (!type.isStockTake() && filled(l.PackDw)) {
+        if (filled(l.PackDw)) {
             p.PackDw = l.PackDw.trimmed();
             if (!Money::parse(l.PackQty.trimmed(), &p.packQty) || !p.packQty.withinInputLimit())
                 return Outcome::warning(texts::SaveErrorPrefix
@@ -246,9 +246,13 @@ const QString WarehouseGone = QStringLiteral("仓库【%1】已不存在（可�
 // and refuses, and one that came first is seen here; the audit would otherwise post stock
 // rows to a warehouse that no longer exists.
 // Lines entered in a packing unit: the unit must be one of the goods' and the base-unit
-// quantity is the count times its factor as stored now (one statement for all goods).
-Outcome settlePacks(Database &db, std::vector<ParsedLine> &lines, const QString &qtyTitle)
+// quantity is the count times its factor as stored now (one statement for all goods). A
+// stock-take counts in the unit: its counted quantity is settled so, and the difference to
+// the book quantity follows.
+Outcome settlePacks(Database &db, const BillType &type, std::vector<ParsedLine> &lines)
 {
+    const QString &qtyTitle = type.grid[5].title;
+    const bool take = type.isStockTake();
     QStringList codes;
     for (const ParsedLine &l : lines)
         if (!l.PackDw.isEmpty() && !codes.contains(l.SpCode))
@@ -263,15 +267,23 @@ Outcome settlePacks(Database &db, std::vector<ParsedLine> &lines, const QString 
         const auto it = std::find_if(own.begin(), own.end(), [&](const auto &p) { return p.PackDw == l.PackDw; });
         if (it == own.end())
             return Outcome::warning(masterdata::texts::LinePackUnknown.arg(l.SH).arg(l.SpCode, l.PackDw), u"strGrid"_s);
+        Money &base = take ? l.pdQty : l.qty;
         try {
-            l.qty = l.packQty * it->PackRate;
+            base = l.packQty * it->PackRate;
         } catch (const DbError &) {
             return Outcome::warning(texts::SaveErrorPrefix + texts::OutOfRange.arg(l.SH).arg(qtyTitle, l.packQty.toPlainString()),
                                     u"strGrid"_s);
         }
-        if (!l.qty.withinInputLimit())
-            return Outcome::warning(texts::SaveErrorPrefix + texts::OutOfRange.arg(l.SH).arg(qtyTitle, l.qty.toPlainString()),
-                                    u"strGrid"_s);
+        if (!base.withinInputLimit())
+            return Outcome::warning(
+                texts::SaveErrorPrefix + texts::OutOfRange.arg(l.SH).arg(qtyTitle, base.toPlainString()), u"strGrid"_s);
+        if (take) {
+            l.qty = l.pdQty - l.sysQty; // both within the limit: cannot overflow
+            if (!l.qty.withinInputLimit())
+                return Outcome::warning(
+                    texts::SaveErrorPrefix + texts::OutOfRange.arg(l.SH).arg(type.grid[7].title, l.qty.toPlainString()),
+                    u"strGrid"_s);
+        }
     }
     return Outcome::success();
 }
@@ -549,13 +561,13 @@ Outcome BillService::store(const BillType &type, const BillDraft &draft, const Q
     }
     if (Outcome o = warehousesExist(m_db, type, draft); !o)
         return o;
-    if (Outcome o = settlePacks(m_db, lines, type.grid[5].title); !o)
+    if (Outcome o = settlePacks(m_db, type, lines); !o)
         return o;
     if (lines.empty())
         return Outcome::success();
     // All lines in one statement, whatever their number: on the server edition each
-    // statement is a round trip. Goods lines but the stock-take's keep the packing unit a
-    // line was entered in (NULL: the base unit) and the count in it.
+    // statement is a round trip. Goods lines keep the packing unit a line was entered (or
+    // counted) in (NULL: the base unit) and the count in it.
     const bool take = type.isStockTake();
     RowsParam rows;
     for (const ParsedLine &l : lines)
@@ -563,9 +575,8 @@ Outcome BillService::store(const BillType &type, const BillDraft &draft, const Q
                   (take ? l.sysQty : l.price).toSqlText(), (take ? l.qty : l.amount).toSqlText(), l.SpNote, l.PackDw,
                   l.packQty.toSqlText()});
     const Dialect &dialect = m_db.dialect();
-    const QString packCols = take ? QString() : u", PackDw, PackQty"_s;
-    const QString packValues =
-        take ? QString() : u", NULLIF("_s + RowsParam::field(9) + u", ''), "_s + RowsParam::money(dialect, 10);
+    const QString packCols = u", PackDw, PackQty"_s;
+    const QString packValues = u", NULLIF("_s + RowsParam::field(9) + u", ''), "_s + RowsParam::money(dialect, 10);
     m_db.exec(u"INSERT INTO "_s + type.linesTable() + u" (BillCode, SH, SpCode, SpName, SpKg, SpDw, "_s
                   + (take ? u"SpPDQty, SpSysQty, SpQty"_s : u"SpQty, SpPrice, SpMoney"_s) + u", SpNote"_s + packCols
                   + u") SELECT :c, "_s + RowsParam::integer(0) + u", "_s + RowsParam::field(1) + u", "_s
@@ -880,8 +891,8 @@ Outcome BillService::load(const BillType &type, const QString &code, BillDraft *
             break;
         }
         h.finish();
-        const QString nums =
-            type.isStockTake() ? u"SpPDQty, SpSysQty, SpQty"_s : u"SpQty, SpPrice, SpMoney, PackDw, PackQty"_s;
+        const QString nums = type.isStockTake() ? u"SpPDQty, SpSysQty, SpQty, PackDw, PackQty"_s
+                                                : u"SpQty, SpPrice, SpMoney, PackDw, PackQty"_s;
         QSqlQuery q = m_db.exec(u"SELECT SH, SpCode, SpName, SpKg, SpDw, SpNote, SpColor, "_s + nums + u" FROM "_s
                                     + type.linesTable() + u" WHERE BillCode = :c ORDER BY SH"_s,
                                 {{u":c"_s, c}});
@@ -902,10 +913,10 @@ Outcome BillService::load(const BillType &type, const QString &code, BillDraft *
                 l.SpQty = Money::fromVariant(q.value(7)).toPlainString();
                 l.SpPrice = Money::fromVariant(q.value(8)).toPlainString();
                 l.SpMoney = Money::fromVariant(q.value(9)).toPlainString();
-                l.PackDw = q.value(10).toString().trimmed();
-                if (!l.PackDw.isEmpty())
-                    l.PackQty = Money::fromVariant(q.value(11)).toPlainString();
             }
+            l.PackDw = q.value(10).toString().trimmed();
+            if (!l.PackDw.isEmpty())
+                l.PackQty = Money::fromVariant(q.value(11)).toPlainString();
             d.lines.push_back(l);
         }
         *draft = d;

@@ -225,10 +225,10 @@ std::vector<Table> buildTables()
         if (registerTables().contains(t.name))
             t.columns.push_back(version());
     // A goods line entered in a packing unit keeps the unit and the count in it beside the
-    // base-unit quantity it posts (empty unit: entered in the base unit). The stock-take
-    // counts in base units.
+    // base-unit quantity it posts (empty unit: entered in the base unit); a stock-take line
+    // counted in a packing unit keeps them beside its counted quantity.
     for (auto &t : v)
-        if (t.name.endsWith(u"_2"_s) && t.column(u"SpQty"_s) && !t.column(u"SpPDQty"_s))
+        if (t.name.endsWith(u"_2"_s) && t.column(u"SpQty"_s))
             add(t.columns, {txt(PackUnitColumn, 50), money(PackCountColumn)});
     // Settled bills are looked up by number when an un-audit checks them. The goods lines
     // are found by goods code: the in/out ledger of one item, the reports' goods filter and

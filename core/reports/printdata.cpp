@@ -66,7 +66,8 @@ void addPackQuantities(RowSet *lines)
 {
     const int dw = firstOf(*lines, {u"包装单位"_s, u"PackDw"_s});
     const int count = firstOf(*lines, {u"包装件数"_s, u"PackQty"_s});
-    const int qty = firstOf(*lines, {u"数量"_s, u"SpQty"_s});
+    // A stock-take's count is its counted quantity.
+    const int qty = firstOf(*lines, {u"实际库存"_s, u"数量"_s, u"SpQty"_s});
     const int base = firstOf(*lines, {u"单位"_s, u"SpDw"_s});
     if (dw < 0 || count < 0 || qty < 0 || lines->indexOf(PackQuantityField) >= 0)
         return;

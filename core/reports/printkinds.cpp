@@ -106,8 +106,8 @@ const QList<BillPrintKind> &billPrintKinds()
         {btSPCK, u"商品出库"_s, u"SPCK"_s, headerWithWarehouse(u"SPCK"_s), stockLines(u"SPCK_2"_s)},
         {btKCPD, u"库存盘点"_s, u"KCPD"_s, headerWithWarehouse(u"KCPD"_s),
          u"SELECT SpCode AS 商品编码,SpName AS 商品名称,SpKg AS 规格型号,SpColor AS 颜色,SpPDQty AS 实际库存,"
-         u"SpSysQty AS 系统库存,SpDW AS 单位,SpQty AS 损溢数量,SpNote AS 备注, SH AS 序号 FROM KCPD_2 "
-         u"WHERE BillCode=:sCode ORDER BY SH"_s},
+         u"SpSysQty AS 系统库存,SpDW AS 单位,SpQty AS 损溢数量,SpNote AS 备注, SH AS 序号,"_s
+             + PackColumns + u" FROM KCPD_2 WHERE BillCode=:sCode ORDER BY SH"_s},
         {btSRDJ, u"收入单"_s, u"SRDJ"_s, header(u"SRDJ"_s), feeLines(u"SRDJ_2"_s, u"收入金额"_s)},
         {btZCDJ, u"支出单"_s, u"ZCDJ"_s, header(u"ZCDJ"_s), feeLines(u"ZCDJ_2"_s, u"支出金额"_s)},
         {btSXSK, u"收款单"_s, u"SXSK"_s, header(u"SXSK"_s),

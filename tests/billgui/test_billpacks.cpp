@@ -136,6 +136,57 @@ private slots:
 
     }
 
+    // A stock-take counted in cases: scanning the case counts cases on one line, the book
+    // quantity and the difference stay in 包, another unit chosen counts the figure in it; a
+    // piece of the same goods scanned is refused (one line a goods). Audited, the stock is
+    // the count in 包; viewed, the count reads "2箱(20包)".
+    void stockTakeCountsInCases()
+    {
+        Fixture f;
+        MX_REQUIRE_ACCOUNT_SET(f.set);
+        QVERIFY(addCase(f));
+        f.storeBill(u"CKJH"_s, QDate::currentDate(), true, u"25"_s);
+        auto w = newBill(f, u"KCPD"_s);
+        billgui::choose(w->cbbInStock, f.whAText);
+        billgui::scan(w.get(), CaseSN);
+        billgui::scan(w.get(), CaseSN);
+        const QString countFormat = f.set.params().CountSet;
+        QCOMPARE(w->strGrid->cell(1, 4), u"箱"_s);
+        QCOMPARE(w->strGrid->cell(1, 5), u"2"_s);
+        QCOMPARE(w->strGrid->cell(1, 6), u"25"_s);
+        QCOMPARE(w->strGrid->cell(1, 7), mx::Money::fromInt(-5).format(countFormat));
+        billgui::scan(w.get(), u"6901234567890"_s);
+        QCOMPARE(f.sink.texts(), QStringList{u"表格中已存在相同的行信息，请重新选择。"_s});
+        QVERIFY(w->strGrid->isLineEmpty(2));
+        f.sink.clear();
+        QCOMPARE(chooseUnit(w.get(), 1, u"包"_s), (QStringList{u"包"_s, u"箱"_s}));
+        QCOMPARE(w->strGrid->cell(1, 6), u"25"_s); // the book stays; no price comes
+        QCOMPARE(w->strGrid->cell(1, 7), mx::Money::fromInt(-23).format(countFormat));
+        w->strGrid->goTo(1, 5); // away from the unit cell and back, as a user tabs
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCOMPARE(chooseUnit(w.get(), 1, u"箱"_s).size(), 2);
+        QCOMPARE(w->strGrid->cell(1, 4), u"箱"_s);
+        QCOMPARE(w->strGrid->cell(1, 7), mx::Money::fromInt(-5).format(countFormat));
+
+        w->btnSelectEmp->click();
+        w->btnSave->click();
+        QCOMPARE(f.sink.texts(), QStringList{u"已成功保存为草稿单据，需【审核】后单据才能生效入账。"_s});
+        QCOMPARE(f.count(u"SELECT COUNT(*) FROM KCPD_2 WHERE SpCode = 'G01' AND SpPDQty = 20 AND SpSysQty = 25 "
+                         u"AND SpQty = -5 AND PackDw = '箱' AND PackQty = 2"_s),
+                 1);
+        w->btnSh->click();
+        QCOMPARE(f.sink.texts().last(), u"本单审核入账成功！"_s);
+        QCOMPARE(f.stockCount(f.whA, u"G01"_s), mx::Money::fromInt(20));
+        const QString code = w->edtCode->text();
+        w.reset();
+
+        std::unique_ptr<TfrmBaseBillInput> v(mx::createBillInput(f.ctx, *mx::bills::findBillType(u"KCPD"_s)));
+        QVERIFY(v->prepareView(code));
+        QCOMPARE(v->strGrid->cell(1, 4), u"箱"_s);
+        QCOMPARE(v->strGrid->cell(1, 5), u"2箱(20包)"_s);
+        QCOMPARE(v->strGrid->cell(1, 7), mx::Money::fromInt(-5).format(countFormat));
+    }
+
     // The printout of the delivered template, read by pdftotext.
     void printedQuantityOfACase()
     {

@@ -273,6 +273,76 @@ private slots:
         QCOMPARE(f.db().scalar(u"SELECT COUNT(*) FROM SPCK"_s).toInt(), 1);
     }
 
+    // A stock-take counted in cases: the count in 箱 is kept with its unit beside the counted
+    // bottles, the difference to the book is in bottles, and the audit brings the stock to
+    // what was counted. The factor is the one stored, whatever the window computed.
+    void stockTakeCountsInPacks()
+    {
+        FIXTURE(f);
+        // One case scanned into a receipt posts 24 bottles; 5 loose ones come beside.
+        mx::bills::GoodsForLine g;
+        QVERIFY(mx::bills::goodsForScan(f.db(), CaseSN, &g).ok);
+        const auto &in = billType(u"CKJH"_s);
+        mx::bills::BillDraft r = draft(in, f.w);
+        r.lines = {caseLine(g, u"1"_s), goodsLine(u"B1"_s, u"5"_s, u"3"_s)};
+        r.lines[1].SpName = g.SpName;
+        r.lines[1].SpDw = g.SpDw;
+        QVERIFY(f.service->saveNew(in, r).ok);
+        QVERIFY(f.service->audit(in, r.BillCode).ok);
+        QCOMPARE(f.db().scalar(u"SELECT SpQty FROM CKJH_2 WHERE PackDw = '箱'"_s).toString().toDouble(), 24.0);
+        QCOMPARE(stock(f.db(), f.w, u"B1"_s).count, m("29"));
+
+        const auto &t = billType(u"KCPD"_s);
+        mx::Money book;
+        QVERIFY(f.service->bookQuantity(f.w, u"B1"_s, &book).ok);
+        QCOMPARE(book, m("29"));
+        mx::bills::BillDraft d = draft(t, f.w);
+        mx::bills::BillLine l;
+        l.SpCode = u"B1"_s;
+        l.SpName = g.SpName;
+        l.SpKg = u"550ml"_s;
+        l.SpDw = g.SpDw;
+        l.SpPDQty = u"50"_s; // not what 2 cases hold: the service settles it from the unit
+        l.SpSysQty = book.toPlainString();
+        l.SpQty = u"21"_s;
+        l.PackDw = u"箱"_s;
+        l.PackQty = u"2"_s;
+        d.lines = {l};
+        const mx::Outcome saved = f.service->saveNew(t, d);
+        QVERIFY2(saved.ok, qPrintable(saved.text));
+        QSqlQuery q = f.db().exec(u"SELECT SpPDQty, SpSysQty, SpQty, PackDw, PackQty FROM KCPD_2"_s);
+        QVERIFY(mx::Database::next(q));
+        QCOMPARE(mx::Money::fromVariant(q.value(0)), m("48"));
+        QCOMPARE(mx::Money::fromVariant(q.value(1)), m("29"));
+        QCOMPARE(mx::Money::fromVariant(q.value(2)), m("19"));
+        QCOMPARE(q.value(3).toString(), u"箱"_s);
+        QCOMPARE(mx::Money::fromVariant(q.value(4)), m("2"));
+
+        mx::bills::BillDraft back;
+        QVERIFY(f.service->load(t, d.BillCode, &back).ok);
+        QCOMPARE(back.lines.size(), size_t(1));
+        QCOMPARE(back.lines[0].PackDw, u"箱"_s);
+        QCOMPARE(back.lines[0].PackQty, u"2"_s);
+        QCOMPARE(back.lines[0].SpPDQty, u"48"_s);
+        QCOMPARE(back.lines[0].SpQty, u"19"_s);
+        mx::RowSet master, detail;
+        QVERIFY(mx::loadBillPrintData(f.db(), mx::TBillType::btKCPD, d.BillCode, &master, &detail).ok);
+        QCOMPARE(detail.value(0, mx::PackQuantityField).toString(), u"2箱(48瓶)"_s);
+
+        const mx::Outcome audited = f.service->audit(t, d.BillCode);
+        QVERIFY2(audited.ok, qPrintable(audited.text));
+        QCOMPARE(stock(f.db(), f.w, u"B1"_s).count, m("48"));
+
+        // A unit the goods lacks is refused, as in every bill.
+        mx::bills::BillDraft bad = draft(t, f.w);
+        l.PackDw = u"托"_s;
+        bad.lines = {l};
+        const mx::Outcome o = f.service->saveNew(t, bad);
+        QVERIFY(!o.ok);
+        QCOMPARE(o.text, mx::bills::texts::SaveErrorPrefix + md::texts::LinePackUnknown.arg(1).arg(u"B1"_s, u"托"_s));
+        QCOMPARE(f.db().scalar(u"SELECT COUNT(*) FROM KCPD"_s).toInt(), 1);
+    }
+
     // A unit on a stored bill keeps its name and factor and cannot be deleted; its bar code
     // and prices may change. Unused, it goes; a deleted goods takes its units along.
     void unitInUse()

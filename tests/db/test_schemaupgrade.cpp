@@ -301,7 +301,7 @@ private slots:
         for (const auto &t : mx::schema::accountSetTables())
             if (t.name.endsWith(u"_2"_s) && t.column(mx::schema::PackUnitColumn))
                 lineTables << t.name;
-        QCOMPARE(lineTables.size(), 14); // every goods lines table but the stock-take's
+        QCOMPARE(lineTables.size(), 15); // every goods lines table, the stock-take's too
         db.exec(u"DROP TABLE SpPack"_s);
         for (const QString &t : lineTables)
             for (const QString &c : {mx::schema::PackUnitColumn, mx::schema::PackCountColumn})
