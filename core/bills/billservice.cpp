@@ -437,14 +437,17 @@ Outcome BillService::saveNew(const BillType &type, BillDraft &draft)
         return o;
     QString stored;
     try {
-        stored = saveWithFreshCode(
-            m_db, type.code, BillCodeField, type.prefix,
-            [&](const QString &code) {
-                const Outcome o = store(type, draft, code, true);
-                if (!o)
-                    throw DbError(o.text);
-            },
-            QDate::currentDate(), CodeAttempts, [&](const QString &code) { race(RaceMoment::CodeDrawn, code); });
+        // Two clients crossing (a deadlock) go again, one after the other.
+        stored = retryConflicts(m_db, [&] {
+            return saveWithFreshCode(
+                m_db, type.code, BillCodeField, type.prefix,
+                [&](const QString &code) {
+                    const Outcome o = store(type, draft, code, true);
+                    if (!o)
+                        throw DbError(o.text);
+                },
+                QDate::currentDate(), CodeAttempts, [&](const QString &code) { race(RaceMoment::CodeDrawn, code); });
+        });
     } catch (const DbError &e) {
         if (m_db.dialect().isLockWait(e.sqlError()))
             return Outcome::warning(OtherUserBusyText);
@@ -466,11 +469,15 @@ Outcome BillService::saveEdit(const BillType &type, BillDraft &draft)
         return o;
     const QString code = trimmedCode(draft.BillCode);
     try {
-        Transaction tx(m_db);
-        const Outcome o = store(type, draft, code, false);
+        const Outcome o = retryConflicts(m_db, [&] {
+            Transaction tx(m_db);
+            const Outcome stored = store(type, draft, code, false);
+            if (stored)
+                tx.commit();
+            return stored; // a refusal is rolled back by the guard
+        });
         if (!o)
-            return o; // rolled back by the guard
-        tx.commit();
+            return o;
     } catch (const DbError &e) {
         if (m_db.dialect().isLockWait(e.sqlError()))
             return Outcome::warning(OtherUserBusyText);
@@ -768,28 +775,35 @@ Outcome BillService::audit(const BillType &type, const QString &code, AuditOrigi
         if (m_db.inTransaction())
             return entry ? Outcome::warning(texts::EntryBusy) : Outcome{false, MessageKind::Info, texts::ListBusy, {}};
         race(RaceMoment::BeforeAudit, c);
-        Transaction tx(m_db);
-        // Only the client whose update flips the flag posts; a second one finds it set. From
-        // a window, only the version it shows is posted.
-        QVariantMap params{{u":m"_s, m_params.CurUserName}, {u":c"_s, c}};
-        QString guard;
-        if (version) {
-            guard = u" AND "_s + schema::VersionColumn + u" = :version"_s;
-            params.insert(u":version"_s, *version);
-        }
-        QSqlQuery q = m_db.exec(u"UPDATE "_s + type.code + u" SET IsSH = "_s + m_db.dialect().boolLiteral(true)
-                                    + u", SHMan = :m WHERE BillCode = :c AND IsSH = "_s
-                                    + m_db.dialect().boolLiteral(false) + guard,
-                                params);
-        // Another client audited, saved or deleted the bill since the first look.
-        if (Database::affected(q) != 1) {
-            if (version)
-                return lostRace(type, c, type.msg.alreadyAudited);
-            return state(type, c).exists ? Outcome::warning(type.msg.alreadyAudited) : noBill;
-        }
-        if (const Outcome blocked = postBill(type, c, false); !blocked)
-            return blocked;
-        tx.commit();
+        // Two clients crossing (a deadlock) go again, one after the other.
+        const Outcome o = retryConflicts(m_db, [&]() -> Outcome {
+            Transaction tx(m_db);
+            // Only the client whose update flips the flag posts; a second one finds it set.
+            // From a window, only the version it shows is posted.
+            QVariantMap params{{u":m"_s, m_params.CurUserName}, {u":c"_s, c}};
+            QString guard;
+            if (version) {
+                guard = u" AND "_s + schema::VersionColumn + u" = :version"_s;
+                params.insert(u":version"_s, *version);
+            }
+            QSqlQuery q = m_db.exec(u"UPDATE "_s + type.code + u" SET IsSH = "_s + m_db.dialect().boolLiteral(true)
+                                        + u", SHMan = :m WHERE BillCode = :c AND IsSH = "_s
+                                        + m_db.dialect().boolLiteral(false) + guard,
+                                    params);
+            // Another client audited, saved or deleted the bill since the first look.
+            if (Database::affected(q) != 1) {
+                if (version)
+                    return lostRace(type, c, type.msg.alreadyAudited);
+                return state(type, c).exists ? Outcome::warning(type.msg.alreadyAudited) : noBill;
+            }
+            race(RaceMoment::FlagFlipped, c);
+            if (const Outcome blocked = postBill(type, c, false); !blocked)
+                return blocked;
+            tx.commit();
+            return Outcome::success();
+        });
+        if (!o)
+            return o;
     } catch (const DbError &e) {
         if (m_db.dialect().isLockWait(e.sqlError()))
             return Outcome::warning(OtherUserBusyText);
@@ -814,22 +828,29 @@ Outcome BillService::unaudit(const BillType &type, const QString &code)
         if (m_db.inTransaction())
             return Outcome{false, MessageKind::Info, texts::ListBusy, {}};
         race(RaceMoment::BeforeUnaudit, c);
-        Transaction tx(m_db);
-        QSqlQuery q = m_db.exec(u"UPDATE "_s + type.code + u" SET IsSH = "_s + m_db.dialect().boolLiteral(false)
-                                    + u", SHMan = :m WHERE BillCode = :c AND IsSH = "_s
-                                    + m_db.dialect().boolLiteral(true),
-                                {{u":m"_s, m_params.CurUserName}, {u":c"_s, c}});
-        // Another client un-audited the bill or deleted it since the first look.
-        if (Database::affected(q) != 1)
-            return state(type, c).exists ? Outcome::warning(type.msg.alreadyUnaudited)
-                                         : Outcome{false, MessageKind::Info, type.msg.noBillUnaudit, {}};
-        // A settlement saved since the first look keeps the bill audited: the flip above
-        // holds the bill's row, so this second look and the posting are one guarded step.
-        if (settled(type, c))
-            return Outcome::warning(type.msg.settled);
-        if (const Outcome blocked = postBill(type, c, true); !blocked)
-            return blocked;
-        tx.commit();
+        // Two clients crossing (a deadlock) go again, one after the other.
+        const Outcome o = retryConflicts(m_db, [&]() -> Outcome {
+            Transaction tx(m_db);
+            QSqlQuery q = m_db.exec(u"UPDATE "_s + type.code + u" SET IsSH = "_s + m_db.dialect().boolLiteral(false)
+                                        + u", SHMan = :m WHERE BillCode = :c AND IsSH = "_s
+                                        + m_db.dialect().boolLiteral(true),
+                                    {{u":m"_s, m_params.CurUserName}, {u":c"_s, c}});
+            // Another client un-audited the bill or deleted it since the first look.
+            if (Database::affected(q) != 1)
+                return state(type, c).exists ? Outcome::warning(type.msg.alreadyUnaudited)
+                                             : Outcome{false, MessageKind::Info, type.msg.noBillUnaudit, {}};
+            // A settlement saved since the first look keeps the bill audited: the flip above
+            // holds the bill's row, so this second look and the posting are one guarded step.
+            if (settled(type, c))
+                return Outcome::warning(type.msg.settled);
+            race(RaceMoment::FlagFlipped, c);
+            if (const Outcome blocked = postBill(type, c, true); !blocked)
+                return blocked;
+            tx.commit();
+            return Outcome::success();
+        });
+        if (!o)
+            return o;
     } catch (const DbError &e) {
         if (m_db.dialect().isLockWait(e.sqlError()))
             return Outcome::warning(OtherUserBusyText);

@@ -22,6 +22,8 @@ enum class RaceMoment {
     CodeDrawn,     // a new bill's code is drawn, its transaction not yet begun
     BeforeAudit,   // the audit's checks are done, its transaction not yet begun
     BeforeUnaudit, // the un-audit's checks are done, its transaction not yet begun
+    FlagFlipped,   // inside the audit's or un-audit's transaction: the flag is flipped (the
+                   // bill's row held), the stock not yet posted
 };
 
 // Saves, deletes, audits and un-audits stock bills of every type. Each operation is one

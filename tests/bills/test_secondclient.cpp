@@ -135,6 +135,8 @@ private slots:
             QVERIFY(c.ours->audit(t, bill).ok);
         int calls = 0;
         c.ours->setRaceHook([&](RaceMoment moment, const QString &at) {
+            if (moment == RaceMoment::FlagFlipped)
+                return;
             ++calls;
             QCOMPARE(moment, unaudit ? RaceMoment::BeforeUnaudit : RaceMoment::BeforeAudit);
             QCOMPARE(at, bill);
@@ -173,6 +175,8 @@ private slots:
         const QString bill = c.save(t, *c.ours);
         QVERIFY(c.ours->audit(t, bill).ok);
         c.ours->setRaceHook([&](RaceMoment moment, const QString &) {
+            if (moment == RaceMoment::FlagFlipped)
+                return;
             QCOMPARE(moment, RaceMoment::BeforeUnaudit);
             c.otherDb->exec(u"INSERT INTO JHFK_2 (BillCode, SH, BusBillCode, ThisGet) VALUES ('FK.1', 1, :c, 6)"_s,
                             {{u":c"_s, bill}});
@@ -284,6 +288,8 @@ private slots:
         mx::bills::BillDraft ours = c.bill(t);
         QVERIFY(c.ours->saveNew(t, ours).ok);
         c.ours->setRaceHook([&](RaceMoment moment, const QString &code) {
+            if (moment == RaceMoment::FlagFlipped)
+                return;
             QCOMPARE(moment, RaceMoment::BeforeAudit);
             mx::bills::BillDraft theirs;
             QVERIFY(c.other->load(t, code, &theirs).ok);
