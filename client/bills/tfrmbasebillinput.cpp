@@ -641,6 +641,7 @@ bool TfrmBaseBillInput::SaveNewBill()
     }
     edtCode->setText(d.BillCode);
     m_version = d.version;
+    m_savedText = o.text;
     return true;
 }
 
@@ -653,6 +654,7 @@ bool TfrmBaseBillInput::SaveEditBill()
         return false;
     }
     m_version = d.version;
+    m_savedText = o.text;
     return true;
 }
 

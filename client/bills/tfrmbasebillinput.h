@@ -198,6 +198,7 @@ private:
     bool m_audited = false;
     bool m_savedNew = false; // the new bill of this window is stored: later saves change it
     bool m_dirty = false;    // a change typed or chosen since the bill was shown or saved
+    QString m_savedText;     // what the last save that went through said
     // The stored bill's version this window shows: its save, audit and print refuse when
     // another client saved (or deleted) the bill since.
     qint64 m_version = 0;

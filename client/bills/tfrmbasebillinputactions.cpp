@@ -92,7 +92,8 @@ void TfrmBaseBillInput::btnSaveClick()
     Fifsave = true;
     m_dirty = false;
     emit billStored(edtCode->text().trimmed());
-    ShowInfo(bills::texts::SavedAsDraft, this);
+    // A save whose connection went before its answer says so ("保存已完成").
+    ShowInfo(m_savedText.isEmpty() ? bills::texts::SavedAsDraft : m_savedText, this);
 }
 
 void TfrmBaseBillInput::btnShClick()

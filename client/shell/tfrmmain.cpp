@@ -1,6 +1,8 @@
 #include "client/shell/tfrmmain.h"
 
+#include "client/bills/tfrmbasedatamanager.h"
 #include "client/masterdata/modal.h"
+#include "client/shell/connectionwatch.h"
 #include "client/shell/launcher.h"
 #include "client/shell/messages.h"
 #include "client/shell/moduleregistry.h"
@@ -113,6 +115,14 @@ TfrmMain::TfrmMain(ClientContext &ctx, QWidget *parent)
     });
 
     buildStatusBar();
+    // A lost server connection: told in the status bar while it is opened again; then the
+    // open lists load anew (once the work that noticed the loss is through).
+    auto *watch = new ConnectionWatch(ctx.db(), this, this);
+    connect(watch, &ConnectionWatch::restored, this, [this] {
+        for (int i = 0; i < m_mainPage->count(); ++i)
+            if (auto *list = qobject_cast<TfrmBaseDataManager *>(m_mainPage->widget(i)))
+                list->RefreshRecord();
+    }, Qt::QueuedConnection);
 
     if (const Outcome o = MenuPop(m_ctx, m_menu); !o)
         ShowError(o.text, this);

@@ -5,6 +5,7 @@
 #include "core/bills/stockposting.h"
 #include "core/data/helpers.h"
 #include "core/data/numbering.h"
+#include "core/data/reconnect.h"
 #include "core/data/rowreader.h"
 #include "core/data/rowsparam.h"
 #include "core/data/schema.h"
@@ -306,6 +307,39 @@ QString trimmedCode(const QString &code)
     return code.trimmed();
 }
 
+// The connection went while a save, audit or un-audit was on its way; once connected again
+// the bill's stored state tells whether it was done.
+const QString SaveDoneAfterLoss = QStringLiteral("保存已完成");
+const QString SaveLost = QStringLiteral("未保存，请重试");
+const QString AuditLost = QStringLiteral("未审核，请重试");
+const QString UnauditLost = QStringLiteral("未完成去审，请重试");
+// ... and the server could not be reached again to tell.
+const QString OutcomeUnknown = QStringLiteral(
+    "与服务器的连接已断开，无法重新连接，不能确定本次操作是否已完成：请检查网络和服务器，恢复后重新打开单据查看。");
+
+Outcome auditDone(const BillType &type, AuditOrigin origin)
+{
+    if (origin == AuditOrigin::EntryWindow)
+        return Outcome::info(texts::EntryAuditDone);
+    return Outcome::info(type.msg.listAuditDone.isEmpty() ? texts::ListAuditDone : type.msg.listAuditDone);
+}
+
+// A write whose connection went before its answer came: the server rolled back whatever had
+// not committed, so the bill's stored state, read on a new connection, tells whether it was
+// done. Never done again here: the user is told which and decides.
+template <typename Verdict>
+Outcome afterLostConnection(Database &db, BillService &service, const BillType &type, const QString &code,
+                            Verdict verdict)
+{
+    if (!reconnect(db))
+        return Outcome::error(OutcomeUnknown);
+    try {
+        return verdict(code.isEmpty() ? BillState() : service.state(type, code));
+    } catch (const DbError &) {
+        return Outcome::error(OutcomeUnknown);
+    }
+}
+
 } // namespace
 
 BillService::BillService(Database &db, const SysParams &params) : m_db(db), m_params(params) {}
@@ -435,13 +469,15 @@ Outcome BillService::saveNew(const BillType &type, BillDraft &draft)
     std::vector<ParsedLine> parsed;
     if (Outcome o = parseLines(type, draft, &parsed); !o)
         return o;
-    QString stored;
+    QString stored, tried;
+    const QDateTime started = QDateTime::currentDateTime();
     try {
         // Two clients crossing (a deadlock) go again, one after the other.
         stored = retryConflicts(m_db, [&] {
             return saveWithFreshCode(
                 m_db, type.code, BillCodeField, type.prefix,
                 [&](const QString &code) {
+                    tried = code;
                     const Outcome o = store(type, draft, code, true);
                     if (!o)
                         throw DbError(o.text);
@@ -449,6 +485,20 @@ Outcome BillService::saveNew(const BillType &type, BillDraft &draft)
                 QDate::currentDate(), CodeAttempts, [&](const QString &code) { race(RaceMoment::CodeDrawn, code); });
         });
     } catch (const DbError &e) {
+        if (connectionLost(e))
+            return afterLostConnection(m_db, *this, type, tried,
+                                       [&](const BillState &st) {
+                // Ours: under the code last tried, by this operator, since the save began and
+                // unchanged since. Had ours not committed, another client may have stored that
+                // code meanwhile: its bill shows another operator or another time.
+                const bool ours = st.exists && st.OperMan == m_params.CurUserName && st.version == 0
+                                  && st.InputDate.isValid() && st.InputDate.secsTo(started) <= 1;
+                if (!ours)
+                    return Outcome::warning(SaveLost);
+                draft.BillCode = tried;
+                draft.version = 0;
+                return Outcome::info(SaveDoneAfterLoss);
+            });
         if (m_db.dialect().isLockWait(e.sqlError()))
             return Outcome::warning(OtherUserBusyText);
         // Every number drawn was taken by another client before it could be stored.
@@ -479,6 +529,20 @@ Outcome BillService::saveEdit(const BillType &type, BillDraft &draft)
         if (!o)
             return o;
     } catch (const DbError &e) {
+        if (connectionLost(e))
+            return afterLostConnection(m_db, *this, type, code,
+                                       [&](const BillState &st) {
+                // The save moves the version on by one; still at the draft's, it did not happen.
+                if (st.exists && !st.IsSH && st.version == draft.version)
+                    return Outcome::warning(SaveLost);
+                if (st.exists && st.version == draft.version + 1 && st.OperMan == m_params.CurUserName) {
+                    ++draft.version;
+                    return Outcome::info(SaveDoneAfterLoss);
+                }
+                return !st.exists ? Outcome::warning(texts::DeletedByOther)
+                       : st.IsSH  ? Outcome::warning(type.msg.editAudited)
+                                  : Outcome::warning(texts::ChangedByOther);
+            });
         if (m_db.dialect().isLockWait(e.sqlError()))
             return Outcome::warning(OtherUserBusyText);
         return Outcome::warning(texts::SaveErrorPrefix + e.message());
@@ -805,13 +869,18 @@ Outcome BillService::audit(const BillType &type, const QString &code, AuditOrigi
         if (!o)
             return o;
     } catch (const DbError &e) {
+        if (connectionLost(e))
+            return afterLostConnection(m_db, *this, type, c,
+                                       [&](const BillState &st) {
+                if (st.exists && st.IsSH && st.SHMan == m_params.CurUserName)
+                    return auditDone(type, origin);
+                return st.exists ? Outcome::warning(AuditLost) : Outcome::warning(texts::DeletedByOther);
+            });
         if (m_db.dialect().isLockWait(e.sqlError()))
             return Outcome::warning(OtherUserBusyText);
         return failed(e.message());
     }
-    if (entry)
-        return Outcome::info(texts::EntryAuditDone);
-    return Outcome::info(type.msg.listAuditDone.isEmpty() ? texts::ListAuditDone : type.msg.listAuditDone);
+    return auditDone(type, origin);
 }
 
 Outcome BillService::unaudit(const BillType &type, const QString &code)
@@ -852,6 +921,13 @@ Outcome BillService::unaudit(const BillType &type, const QString &code)
         if (!o)
             return o;
     } catch (const DbError &e) {
+        if (connectionLost(e))
+            return afterLostConnection(m_db, *this, type, c,
+                                       [&](const BillState &st) {
+                if (st.exists && !st.IsSH && st.SHMan == m_params.CurUserName)
+                    return Outcome::info(type.msg.unauditDone);
+                return st.exists ? Outcome::warning(UnauditLost) : Outcome::warning(texts::DeletedByOther);
+            });
         if (m_db.dialect().isLockWait(e.sqlError()))
             return Outcome::warning(OtherUserBusyText);
         return Outcome::error(type.msg.unauditFailedPrefix + e.message());

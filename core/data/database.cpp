@@ -1,4 +1,5 @@
 #include "core/data/database.h"
+#include "core/data/reconnect.h"
 
 #include "core/data/money.h"
 #include "core/data/pgvalues.h"
@@ -13,6 +14,8 @@
 #include <QSqlRecord>
 #include <QThread>
 #include <algorithm>
+#include <mutex>
+#include <unordered_map>
 
 #include <sqlite3.h>
 
@@ -195,6 +198,7 @@ Database::Database(const QString &connectionName) : m_connectionName(connectionN
 
 Database::~Database()
 {
+    setReconnectObserver(*this, {});
     close();
     if (QSqlDatabase::contains(m_connectionName))
         QSqlDatabase::removeDatabase(m_connectionName);
@@ -401,37 +405,128 @@ void Database::run(QSqlQuery &q, const QVariantMap &params)
         throw error(q.lastError());
 }
 
+namespace {
+
+// How often and after which pauses a lost server connection is opened again (each try
+// waits at most the connect timeout).
+constexpr int ReconnectPausesMs[] = {0, 500, 1500, 3000};
+
+bool isRead(const QString &sql)
+{
+    const QString s = sql.trimmed();
+    return s.startsWith(u"SELECT"_s, Qt::CaseInsensitive) || s.startsWith(u"SHOW"_s, Qt::CaseInsensitive);
+}
+
+// The observers of the connections that have one; connections live on several threads.
+std::mutex observersLock;
+std::unordered_map<const Database *, std::function<void(ReconnectState)>> &observers()
+{
+    static std::unordered_map<const Database *, std::function<void(ReconnectState)>> map;
+    return map;
+}
+
+void tell(const Database &db, ReconnectState state)
+{
+    std::function<void(ReconnectState)> observer;
+    {
+        std::lock_guard guard(observersLock);
+        const auto it = observers().find(&db);
+        if (it == observers().end())
+            return;
+        observer = it->second;
+    }
+    observer(state);
+}
+
+QSqlQuery execOnce(Database &db, const QString &sql, const QVariantMap &params);
+
+} // namespace
+
+bool connectionLost(const DbError &e)
+{
+    return e.cause() == failure::Cause::ConnectionLost;
+}
+
+void setReconnectObserver(Database &db, std::function<void(ReconnectState)> observer)
+{
+    std::lock_guard guard(observersLock);
+    if (observer)
+        observers()[&db] = std::move(observer);
+    else
+        observers().erase(&db);
+}
+
+bool reconnect(Database &db)
+{
+    if (db.edition() != Edition::Server || db.inTransaction() || !QSqlDatabase::contains(db.connectionName()))
+        return false;
+    bool ok = false;
+    for (const int pause : ReconnectPausesMs) {
+        tell(db, ReconnectState::Trying);
+        QThread::msleep(pause);
+        QSqlDatabase h = db.handle();
+        h.close();
+        // The same options and login as the first time: the driver keeps them.
+        if ((ok = h.open()))
+            break;
+        failure::logRaw(db.place().server, h.lastError().text());
+    }
+    tell(db, ok ? ReconnectState::Restored : ReconnectState::Failed);
+    return ok;
+}
+
+bool reconnectFor(Database &db, const DbError &e, const QString &sql)
+{
+    // A write may have been done before the connection went: never done again blindly.
+    return connectionLost(e) && !db.inTransaction() && isRead(sql) && reconnect(db);
+}
+
 QSqlQuery Database::exec(const QString &sql, const QVariantMap &params)
 {
-    if (!isOpen())
+    try {
+        return execOnce(*this, sql, params);
+    } catch (const DbError &e) {
+        if (!reconnectFor(*this, e, sql))
+            throw;
+    }
+    return execOnce(*this, sql, params);
+}
+
+namespace {
+
+QSqlQuery execOnce(Database &db, const QString &sql, const QVariantMap &params)
+{
+    if (!db.isOpen())
         throw DbError(u"数据库连接未打开。"_s);
-    QSqlQuery q(handle());
+    QSqlQuery q(db.handle());
     q.setForwardOnly(true);
     if (params.isEmpty()) {
         if (!q.exec(sql))
-            throw error(q.lastError());
+            throw db.error(q.lastError());
         return q;
     }
-    if (edition() == Edition::Server) {
+    if (db.edition() == Edition::Server) {
         // One statement, one round trip: the values go in as escaped literals, as the
         // driver itself writes them into its EXECUTE, instead of the driver's PREPARE,
         // EXECUTE and DEALLOCATE, three round trips for a statement used once.
-        const QVariant h = handle().driver()->handle();
+        const QVariant h = db.handle().driver()->handle();
         if (h.isValid() && (qstrcmp(h.typeName(), "pg_conn*") == 0 || qstrcmp(h.typeName(), "PGconn*") == 0)) {
             if (pg_conn *conn = *static_cast<pg_conn *const *>(h.constData())) {
                 const QString text =
-                    pg::withLiterals(conn, sql, params, [this](const QVariant &v) { return toSql(v); });
+                    pg::withLiterals(conn, sql, params, [&db](const QVariant &v) { return db.toSql(v); });
                 if (!q.exec(text))
-                    throw error(q.lastError());
+                    throw db.error(q.lastError());
                 return q;
             }
         }
     }
     if (!q.prepare(sql))
-        throw error(q.lastError());
-    run(q, params);
+        throw db.error(q.lastError());
+    db.run(q, params);
     return q;
 }
+
+} // namespace
 
 bool Database::next(QSqlQuery &q)
 {
@@ -464,7 +559,15 @@ void Database::begin()
 {
     if (m_txDepth == 0) {
         if (edition() == Edition::Server) {
-            exec(u"BEGIN"_s);
+            try {
+                exec(u"BEGIN"_s);
+            } catch (const DbError &e) {
+                // Nothing was done yet: a connection cut while idle is opened again and
+                // the transaction begins there.
+                if (!connectionLost(e) || !reconnect(*this))
+                    throw;
+                exec(u"BEGIN"_s);
+            }
         } else {
             for (int attempt = 1;; ++attempt) {
                 try {

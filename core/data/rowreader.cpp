@@ -1,6 +1,7 @@
 #include "core/data/rowreader.h"
 
 #include "core/data/pgvalues.h"
+#include "core/data/reconnect.h"
 
 #include <QCoreApplication>
 #include <QSqlDriver>
@@ -182,6 +183,18 @@ RowReader::RowReader(Database &db, const QString &sql, const QVariantMap &params
     if (pg_conn *conn = pgHandle(db)) {
         try {
             execPg(conn, db, sql, params, fetch);
+        } catch (const DbError &e) {
+            endStream();
+            // A read on a connection that was lost goes again on a new one.
+            if (!reconnectFor(db, e, sql))
+                throw;
+            m_pg.reset();
+            try {
+                execPg(pgHandle(db), db, sql, params, fetch);
+            } catch (...) {
+                endStream();
+                throw;
+            }
         } catch (...) {
             endStream();
             throw;

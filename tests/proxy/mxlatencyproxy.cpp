@@ -10,6 +10,9 @@
 //   silent [INDEX]  connections held silent (all open)   -> ok
 //   silent-at TEXT  the first connection whose client sends TEXT (e.g. COMMIT)
 //                   held silent before it passes         -> ok
+//   drop-after TEXT the first burst containing TEXT passes,
+//                   the server's answers on that connection
+//                   are dropped from then on             -> ok
 //   held            connections held so far              -> N
 //   release         held connections pass again          -> ok
 //   quit            (or end of input) stops
@@ -78,6 +81,8 @@ int main(int argc, char **argv)
             proxy.holdSilent(words.size() > 1 ? words[1].toInt() : -1);
         } else if (cmd == u"silent-at"_s && words.size() == 2) {
             proxy.holdSilentAt(words[1].toUtf8());
+        } else if (cmd == u"drop-after"_s && words.size() == 2) {
+            proxy.dropAnswerTo(words[1].toUtf8());
         } else if (cmd == u"held"_s) {
             std::printf("%d\n", proxy.heldConnections());
             std::fflush(stdout);

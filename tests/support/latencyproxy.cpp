@@ -108,6 +108,7 @@ struct Connection {
     int client = -1;
     int server = -1;
     bool silent = false;
+    bool deaf = false;  // what the server sends is dropped
     bool asked = false; // the client sent a burst the server has not answered yet
     Direction up;       // client -> server
     Direction down;     // server -> client
@@ -260,6 +261,11 @@ void LatencyProxy::holdSilentAt(const QByteArray &text)
     command([this, text](Loop &) { m_holdAt = text; });
 }
 
+void LatencyProxy::dropAnswerTo(const QByteArray &text)
+{
+    command([this, text](Loop &) { m_dropAfter = text; });
+}
+
 void LatencyProxy::release()
 {
     command([this](Loop &loop) {
@@ -358,7 +364,14 @@ void LatencyProxy::run()
                 for (;;) {
                     const ssize_t n = ::read(fd, buffer, sizeof buffer);
                     if (n > 0) {
+                        if (!fromClient && c.deaf)
+                            continue;
                         d.waiting.push_back({readAt + delay, QByteArray(buffer, n)});
+                        if (fromClient && !m_dropAfter.isEmpty() && d.waiting.back().data.contains(m_dropAfter)) {
+                            m_dropAfter.clear();
+                            c.deaf = true;
+                            ++m_held;
+                        }
                         if (fromClient && !m_holdAt.isEmpty() && d.waiting.back().data.contains(m_holdAt)) {
                             // Held before this burst passes: it waits with the connection.
                             m_holdAt.clear();

@@ -70,6 +70,11 @@ public:
     // statement, inside its transaction. Once; heldConnections() tells when it happened.
     void holdSilentAt(const QByteArray &text);
     int heldConnections() const { return m_held.load(); }
+    // Lets the first burst containing `text` (e.g. "COMMIT") pass to the server and from then
+    // on drops what the server sends on that connection: the statement is done, its answer
+    // never arrives, as when the link breaks right after the request left. Once; counted in
+    // heldConnections() when it happened.
+    void dropAnswerTo(const QByteArray &text);
     // Lets held connections pass again (what was waiting goes on).
     void release();
 
@@ -89,7 +94,7 @@ private:
     std::atomic<int> m_delayMs{0};
     std::atomic<qint64> m_roundTrips{0};
     std::atomic<int> m_accepted{0}, m_open{0}, m_held{0};
-    QByteArray m_holdAt; // of the loop thread
+    QByteArray m_holdAt, m_dropAfter; // of the loop thread
     std::atomic<bool> m_running{false};
 
     // Commands for the loop thread, run there between two polls.
