@@ -148,6 +148,9 @@ void TestBillReconnect::saveAndAuditThroughCuts()
     QCOMPARE(f.stockCount(f.whA, u"G01"_s), mx::Money::fromInt(1));
     QCOMPARE(f.stockCount(f.whA, u"G03"_s), mx::Money::fromInt(1));
     QCOMPARE(f.count(u"SELECT COUNT(*) FROM CKJH WHERE IsSH = TRUE"_s), 1);
+    // The fixture ends on a connection of its own, not through the proxy about to stop.
+    w.reset();
+    QVERIFY2(db.openServer(direct, name, &error), qPrintable(error));
 }
 
 QTEST_MAIN(TestBillReconnect)
