@@ -52,6 +52,7 @@ std::vector<Command> importCommands();
 std::vector<Command> demoDataCommands();
 std::vector<Command> serverCommands();
 std::vector<Command> operatorCommands();
+std::vector<Command> serveCommands();
 
 // Creates an account set on the server as `adminUser` (password from MXSTOCK_ADMIN_PASSWORD
 // or the prompt), owned by `role` or, when empty, the login of SysSet.ini.

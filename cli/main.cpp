@@ -20,7 +20,7 @@ std::vector<mx::cli::Command> allCommands()
     for (auto family :
          {mx::cli::versionCommands, mx::cli::accountSetCommands, mx::cli::maintenanceCommands, mx::cli::billCommands,
           mx::cli::printCommands, mx::cli::labelCommands, mx::cli::reportCommands, mx::cli::settingsCommands, mx::cli::importCommands,
-          mx::cli::demoDataCommands, mx::cli::serverCommands, mx::cli::operatorCommands}) {
+          mx::cli::demoDataCommands, mx::cli::serverCommands, mx::cli::operatorCommands, mx::cli::serveCommands}) {
         auto cmds = family();
         all.insert(all.end(), cmds.begin(), cmds.end());
     }

@@ -102,11 +102,8 @@ Outcome Session::open(const QString &appPath, const QString &accountSet, const Q
 Outcome Session::mayUse(const QString &menuItem, const QString &control)
 {
     try {
-        bool allowed = rights::menuAllowed(db(), m_params.CurUserCode, menuItem);
-        if (allowed && !control.isEmpty())
-            allowed = rights::controlRights(db(), m_params.CurUserCode, menuItem).value(control, true);
-        if (!allowed)
-            return Outcome::warning(u"没有分配此权限。"_s);
+        if (!rights::allowed(db(), m_params.CurUserCode, menuItem, control))
+            return Outcome::warning(rights::NoRightText);
     } catch (const DbError &e) {
         return Outcome::error(e.message());
     }

@@ -6,7 +6,10 @@ set(MX_OPT opt/mxstock)
 # cpack packs what is built and builds nothing itself: the test that packs runs beside
 # other tests, which must not see the build folder change under them.
 set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY TRUE)
-install(TARGETS mxstock mxstock-cli RUNTIME DESTINATION ${MX_OPT})
+install(TARGETS mxstock mxstock-cli mxstock-server RUNTIME DESTINATION ${MX_OPT})
+# The floor companion's web app, when its build put it beside the programs.
+install(DIRECTORY ${MX_APP_DIR}/web DESTINATION ${MX_OPT} OPTIONAL)
+install(FILES ${CMAKE_SOURCE_DIR}/resources/package/mxstock-server.service DESTINATION usr/lib/systemd/user)
 if(TARGET Update)
   install(TARGETS Update RUNTIME DESTINATION ${MX_OPT})
 endif()
@@ -33,7 +36,7 @@ install(FILES ${CMAKE_SOURCE_DIR}/resources/icons/mxstock.svg DESTINATION usr/sh
 install(FILES ${CMAKE_SOURCE_DIR}/resources/package/copyright DESTINATION usr/share/doc/mxstock)
 # Commands on the PATH; the programs find their folder through the link.
 file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/package-links)
-foreach(prog mxstock mxstock-cli)
+foreach(prog mxstock mxstock-cli mxstock-server)
   file(CREATE_LINK /${MX_OPT}/${prog} ${CMAKE_BINARY_DIR}/package-links/${prog} SYMBOLIC)
   install(FILES ${CMAKE_BINARY_DIR}/package-links/${prog} DESTINATION usr/bin)
 endforeach()

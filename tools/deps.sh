@@ -1,11 +1,13 @@
 # Sourced by ./run and ./test: installs the Debian packages the build needs when missing.
 # libqt6svg6 draws the SVG toolbar pictures; dpkg-dev and file let cpack build the .deb
 # (dpkg-shlibdeps finds its library dependencies). libzint-dev draws the labels' bar codes;
-# zbar-tools (zbarimg) decodes them back in the tests.
+# zbar-tools (zbarimg) decodes them back in the tests. libcpp-httplib-dev is the floor
+# companion's HTTPS server (Debian builds it as a shared library with OpenSSL).
 MX_BUILD_PACKAGES="qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-psql
 qt6-translations-l10n libgl1-mesa-dev ninja-build ccache cmake g++ libsqlite3-dev sqlite3
 libfreexl-dev libxlsxwriter-dev libzip-dev zlib1g-dev libcurl4-openssl-dev libssl-dev fonts-noto-cjk
-qt6-charts-dev libpq-dev postgresql-client libqt6svg6 dpkg-dev file libzint-dev"
+qt6-charts-dev libpq-dev postgresql-client libqt6svg6 dpkg-dev file libzint-dev
+libcpp-httplib-dev"
 # The phone app (web/) is built with node and npm (Debian 12: node 18). A machine that has
 # them already keeps its own: NodeSource's nodejs, for one, conflicts with Debian's npm.
 if ! command -v npm >/dev/null 2>&1 || ! command -v node >/dev/null 2>&1; then

@@ -74,6 +74,15 @@ QStringList operatorNames(Database &db)
     return out;
 }
 
+QList<Operator> enabledOperators(Database &db)
+{
+    QList<Operator> out;
+    QSqlQuery q = db.exec(u"SELECT UserCode, UserName FROM ZlUserInfo WHERE UseState = 1 ORDER BY UserCode"_s);
+    while (Database::next(q))
+        out.append({q.value(0).toString().trimmed(), q.value(1).toString().trimmed()});
+    return out;
+}
+
 namespace {
 
 const QString WrongPassword = u"登陆失败，验证用户和密码错误，请重新输入您的密码。"_s;

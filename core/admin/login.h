@@ -22,6 +22,9 @@ std::optional<Operator> findByCode(Database &db, const QString &code);
 std::optional<Operator> findByName(Database &db, const QString &name);
 // Every operator name, in the order the database returns them. Throws DbError.
 QStringList operatorNames(Database &db);
+// The operators that may log in (not stopped), in code order: what a login list on another
+// device offers. Throws DbError.
+QList<Operator> enabledOperators(Database &db);
 
 // The checks that need the database, in the dialog's order: the code exists, the operator
 // is not stopped, the password matches (a password still stored in clear text, or hashed

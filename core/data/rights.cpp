@@ -31,4 +31,11 @@ bool menuAllowed(Database &db, const QString &userCode, const QString &itemName)
     return menuRights(db, userCode).value(itemName.trimmed().toUpper(), true);
 }
 
+bool allowed(Database &db, const QString &userCode, const QString &menuItem, const QString &control)
+{
+    if (!menuAllowed(db, userCode, menuItem))
+        return false;
+    return control.isEmpty() || controlRights(db, userCode, menuItem).value(control, true);
+}
+
 } // namespace mx::rights

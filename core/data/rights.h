@@ -18,4 +18,12 @@ QHash<QString, bool> controlRights(Database &db, const QString &userCode, const 
 // Whether the operator may use a menu entry: true when allowed or when no row governs it.
 bool menuAllowed(Database &db, const QString &userCode, const QString &itemName);
 
+// The refusal of an action the operator's rights do not open.
+inline const QString NoRightText = QStringLiteral("没有分配此权限。");
+
+// Whether the operator may use a menu entry and, when named, a control below it (the
+// button an action stands for): the command-line companion and the floor server ask this
+// before every action. Throws DbError.
+bool allowed(Database &db, const QString &userCode, const QString &menuItem, const QString &control = {});
+
 } // namespace mx::rights

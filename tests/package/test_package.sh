@@ -46,7 +46,7 @@ check "no development package in Depends" bash -c '! grep -q -- "-dev" <<<"$1"' 
 ROOT="$SCRATCH/root"
 dpkg -x "$DEB" "$ROOT"
 OPT="$ROOT/opt/mxstock"
-for f in mxstock mxstock-cli Update; do
+for f in mxstock mxstock-cli mxstock-server Update; do
   check "$f is installed and runnable" test -x "$OPT/$f"
 done
 for f in mxstock.installed update.ini data/mxSale.MDB data/MultiDB.MDB data/默认账套.MDB \
@@ -60,6 +60,9 @@ check "desktop entry in Office" grep -qx "Categories=Office;" "$DESKTOP"
 check "desktop entry starts the installed client" grep -qx "Exec=/opt/mxstock/mxstock" "$DESKTOP"
 check "desktop entry names the icon" grep -qx "Icon=mxstock" "$DESKTOP"
 check "mxstock-cli on the PATH" test "$(readlink "$ROOT/usr/bin/mxstock-cli")" = /opt/mxstock/mxstock-cli
+check "mxstock-server on the PATH" test "$(readlink "$ROOT/usr/bin/mxstock-server")" = /opt/mxstock/mxstock-server
+UNIT="$ROOT/usr/lib/systemd/user/mxstock-server.service"
+check "the server's user unit starts the installed server" grep -qx "ExecStart=/opt/mxstock/mxstock-server" "$UNIT"
 
 tree_state() { (cd "$ROOT" && find . -printf '%p %y %m %s %l\n' | sort && find . -type f -exec sha256sum {} + | sort); }
 tree_state >"$SCRATCH/tree.before"
