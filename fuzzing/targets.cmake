@@ -1,5 +1,5 @@
 # The fuzz targets (fuzzing/targets/<name>.cpp) and the libraries each needs.
-set(MX_FUZZ_TARGETS ini template xls xlsx csv numbers manifest search)
+set(MX_FUZZ_TARGETS ini template xls xlsx csv numbers manifest search floor)
 set(MX_FUZZ_LIBS_ini mxcore)
 set(MX_FUZZ_LIBS_template mxreport)
 set(MX_FUZZ_LIBS_xls mxsheet)
@@ -8,3 +8,4 @@ set(MX_FUZZ_LIBS_csv mxsheet)
 set(MX_FUZZ_LIBS_numbers mxsheet mxcore)
 set(MX_FUZZ_LIBS_manifest mxupdate)
 set(MX_FUZZ_LIBS_search mxcore)
+set(MX_FUZZ_LIBS_floor mxserverlib)

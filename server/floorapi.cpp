@@ -1,5 +1,6 @@
 #include "server/floorapi.h"
 
+#include "core/bills/floordocs.h"
 #include "core/bills/floorlookups.h"
 #include "server/requests.h"
 
@@ -133,6 +134,83 @@ Reply scan(const Call &c)
     return Reply::ok(QJsonObject{{u"goods"_s, goodsJson(s.goods, true)}, {u"pack"_s, pack}, {u"stock"_s, stock}});
 }
 
+QJsonObject stateJson(const bills::FloorDocState &s)
+{
+    QJsonArray lines;
+    for (const bills::FloorDocLine &l : s.lines) {
+        QJsonObject o{{u"goods"_s, l.goods}, {u"name"_s, l.name}, {u"spec"_s, l.spec}, {u"unit"_s, l.unit},
+                      {u"qty"_s, l.qty.toPlainString()}, {u"packUnit"_s, l.packUnit},
+                      {u"packQty"_s, l.packUnit.isEmpty() ? QString() : l.packQty.toPlainString()}};
+        if (l.stock)
+            o.insert(u"stock"_s, l.stock->toPlainString());
+        if (l.book)
+            o.insert(u"book"_s, l.book->toPlainString());
+        lines.append(o);
+    }
+    QJsonObject o{{u"docId"_s, s.docId},
+                  {u"kind"_s, s.kind},
+                  {u"billCode"_s, s.billCode},
+                  {u"audited"_s, s.audited},
+                  {u"applied"_s, s.applied},
+                  {u"warehouse"_s, QJsonObject{{u"code"_s, s.warehouse.code}, {u"name"_s, s.warehouse.name}}},
+                  {u"partner"_s, s.partner ? QJsonValue(QJsonObject{{u"code"_s, s.partner->code}, {u"name"_s, s.partner->name}})
+                                           : QJsonValue()},
+                  {u"lines"_s, lines},
+                  {u"warnings"_s, QJsonArray::fromStringList(s.warnings)}};
+    if (!s.message.isEmpty())
+        o.insert(u"message"_s, s.message);
+    return o;
+}
+
+Reply docReply(const bills::FloorResult &r, const bills::FloorDocState &s)
+{
+    if (!r.ok())
+        return Reply::error(int(r.status), r.text);
+    return Reply::ok(stateJson(s));
+}
+
+bills::FloorDocs docs(const Call &c)
+{
+    return bills::FloorDocs(c.db.db(), c.db.params());
+}
+
+Reply createDoc(const Call &c)
+{
+    DocRequest in;
+    if (const QString e = parseDoc(c.body(), &in); !e.isEmpty())
+        return Reply::error(400, e);
+    bills::FloorDocState s;
+    const auto r = docs(c).create({in.docId, in.kind, in.warehouse, in.partner, in.goodsClass, in.note}, &s);
+    return docReply(r, s);
+}
+
+Reply addBatch(const Call &c)
+{
+    BatchRequest in;
+    if (const QString e = parseBatch(c.body(), &in); !e.isEmpty())
+        return Reply::error(400, e);
+    std::vector<bills::FloorScanInput> scans;
+    for (const ScanRequest &s : in.scans)
+        scans.push_back({s.goods, s.qty, s.unit});
+    bills::FloorDocState s;
+    const auto r = docs(c).applyBatch(normalUuid(c.match(1)), in.batchId, scans, &s);
+    return docReply(r, s);
+}
+
+Reply docState(const Call &c)
+{
+    bills::FloorDocState s;
+    const auto r = docs(c).state(normalUuid(c.match(1)), &s);
+    return docReply(r, s);
+}
+
+Reply auditDoc(const Call &c)
+{
+    bills::FloorDocState s;
+    const auto r = docs(c).audit(normalUuid(c.match(1)), &s);
+    return docReply(r, s);
+}
+
 } // namespace
 
 const std::vector<Route> &apiRoutes()
@@ -143,6 +221,10 @@ const std::vector<Route> &apiRoutes()
         {"/api/classes", false, classes},
         {"/api/goods", false, goods},
         {"/api/goods/scan", false, scan},
+        {"/api/docs", true, createDoc},
+        {R"(/api/docs/([0-9a-fA-F-]{36})/batches)", true, addBatch},
+        {R"(/api/docs/([0-9a-fA-F-]{36}))", false, docState},
+        {R"(/api/docs/([0-9a-fA-F-]{36})/audit)", true, auditDoc},
     };
     return routes;
 }

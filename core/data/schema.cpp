@@ -134,6 +134,16 @@ std::vector<Table> buildTables()
                  {key(u"ID"_s), txt(u"SpCode"_s, 50), txt(u"PackDw"_s, 50), money(u"PackRate"_s), txt(u"PackSN"_s, 50),
                   money(u"PackPrice"_s), money(u"PackOutPrice"_s)},
                  {{{u"SpCode"_s, u"PackDw"_s}, true}, {{u"PackSN"_s}, true}}});
+    // A phone's document: its kind and header until the first scans make it a draft bill
+    // (BillCode), and each batch of scans applied to it, both under the phone's own ids.
+    v.push_back({FloorDocTable,
+                 {txt(u"DocID"_s, 36), txt(u"Kind"_s, 10), txt(u"BillCode"_s, 50), num(u"CKid"_s),
+                  txt(u"UnitCode"_s, 255), num(u"ClassID"_s), txt(u"DocNote"_s, 255), txt(u"UserCode"_s, 50),
+                  when(u"InputDate"_s), when(u"LastDate"_s)},
+                 {{{u"DocID"_s}, true}}});
+    v.push_back({FloorBatchTable,
+                 {txt(u"BatchID"_s, 36), txt(u"DocID"_s, 36), txt(u"UserCode"_s, 50), when(u"InputDate"_s)},
+                 {{{u"BatchID"_s}, true}}});
 
     // Headers.
     auto tradeHeader = [](const QString &code, const QString &man, const QString &note, int w) {

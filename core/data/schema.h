@@ -61,6 +61,11 @@ inline const QString PackTable = QStringLiteral("SpPack");
 inline const QString PackUnitColumn = QStringLiteral("PackDw");
 inline const QString PackCountColumn = QStringLiteral("PackQty");
 
+// Documents made on a phone (a draft bill each, once its first scans are stored) and the
+// batches of scans applied to them: a phone's ids, kept so a repeated request changes nothing.
+inline const QString FloorDocTable = QStringLiteral("FloorDoc");
+inline const QString FloorBatchTable = QStringLiteral("FloorBatch");
+
 // Whether a table came after account sets were delivered without it (the upgrade creates it
 // when a set is opened; a backup made before lacks it).
 bool isLateTable(const QString &table);

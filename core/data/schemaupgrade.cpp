@@ -38,7 +38,7 @@ const std::vector<LateColumn> &lateColumns()
 // indexes come with the declared ones below.
 const QStringList &lateTables()
 {
-    static const QStringList v{PackTable};
+    static const QStringList v{PackTable, FloorDocTable, FloorBatchTable};
     return v;
 }
 

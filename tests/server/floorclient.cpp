@@ -16,7 +16,7 @@ FloorServerProcess::FloorServerProcess(const QString &appPath, const QString &ac
     if (viaCli)
         args << u"serve"_s;
     args << u"--port"_s << u"0"_s << u"--listen"_s << u"127.0.0.1"_s << extraArgs;
-    m_process.setProcessChannelMode(QProcess::SeparateChannels);
+    m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_process.start(program, args);
     if (!m_process.waitForStarted(30000)) {
         m_error = u"mxstock-server did not start: "_s + m_process.errorString();
@@ -34,7 +34,7 @@ FloorServerProcess::FloorServerProcess(const QString &appPath, const QString &ac
         }
         if (m_process.state() != QProcess::Running || !m_process.waitForReadyRead(60000)) {
             m_process.waitForFinished(1000);
-            m_error = u"mxstock-server did not come up: "_s + QString::fromUtf8(out + m_process.readAllStandardError());
+            m_error = u"mxstock-server did not come up: "_s + QString::fromUtf8(out);
             return;
         }
         out += m_process.readAllStandardOutput();
