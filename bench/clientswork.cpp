@@ -293,7 +293,14 @@ int runClient(const QStringList &args)
     QTextStream out(stdout);
     mx::Database db(u"client"_s);
     QString err;
-    if (!(server ? db.openServer(benchdb::serverConfig(), args.value(3), &err) : db.openFile(args.value(3), &err))) {
+    mx::ServerConfig config = benchdb::serverConfig();
+    // A script may put the clients behind the latency proxy (tools/faults.sh cuts their
+    // connections while they work); the parent reaches the server directly.
+    if (qEnvironmentVariableIsSet("MXBENCH_CLIENT_PGHOST")) {
+        config.host = qEnvironmentVariable("MXBENCH_CLIENT_PGHOST");
+        config.port = qEnvironmentVariableIntValue("MXBENCH_CLIENT_PGPORT");
+    }
+    if (!(server ? db.openServer(config, args.value(3), &err) : db.openFile(args.value(3), &err))) {
         out << "error " << err << Qt::endl;
         return 1;
     }

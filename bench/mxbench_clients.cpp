@@ -8,7 +8,9 @@
 //   mxbench-clients [--edition 326|929] [--clients 16] [--seconds 60] [--seed N]
 //
 // The network edition uses the server of PGHOST/PGPORT/PGUSER (tools/pgtest.sh);
-// run_clients_bench.sh starts a private one and runs both editions.
+// run_clients_bench.sh starts a private one and runs both editions. With
+// MXBENCH_CLIENT_PGHOST/MXBENCH_CLIENT_PGPORT the clients connect there instead (the latency
+// proxy of tools/faults.sh); "clients working" on the output marks their start.
 #include "benchdb.h"
 #include "clientsaudit.h"
 #include "clientswork.h"
@@ -65,6 +67,7 @@ int runParent(const QStringList &args)
     }
     const QString loadBefore = loadAverage();
     QFile(go).open(QIODevice::WriteOnly);
+    out << "clients working" << Qt::endl; // scripts start their disturbances here
     int crashed = 0;
     for (auto &p : children) {
         p->waitForFinished(seconds * 1000 + 600000);

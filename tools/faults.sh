@@ -3,8 +3,17 @@
 # and proves the account set whole afterwards.
 #   tools/faults.sh [--trials N] [--edition sqlite|pg|both] [--only OP] [--seed N]
 # OP: audit, unaudit, receipt (audit of a receipt settling 1,000 deliveries), rebuild
-# (rebuild-stock), import (import-goods of 5,000 rows), backup, restore. Default: 200 trials
-# per operation and edition. Each trial copies a prepared master account set (PostgreSQL:
+# (rebuild-stock), import (import-goods of 5,000 rows), backup, restore, cuts (below). Default:
+# 200 trials per operation and edition.
+# cuts (server edition only): four clients of bench/mxbench-clients save, audit, un-audit and
+# delete bills and save and audit receipts and payments through the latency proxy
+# (tests/mxlatencyproxy) while it cuts every connection N times at random moments: a third of
+# the cuts at a random time, a third while a COMMIT is held before it reaches the server, a
+# third after a COMMIT reached it but before its answer came back. The clients reconnect and
+# go on; afterwards mxbench-clients checks the account set (each bill's audits and un-audits
+# add up to its state, so none is posted twice or lost; stock and cost equal their rebuilds;
+# settled amounts and balances equal the audited receipts and payments) and counts any
+# outcome a retry would have avoided as a fault. Each trial copies a prepared master account set (PostgreSQL:
 # CREATE DATABASE ... TEMPLATE), starts the operation, kills it after a random delay spread
 # over its measured duration (a tenth before the program has started up, the rest over the
 # operation and a little beyond its end), then checks the
@@ -33,7 +42,7 @@ while [ $# -gt 0 ]; do
 done
 case "$EDITION" in sqlite) EDITIONS="sqlite" ;; pg) EDITIONS="pg" ;; both) EDITIONS="sqlite pg" ;;
   *) echo "--edition is sqlite, pg or both" >&2; exit 2 ;; esac
-OPS="audit unaudit receipt rebuild import backup restore"
+OPS="audit unaudit receipt rebuild import backup restore cuts"
 if [ -n "$ONLY" ]; then
   case " $OPS " in *" $ONLY "*) OPS="$ONLY" ;; *) echo "--only is one of:$OPS" >&2; exit 2 ;; esac
 fi
@@ -42,14 +51,15 @@ RANDOM=$SEED
 renice -n 10 -p $$ >/dev/null 2>&1 || true
 
 CLI="$BUILD/app/mxstock-cli" FAULTS="$BUILD/bench/mxfaults"
-if [ ! -x "$CLI" ] || [ ! -x "$FAULTS" ]; then
+PROXY="$BUILD/tests/mxlatencyproxy" CLIENTS="$BUILD/bench/mxbench-clients"
+if [ ! -x "$CLI" ] || [ ! -x "$FAULTS" ] || [ ! -x "$PROXY" ] || [ ! -x "$CLIENTS" ]; then
   if [ ! -f "$BUILD/CMakeCache.txt" ]; then
     . "$MX_ROOT/tools/deps.sh"
     # shellcheck disable=SC2086
     mx_install_missing $MX_BUILD_PACKAGES $MX_TEST_PACKAGES || exit 1
     mx_build "$BUILD" Release -DMX_BUILD_TESTS=ON -DMX_BUILD_BENCH=ON || exit 1
   else
-    cmake --build "$BUILD" --target mxstock-cli mxfaults || exit 1
+    cmake --build "$BUILD" --target mxstock-cli mxfaults mxlatencyproxy mxbench-clients || exit 1
   fi
 fi
 
@@ -103,8 +113,59 @@ START=$(now_ms)
 # The table's rows appear as each operation is through.
 FORMAT='%-9s %-7s %7s %9s %6s %10s %8s %10s\n'
 printf "$FORMAT" operation edition trials "mid-way" done violations "op ms" "left .tmp"
+# Connection cuts while several clients work (see the head of this file): one row, its
+# trials the cuts; "done" counts the cuts made at a held or answered COMMIT.
+run_cuts() {
+  local out="$WORK/cuts.out" proxy_pid clients_pid host port i kind wait_ms answer cuts=0 at_commit=0
+  coproc PROXYP { exec "$PROXY"; }
+  proxy_pid=$PROXYP_PID
+  read -r host port <&"${PROXYP[0]}" || { echo "the latency proxy did not start" >&2; return 1; }
+  ask() { echo "$1" >&"${PROXYP[1]}"; read -r answer <&"${PROXYP[0]}"; }
+  # Long enough that the cuts come at their pace (about two a second) with time to spare.
+  local seconds=$((TRIALS * 3 / 4 + 20)) t0
+  t0=$(now_ms)
+  MXBENCH_CLIENT_PGHOST="$host" MXBENCH_CLIENT_PGPORT="$port" \
+    "$CLIENTS" --edition 929 --clients 4 --seconds "$seconds" --seed "$SEED" >"$out" 2>&1 &
+  clients_pid=$!
+  # The clients log in and load their data before they start; cuts begin then.
+  until grep -q '^clients working' "$out" 2>/dev/null; do
+    kill -0 "$clients_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  for ((i = 1; i <= TRIALS; i++)); do
+    kill -0 "$clients_pid" 2>/dev/null || break
+    kind=$((RANDOM % 3)) wait_ms=$((RANDOM % 400))
+    sleep "$(printf '0.%03d' "$wait_ms")"
+    if [ "$kind" -gt 0 ]; then
+      # At a COMMIT: held before it passes, or passed with its answer dropped.
+      if [ "$kind" = 1 ]; then ask "silent-at COMMIT"; else ask "drop-after COMMIT"; fi
+      for _ in $(seq 50); do ask held; [ "$answer" -gt 0 ] && break; sleep 0.02; done
+      [ "$answer" -gt 0 ] && at_commit=$((at_commit + 1))
+      sleep 0.05 # a COMMIT let through reaches the server
+    fi
+    ask cut; ask release
+    # A trap not sprung stays set: cleared so the next cut is of its own kind.
+    ask "silent-at __none__"; ask "drop-after __none__"
+    cuts=$((cuts + 1))
+  done
+  wait "$clients_pid"; local rc=$?
+  echo quit >&"${PROXYP[1]}" 2>/dev/null; wait "$proxy_pid" 2>/dev/null
+  sed 's/^/  /' "$out"
+  VIOL=0
+  if [ "$rc" != 0 ] || [ "$cuts" -lt "$TRIALS" ]; then
+    VIOL=$(sed -n 's/^FAULTS: //p' "$out"); VIOL=${VIOL:-1}
+    TOTAL_VIOL=$((TOTAL_VIOL + VIOL))
+    printf 'cuts pg: %d of %d cuts made, mxbench-clients exit %d\n' "$cuts" "$TRIALS" "$rc" >>"$WORK/violations.log"
+  fi
+  printf "$FORMAT" cuts pg "$cuts" "-" "$at_commit" "$VIOL" "$(( $(now_ms) - t0 ))" "-"
+}
+
 for ED in $EDITIONS; do
   for OP in $OPS; do
+    if [ "$OP" = cuts ]; then
+      [ "$ED" = pg ] && run_cuts
+      continue
+    fi
     MASTER="$WORK/$ED-$OP-master" T="$WORK/$ED-$OP-trial"
     SERVER_ARGS=() ACCOUNT="默认账套"
     if [ "$ED" = pg ]; then

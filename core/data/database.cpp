@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <mutex>
 #include <unordered_map>
+#include <unordered_set>
 
 #include <sqlite3.h>
 
@@ -24,6 +25,8 @@ using namespace Qt::StringLiterals;
 namespace mx {
 
 namespace {
+
+void markClosed(const Database &db, bool closed);
 
 // SQLITE_BUSY (5) / SQLITE_LOCKED (6): another connection held the lock until the busy
 // timeout ran out.
@@ -200,6 +203,7 @@ Database::~Database()
 {
     setReconnectObserver(*this, {});
     close();
+    markClosed(*this, false);
     if (QSqlDatabase::contains(m_connectionName))
         QSqlDatabase::removeDatabase(m_connectionName);
 }
@@ -242,6 +246,7 @@ bool Database::isOpen() const
 
 void Database::close()
 {
+    markClosed(*this, true);
     if (!QSqlDatabase::contains(m_connectionName))
         return;
     {
@@ -354,6 +359,7 @@ bool Database::openServer(const ServerConfig &config, const QString &databaseNam
         *error = db.lastError().text();
         return false;
     }
+    markClosed(*this, false);
     return true;
 }
 
@@ -440,7 +446,36 @@ void tell(const Database &db, ReconnectState state)
 
 QSqlQuery execOnce(Database &db, const QString &sql, const QVariantMap &params);
 
+// Connections closed on purpose (or never opened): any other server connection found not
+// open was lost (the driver reports a lost one as not open) and the next read tries again.
+std::unordered_set<const Database *> &closedOnes()
+{
+    static std::unordered_set<const Database *> set;
+    return set;
+}
+
+void markClosed(const Database &db, bool closed)
+{
+    std::lock_guard guard(observersLock);
+    if (closed)
+        closedOnes().insert(&db);
+    else
+        closedOnes().erase(&db);
+}
+
 } // namespace
+
+DbError notOpenError(const Database &db)
+{
+    bool lost = db.edition() == Edition::Server && QSqlDatabase::contains(db.connectionName());
+    {
+        std::lock_guard guard(observersLock);
+        lost = lost && closedOnes().count(&db) == 0;
+    }
+    if (lost)
+        return DbError(u"数据库连接未打开。"_s, {}, db.place(), failure::Cause::ConnectionLost);
+    return DbError(u"数据库连接未打开。"_s);
+}
 
 bool connectionLost(const DbError &e)
 {
@@ -497,7 +532,7 @@ namespace {
 QSqlQuery execOnce(Database &db, const QString &sql, const QVariantMap &params)
 {
     if (!db.isOpen())
-        throw DbError(u"数据库连接未打开。"_s);
+        throw notOpenError(db);
     QSqlQuery q(db.handle());
     q.setForwardOnly(true);
     if (params.isEmpty()) {

@@ -25,5 +25,8 @@ bool reconnectFor(Database &db, const DbError &e, const QString &sql);
 // Told while the connection is opened again (the windows show ReconnectingText); empty to
 // stop. Kept until the Database goes.
 void setReconnectObserver(Database &db, std::function<void(ReconnectState)> observer);
+// The error of a statement on a connection that is not open: a lost one whose reopening
+// failed counts as lost (the next read tries again), any other as never opened.
+DbError notOpenError(const Database &db);
 
 } // namespace mx

@@ -169,8 +169,12 @@ void RowReader::PgResultFree::operator()(pg_result *r) const
 
 RowReader::RowReader(Database &db, const QString &sql, const QVariantMap &params, Fetch fetch)
 {
-    if (!db.isOpen())
-        throw DbError(u"数据库连接未打开。"_s);
+    if (!db.isOpen()) {
+        // A lost connection whose reopening failed: a read tries once more.
+        const DbError e = notOpenError(db);
+        if (!reconnectFor(db, e, sql))
+            throw e;
+    }
     if (liteHandle(db)) {
         try {
             prepareLite(db, sql, params);
