@@ -22,15 +22,7 @@ MODULES="$BUILD/web-npm/node_modules"
 [ -x "$APP/mxstock-server" ] || { echo "no mxstock-server in $APP" >&2; exit 1; }
 [ -f "$APP/web/index.html" ] && [ -d "$MODULES/puppeteer-core" ] || { echo "the phone app is not built (target mxweb)" >&2; exit 1; }
 LOG=$(mktemp /tmp/mxfloor-bench.XXXXXX)
-"$APP/mxstock-server" --app-dir "$APP" --port 0 --listen 127.0.0.1 >"$LOG" 2>&1 &
-SERVER=$!
+. "$ROOT/bench/floorserver.sh"
 trap 'kill "$SERVER" 2>/dev/null; wait "$SERVER" 2>/dev/null; rm -f "$LOG"' EXIT
-PORT=""
-for _ in $(seq 120); do
-  PORT=$(sed -n 's/.*listening on port \([0-9]*\).*/\1/p' "$LOG")
-  [ -n "$PORT" ] && break
-  kill -0 "$SERVER" 2>/dev/null || break
-  sleep 0.5
-done
-[ -n "$PORT" ] || { echo "mxstock-server did not start:" >&2; cat "$LOG" >&2; exit 1; }
+mx_floor_start "$APP/mxstock-server" "$APP" "$LOG" || exit 1
 MX_WEB_MODULES="$MODULES" node "$ROOT/bench/floor_pageload.mjs" "https://127.0.0.1:$PORT/" "${PASS[@]}"

@@ -21,15 +21,7 @@ WORK=$(mktemp -d /tmp/mxfloor-scans.XXXXXX)
 mkdir -p "$WORK/data"
 cp "$APP"/data/*.MDB "$WORK/data/"
 MXSTOCK_PASSWORD= "$APP/mxstock-cli" --app-dir "$WORK" demo-data >/dev/null || { echo "demo-data failed" >&2; exit 1; }
-"$APP/mxstock-server" --app-dir "$WORK" --account-set 演示账套 --port 0 --listen 127.0.0.1 >"$WORK/server.log" 2>&1 &
-SERVER=$!
+. "$ROOT/bench/floorserver.sh"
 trap 'kill "$SERVER" 2>/dev/null; wait "$SERVER" 2>/dev/null; rm -rf "$WORK"' EXIT
-PORT=""
-for _ in $(seq 120); do
-  PORT=$(sed -n 's/.*listening on port \([0-9]*\).*/\1/p' "$WORK/server.log")
-  [ -n "$PORT" ] && break
-  kill -0 "$SERVER" 2>/dev/null || break
-  sleep 0.5
-done
-[ -n "$PORT" ] || { echo "mxstock-server did not start:" >&2; cat "$WORK/server.log" >&2; exit 1; }
+mx_floor_start "$APP/mxstock-server" "$WORK" "$WORK/server.log" --account-set 演示账套 || exit 1
 MXSTOCK_PASSWORD= "$BUILD/bench/bench_floor_scans" "$PORT" "$WORK/data/floor/cert.pem" "${PASS[@]}"
