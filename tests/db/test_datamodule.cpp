@@ -106,7 +106,7 @@ private slots:
                 cols << c.name;
             set.db().exec(u"SELECT "_s + cols.join(u", "_s) + u" FROM "_s + t.name + u" WHERE 1 = 0"_s);
         }
-        QCOMPARE(int(mx::schema::accountSetTables().size()), 56);
+        QCOMPARE(int(mx::schema::accountSetTables().size()), 58);
     }
 
     // The template and the list are never opened as an account set: changes made there
